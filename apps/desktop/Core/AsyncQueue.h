@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QObject>
+
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace tx {
+
+// Unbounded multi-producer, single-consumer queue between threads.
+// push() never blocks; `co_await queue.next()` yields the next element, or
+// nullopt once the queue is finished and drained. The awaiting coroutine is
+// resumed on the thread it awaited from (that thread needs an event loop).
+template <typename T>
+class AsyncQueue {
+    struct State {
+        QMutex mutex;
+        std::deque<T> items;
+        bool finished = false;
+        std::coroutine_handle<> waiter;
+        QObject* waiterContext = nullptr;
+    };
+
+public:
+    AsyncQueue() : m_state(std::make_shared<State>()) {}
+
+    // Returns false (and drops the value) once the queue is finished.
+    bool push(T value) const {
+        QMutexLocker lock(&m_state->mutex);
+        if (m_state->finished) return false;
+        m_state->items.push_back(std::move(value));
+        wakeLocked(*m_state);
+        return true;
+    }
+
+    void finish() const {
+        QMutexLocker lock(&m_state->mutex);
+        if (m_state->finished) return;
+        m_state->finished = true;
+        wakeLocked(*m_state);
+    }
+
+    bool isFinished() const {
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->finished;
+    }
+
+    std::size_t size() const {
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->items.size();
+    }
+
+    // Non-suspending take, for consumers that poll.
+    std::optional<T> tryNext() const {
+        QMutexLocker lock(&m_state->mutex);
+        return popLocked(*m_state);
+    }
+
+    class Awaiter {
+    public:
+        explicit Awaiter(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        ~Awaiter() {
+            if (!m_context) return;
+            {
+                // A consumer destroyed while suspended must not be resumed later.
+                QMutexLocker lock(&m_state->mutex);
+                if (m_state->waiterContext == m_context) {
+                    m_state->waiter = {};
+                    m_state->waiterContext = nullptr;
+                }
+            }
+            delete m_context;  // drops a resume already posted to it
+        }
+        Awaiter(Awaiter&& other) noexcept
+            : m_state(std::move(other.m_state)), m_context(std::exchange(other.m_context, nullptr)) {}
+
+        bool await_ready() const {
+            QMutexLocker lock(&m_state->mutex);
+            return !m_state->items.empty() || m_state->finished;
+        }
+        bool await_suspend(std::coroutine_handle<> handle) {
+            if (!m_context) m_context = new QObject;  // lives on the awaiting thread
+            QMutexLocker lock(&m_state->mutex);
+            if (!m_state->items.empty() || m_state->finished) return false;
+            m_state->waiter = handle;
+            m_state->waiterContext = m_context;
+            return true;
+        }
+        std::optional<T> await_resume() {
+            QMutexLocker lock(&m_state->mutex);
+            return popLocked(*m_state);
+        }
+
+    private:
+        std::shared_ptr<State> m_state;
+        QObject* m_context = nullptr;
+    };
+
+    Awaiter next() const { return Awaiter(m_state); }
+
+private:
+    static std::optional<T> popLocked(State& state) {
+        if (state.items.empty()) return std::nullopt;
+        T value = std::move(state.items.front());
+        state.items.pop_front();
+        return value;
+    }
+
+    // Posting under the lock keeps the context alive: the awaiter deletes it
+    // only after taking the same lock.
+    static void wakeLocked(State& state) {
+        auto waiter = std::exchange(state.waiter, {});
+        QObject* context = std::exchange(state.waiterContext, nullptr);
+        if (!waiter || !context) return;
+        QMetaObject::invokeMethod(context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+}  // namespace tx

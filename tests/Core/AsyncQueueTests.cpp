@@ -1,0 +1,43 @@
+#include "Core/AsyncQueue.h"
+
+#include <QCoroTask>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using tx::AsyncQueue;
+
+namespace {
+
+QCoro::Task<std::vector<int>> drain(AsyncQueue<int> queue) {
+    std::vector<int> out;
+    while (auto value = co_await queue.next()) out.push_back(*value);
+    co_return out;
+}
+
+}  // namespace
+
+TEST(AsyncQueue, DeliversInOrderThenEndsWhenFinished) {
+    AsyncQueue<int> queue;
+    queue.push(1);
+    queue.push(2);
+    auto task = drain(queue);
+    queue.push(3);
+    queue.finish();
+    EXPECT_FALSE(queue.push(4));
+    EXPECT_EQ(QCoro::waitFor(task), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(AsyncQueue, ProducerOnAnotherThreadWakesTheConsumer) {
+    AsyncQueue<int> queue;
+    auto task = drain(queue);
+    std::unique_ptr<QThread> producer(QThread::create([queue] {
+        for (int i = 0; i < 1000; ++i) queue.push(i);
+        queue.finish();
+    }));
+    producer->start();
+    const auto values = QCoro::waitFor(task);
+    producer->wait();
+    ASSERT_EQ(values.size(), 1000u);
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(values[i], i);
+}
