@@ -1,0 +1,98 @@
+#include "DevBackendState.h"
+
+#include <QJsonDocument>
+
+namespace tx::dev {
+namespace {
+
+QSet<QString> stringSet(const QJsonArray& array) {
+    QSet<QString> out;
+    for (const QJsonValue& v : array) out.insert(v.toString());
+    return out;
+}
+
+}  // namespace
+
+std::optional<DevBackendState> DevBackendState::fromSeed(const QByteArray& json, QString* reason) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (reason) *reason = QStringLiteral("seed is not a JSON object: %1").arg(error.errorString());
+        return std::nullopt;
+    }
+    const QJsonObject root = doc.object();
+    for (const char* key : {"organization", "seat", "credits", "scripts", "calcom"}) {
+        if (!root.contains(QLatin1StringView(key))) {
+            if (reason) *reason = QStringLiteral("seed lacks \"%1\"").arg(QLatin1StringView(key));
+            return std::nullopt;
+        }
+    }
+
+    DevBackendState state;
+    state.version = root.value(QStringLiteral("version")).toString(QStringLiteral("dev"));
+    const QJsonObject org = root.value(QStringLiteral("organization")).toObject();
+    state.organizationID = org.value(QStringLiteral("id")).toString();
+    state.consentPolicy = org.value(QStringLiteral("consent_policy")).toObject();
+    state.seat = root.value(QStringLiteral("seat")).toObject();
+    state.seat.insert(QStringLiteral("organization_id"), state.organizationID);
+    state.credits = root.value(QStringLiteral("credits")).toObject();
+    state.analysisDailyLimit = root.value(QStringLiteral("analysis_daily_limit")).toInt(20);
+    state.scripts = root.value(QStringLiteral("scripts")).toArray();
+    state.callHistory = root.value(QStringLiteral("call_history")).toArray();
+    state.appointments = root.value(QStringLiteral("appointments")).toArray();
+    state.proposedAppointment = root.value(QStringLiteral("proposed_appointment")).toObject();
+
+    const QJsonObject calcom = root.value(QStringLiteral("calcom")).toObject();
+    state.calcomValidKeys = stringSet(calcom.value(QStringLiteral("valid_keys")).toArray());
+    state.calcomUnavailableKeys = stringSet(calcom.value(QStringLiteral("unavailable_keys")).toArray());
+    state.calcomUsername = calcom.value(QStringLiteral("username")).toString();
+    state.calcomEventTypes = calcom.value(QStringLiteral("event_types")).toArray();
+    const QJsonObject connection = calcom.value(QStringLiteral("connection")).toObject();
+    state.calcomConnected = connection.value(QStringLiteral("connected")).toBool();
+    if (connection.contains(QStringLiteral("event_type_id")))
+        state.calcomEventTypeID = connection.value(QStringLiteral("event_type_id")).toInteger();
+    return state;
+}
+
+const DevCall* DevBackendState::findCall(const QString& callID) const {
+    const auto it = calls.constFind(callID);
+    return it == calls.cend() ? nullptr : &*it;
+}
+
+const DevPreFlightRecord* DevBackendState::findPreFlight(const QString& recordID) const {
+    for (const DevPreFlightRecord& record : preFlightRecords)
+        if (record.recordID == recordID) return &record;
+    return nullptr;
+}
+
+bool DevBackendState::completePreFlight(const QString& recordID, const QString& status, const QDateTime& at) {
+    for (DevPreFlightRecord& record : preFlightRecords) {
+        if (record.recordID != recordID) continue;
+        record.status = status;
+        record.completedAt = at;
+        return true;
+    }
+    return false;
+}
+
+std::optional<QJsonObject> DevBackendState::findScript(const QString& scriptID) const {
+    for (const QJsonValue& v : scripts) {
+        const QJsonObject script = v.toObject();
+        if (script.value(QStringLiteral("id")).toString().compare(scriptID, Qt::CaseInsensitive) == 0) return script;
+    }
+    return std::nullopt;
+}
+
+QJsonObject DevBackendState::calcomStatus() const {
+    QJsonObject status{{QStringLiteral("connected"), calcomConnected}};
+    if (!calcomConnected) return status;
+    status.insert(QStringLiteral("calcom_username"), calcomUsername);
+    for (const QJsonValue& v : calcomEventTypes) {
+        const QJsonObject type = v.toObject();
+        if (calcomEventTypeID && type.value(QStringLiteral("event_type_id")).toInteger() == *calcomEventTypeID)
+            status.insert(QStringLiteral("event_type_name"), type.value(QStringLiteral("name")));
+    }
+    return status;
+}
+
+}  // namespace tx::dev

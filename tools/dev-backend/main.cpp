@@ -1,0 +1,44 @@
+#include "DevBackend.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("dev-backend"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local development backend on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any)."),
+                                        QStringLiteral("N"), QStringLiteral("8000"));
+    const QCommandLineOption tokenOption(QStringLiteral("token"), QStringLiteral("Bearer token the REST endpoints accept."),
+                                         QStringLiteral("TOKEN"), tx::dev::DevBackendOptions{}.bearerToken);
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed JSON file (default: built-in)."),
+                                        QStringLiteral("PATH"));
+    parser.addOptions({portOption, tokenOption, seedOption});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "dev-backend: --port must be 0..65535\n");
+        return 2;
+    }
+
+    tx::dev::DevBackend backend({parser.value(tokenOption), parser.value(seedOption)});
+    if (!backend.loadError().isEmpty()) {
+        std::fprintf(stderr, "dev-backend: %s\n", qPrintable(backend.loadError()));
+        return 1;
+    }
+    const quint16 actual = backend.start(static_cast<quint16>(port));
+    if (actual == 0) {
+        std::fprintf(stderr, "dev-backend: cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    std::printf("dev-backend listening on http://127.0.0.1:%u\n", actual);
+    std::fflush(stdout);
+    return app.exec();
+}
