@@ -1,0 +1,294 @@
+#include "Audio/Pulse/PaConnection.h"
+
+#include "Core/Logging.h"
+
+#include <pulse/rtclock.h>
+
+namespace tx {
+
+namespace {
+
+const Logger& connectionLog() {
+    static const Logger log("audio");
+    return log;
+}
+
+struct TimeoutFlag {
+    PaConnection* connection;
+    bool fired = false;
+};
+
+void onTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
+    auto* flag = static_cast<TimeoutFlag*>(userdata);
+    flag->fired = true;
+    flag->connection->signal();
+}
+
+bool contextUsable(pa_context* context) {
+    return context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
+}
+
+QString text(const char* value) { return value ? QString::fromUtf8(value) : QString(); }
+
+}  // namespace
+
+PaConnection& PaConnection::shared() {
+    // Never destroyed: streams of objects released late at exit may still use it.
+    static PaConnection* connection = new PaConnection;
+    return *connection;
+}
+
+PaConnection::PaConnection() : m_mainloop(pa_threaded_mainloop_new()) {
+    pa_threaded_mainloop_set_name(m_mainloop, "talvoranex-pulse");
+    pa_threaded_mainloop_start(m_mainloop);
+}
+
+PaConnection::Lock::Lock(PaConnection& connection)
+    : m_mainloop(connection.m_mainloop), m_locked(!connection.inMainloopThread()) {
+    if (m_locked) pa_threaded_mainloop_lock(m_mainloop);
+}
+
+PaConnection::Lock::~Lock() {
+    if (m_locked) pa_threaded_mainloop_unlock(m_mainloop);
+}
+
+bool PaConnection::inMainloopThread() const { return pa_threaded_mainloop_in_thread(m_mainloop) != 0; }
+
+pa_mainloop_api* PaConnection::api() const { return pa_threaded_mainloop_get_api(m_mainloop); }
+
+void PaConnection::signal() { pa_threaded_mainloop_signal(m_mainloop, 0); }
+
+pa_context* PaConnection::contextLocked(std::chrono::milliseconds timeout) {
+    if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY) return m_context;
+    if (m_context && !contextUsable(m_context)) dropContextLocked();
+    if (inMainloopThread()) return nullptr;  // cannot wait for a connection here
+
+    if (!m_context) {
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Talvoranex");
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "com.talvoranex.app");
+        m_context = pa_context_new_with_proplist(api(), "Talvoranex", properties);
+        pa_proplist_free(properties);
+        if (!m_context) return nullptr;
+        pa_context_set_state_callback(m_context, &PaConnection::onContextState, this);
+        pa_context_set_subscribe_callback(m_context, &PaConnection::onContextEvent, this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+            connectionLog().error(QStringLiteral("Sound server connection failed: %1")
+                                      .arg(QString::fromUtf8(pa_strerror(pa_context_errno(m_context)))));
+            dropContextLocked();
+            return nullptr;
+        }
+    }
+    const bool ready = waitLocked(
+        [this] { return !m_context || pa_context_get_state(m_context) == PA_CONTEXT_READY; }, timeout);
+    if (!ready || !m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
+        if (m_context) {
+            connectionLog().error(QStringLiteral("Sound server connection failed: %1")
+                                      .arg(QString::fromUtf8(pa_strerror(pa_context_errno(m_context)))));
+            dropContextLocked();
+        }
+        return nullptr;
+    }
+    subscribeLocked();
+    return m_context;
+}
+
+void PaConnection::dropContextLocked() {
+    if (!m_context) return;
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+    signal();
+}
+
+bool PaConnection::waitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    if (done()) return true;
+    if (inMainloopThread() || !m_context) return false;
+    TimeoutFlag flag{this};
+    pa_time_event* timer = pa_context_rttime_new(
+        m_context, pa_rtclock_now() + static_cast<pa_usec_t>(timeout.count()) * PA_USEC_PER_MSEC, &onTimeout, &flag);
+    pa_context* context = m_context;
+    while (!done() && !flag.fired && m_context == context && contextUsable(context))
+        pa_threaded_mainloop_wait(m_mainloop);
+    if (timer) api()->time_free(timer);
+    return done();
+}
+
+bool PaConnection::waitLocked(pa_operation* operation, std::chrono::milliseconds timeout) {
+    if (!operation) return false;
+    const bool finished = waitLocked(
+        [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeout);
+    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
+    const bool done = finished && pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa_operation_unref(operation);
+    return done;
+}
+
+void PaConnection::onContextState(pa_context*, void* self) { static_cast<PaConnection*>(self)->signal(); }
+
+void PaConnection::onContextEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
+    auto* connection = static_cast<PaConnection*>(self);
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    // Handlers may add or remove handlers: iterate over a snapshot of the ids.
+    std::vector<int> ids;
+    for (const auto& [id, subscriber] : connection->m_subscribers)
+        if (subscriber.mask & (1u << facility)) ids.push_back(id);
+    for (int id : ids) {
+        const auto found = connection->m_subscribers.find(id);
+        if (found == connection->m_subscribers.end()) continue;
+        auto handler = found->second.handler;  // a copy: the handler may remove itself
+        handler(type, index);
+    }
+}
+
+void PaConnection::subscribeLocked() {
+    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) return;
+    unsigned mask = PA_SUBSCRIPTION_MASK_NULL;
+    for (const auto& [id, subscriber] : m_subscribers) mask |= subscriber.mask;
+    if (pa_operation* operation =
+            pa_context_subscribe(m_context, static_cast<pa_subscription_mask_t>(mask), nullptr, nullptr))
+        pa_operation_unref(operation);
+}
+
+int PaConnection::addEventHandler(pa_subscription_mask_t mask, EventHandler handler) {
+    Lock lock(*this);
+    const int id = m_nextHandlerID++;
+    m_subscribers.emplace(id, Subscriber{mask, std::move(handler)});
+    contextLocked();
+    subscribeLocked();
+    return id;
+}
+
+void PaConnection::removeEventHandler(int id) {
+    Lock lock(*this);
+    m_subscribers.erase(id);
+    subscribeLocked();
+}
+
+std::optional<std::int32_t> PaConnection::processID(const pa_proplist* properties) {
+    if (!properties) return std::nullopt;
+    const char* value = pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID);
+    if (!value) return std::nullopt;
+    bool ok = false;
+    const int pid = QByteArray(value).toInt(&ok);
+    if (!ok || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+namespace {
+
+template <typename Info>
+struct ListCollector {
+    PaConnection* connection;
+    std::vector<Info> items;
+    bool failed = false;
+};
+
+template <typename Info, typename PaInfo>
+void collect(pa_context*, const PaInfo* info, int eol, void* userdata, Info (*convert)(const PaInfo&)) {
+    auto* collector = static_cast<ListCollector<Info>*>(userdata);
+    if (eol < 0) collector->failed = true;
+    if (info && eol == 0) collector->items.push_back(convert(*info));
+    if (eol != 0) collector->connection->signal();
+}
+
+PaClientInfo convertClient(const pa_client_info& info) {
+    return {info.index, PaConnection::processID(info.proplist), text(pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_NAME))};
+}
+
+PaSinkInputInfo convertSinkInput(const pa_sink_input_info& info) {
+    return {info.index, info.client, info.sink, PaConnection::processID(info.proplist)};
+}
+
+PaSourceInfo convertSource(const pa_source_info& info) {
+    return {info.index, text(info.name), text(info.description), info.monitor_of_sink != PA_INVALID_INDEX,
+            info.sample_spec};
+}
+
+PaSinkInfo convertSink(const pa_sink_info& info) {
+    return {info.index, text(info.name), text(info.monitor_source_name)};
+}
+
+}  // namespace
+
+template <typename Info, typename Start>
+std::optional<std::vector<Info>> PaConnection::listQuery(Start start) {
+    if (inMainloopThread()) return std::nullopt;
+    Lock lock(*this);
+    pa_context* context = contextLocked();
+    if (!context) return std::nullopt;
+    ListCollector<Info> collector{this};
+    if (!waitLocked(start(context, &collector)) || collector.failed) return std::nullopt;
+    return std::move(collector.items);
+}
+
+std::optional<std::vector<PaClientInfo>> PaConnection::clients() {
+    return listQuery<PaClientInfo>([](pa_context* context, ListCollector<PaClientInfo>* collector) {
+        return pa_context_get_client_info_list(
+            context,
+            [](pa_context* c, const pa_client_info* info, int eol, void* userdata) {
+                collect<PaClientInfo, pa_client_info>(c, info, eol, userdata, &convertClient);
+            },
+            collector);
+    });
+}
+
+std::optional<std::vector<PaSinkInputInfo>> PaConnection::sinkInputs() {
+    return listQuery<PaSinkInputInfo>([](pa_context* context, ListCollector<PaSinkInputInfo>* collector) {
+        return pa_context_get_sink_input_info_list(
+            context,
+            [](pa_context* c, const pa_sink_input_info* info, int eol, void* userdata) {
+                collect<PaSinkInputInfo, pa_sink_input_info>(c, info, eol, userdata, &convertSinkInput);
+            },
+            collector);
+    });
+}
+
+std::optional<std::vector<PaSourceInfo>> PaConnection::sources() {
+    return listQuery<PaSourceInfo>([](pa_context* context, ListCollector<PaSourceInfo>* collector) {
+        return pa_context_get_source_info_list(
+            context,
+            [](pa_context* c, const pa_source_info* info, int eol, void* userdata) {
+                collect<PaSourceInfo, pa_source_info>(c, info, eol, userdata, &convertSource);
+            },
+            collector);
+    });
+}
+
+std::optional<std::vector<PaSinkInfo>> PaConnection::sinks() {
+    return listQuery<PaSinkInfo>([](pa_context* context, ListCollector<PaSinkInfo>* collector) {
+        return pa_context_get_sink_info_list(
+            context,
+            [](pa_context* c, const pa_sink_info* info, int eol, void* userdata) {
+                collect<PaSinkInfo, pa_sink_info>(c, info, eol, userdata, &convertSink);
+            },
+            collector);
+    });
+}
+
+std::optional<PaServerInfo> PaConnection::serverInfo() {
+    if (inMainloopThread()) return std::nullopt;
+    Lock lock(*this);
+    pa_context* context = contextLocked();
+    if (!context) return std::nullopt;
+    struct Result {
+        PaConnection* connection;
+        std::optional<PaServerInfo> info;
+    } result{this};
+    pa_operation* operation = pa_context_get_server_info(
+        context,
+        [](pa_context*, const pa_server_info* info, void* userdata) {
+            auto* result = static_cast<Result*>(userdata);
+            if (info)
+                result->info = PaServerInfo{text(info->default_sink_name), text(info->default_source_name),
+                                            info->sample_spec.rate};
+            result->connection->signal();
+        },
+        &result);
+    if (!waitLocked(operation)) return std::nullopt;
+    return result.info;
+}
+
+}  // namespace tx

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QString>
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tx {
+
+// What the sound server tells us about its objects, copied out of libpulse's
+// callbacks so that callers can keep them after the lock is released.
+struct PaServerInfo {
+    QString defaultSinkName;
+    QString defaultSourceName;
+    std::uint32_t sampleRate = 0;
+    bool operator==(const PaServerInfo&) const = default;
+};
+
+struct PaClientInfo {
+    std::uint32_t index = PA_INVALID_INDEX;
+    std::optional<std::int32_t> pid;  // application.process.id
+    QString applicationName;          // application.name
+    bool operator==(const PaClientInfo&) const = default;
+};
+
+struct PaSinkInputInfo {
+    std::uint32_t index = PA_INVALID_INDEX;
+    std::uint32_t client = PA_INVALID_INDEX;
+    std::uint32_t sink = PA_INVALID_INDEX;
+    std::optional<std::int32_t> pid;  // application.process.id, copied from the client
+    bool operator==(const PaSinkInputInfo&) const = default;
+};
+
+struct PaSourceInfo {
+    std::uint32_t index = PA_INVALID_INDEX;
+    QString name;
+    QString description;
+    bool isMonitor = false;
+    pa_sample_spec sampleSpec{};
+};
+
+struct PaSinkInfo {
+    std::uint32_t index = PA_INVALID_INDEX;
+    QString name;
+    QString monitorSourceName;
+};
+
+// The one connection of this process to the sound server: a libpulse context
+// on a pa_threaded_mainloop, shared by capture, discovery, devices, playback
+// and the route listener. It connects on first use and again after the server
+// went away.
+//
+// Every libpulse call happens with the mainloop lock held (see Lock). The
+// synchronous queries below block the calling thread for at most their
+// time-out; they must not be called from the mainloop thread, where they
+// return nothing. Callbacks that run on the mainloop thread never block.
+class PaConnection {
+public:
+    static constexpr std::chrono::milliseconds kDefaultTimeout{2000};
+
+    static PaConnection& shared();
+
+    PaConnection(const PaConnection&) = delete;
+    PaConnection& operator=(const PaConnection&) = delete;
+
+    // Holds the mainloop lock; does nothing on the mainloop thread, which
+    // already holds it while it dispatches.
+    class Lock {
+    public:
+        explicit Lock(PaConnection& connection);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* m_mainloop;
+        bool m_locked;
+    };
+
+    bool inMainloopThread() const;
+    pa_threaded_mainloop* mainloop() const { return m_mainloop; }
+    pa_mainloop_api* api() const;
+
+    // With the lock held: the ready context, connecting first when there is
+    // none (bounded by `timeout`). nullptr when the server cannot be reached.
+    pa_context* contextLocked(std::chrono::milliseconds timeout = kDefaultTimeout);
+
+    // With the lock held: waits until `done` holds, the context fails or the
+    // time-out passes. Returns whether `done` holds. Not on the mainloop thread.
+    bool waitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout = kDefaultTimeout);
+    // With the lock held: waits for the operation (and unrefs it). Cancels it on time-out.
+    bool waitLocked(pa_operation* operation, std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Wakes every thread in waitLocked; called from mainloop callbacks.
+    void signal();
+
+    // Server events, fanned out to every handler whose mask matches; handlers
+    // run on the mainloop thread with the lock held and must not block.
+    // Handlers survive reconnects; add and remove take the lock themselves.
+    using EventHandler = std::function<void(pa_subscription_event_type_t type, std::uint32_t index)>;
+    int addEventHandler(pa_subscription_mask_t mask, EventHandler handler);
+    void removeEventHandler(int id);
+
+    // Synchronous queries; nothing when the server cannot be asked.
+    std::optional<PaServerInfo> serverInfo();
+    std::optional<std::vector<PaClientInfo>> clients();
+    std::optional<std::vector<PaSinkInputInfo>> sinkInputs();
+    std::optional<std::vector<PaSourceInfo>> sources();
+    std::optional<std::vector<PaSinkInfo>> sinks();
+
+    static std::optional<std::int32_t> processID(const pa_proplist* properties);
+
+private:
+    PaConnection();
+    ~PaConnection() = default;  // lives for the whole process
+
+    static void onContextState(pa_context* context, void* self);
+    static void onContextEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
+    void subscribeLocked();
+    void dropContextLocked();
+
+    template <typename Info, typename Start>
+    std::optional<std::vector<Info>> listQuery(Start start);
+
+    pa_threaded_mainloop* m_mainloop = nullptr;
+    pa_context* m_context = nullptr;
+    int m_nextHandlerID = 1;
+    struct Subscriber {
+        pa_subscription_mask_t mask;
+        EventHandler handler;
+    };
+    std::map<int, Subscriber> m_subscribers;
+};
+
+}  // namespace tx
