@@ -402,7 +402,9 @@ void DevBackend::addRoutes() {
     });
 
     m_server.setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {
-        responder.sendResponse(refusal(Status::NotFound, QStringLiteral("not_found"), QStringLiteral("No such endpoint.")));
+        responder.write(QJsonDocument(QJsonObject{{QStringLiteral("code"), QStringLiteral("not_found")},
+                                                  {QStringLiteral("detail"), QStringLiteral("No such endpoint.")}}),
+                        QHttpServerResponder::StatusCode::NotFound);
     });
 }
 
