@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace tx {
+
+// The application's resource bundle: the fonts and images compiled into the
+// Qt resource system under ":/Resources".
+namespace ResourceBundle {
+
+// The bundle's root folder. The process stops when the bundle was not linked in.
+QString root();
+
+// The location of a resource by name and extension, or none when absent.
+std::optional<QUrl> url(const QString& name, const QString& extension, const QString& subdirectory = {});
+
+} // namespace ResourceBundle
+
+// Registers the bundled font files with the font database, once per process.
+namespace BundledFontRegistrar {
+
+// Makes sure the registration has run; safe to call from several threads at
+// once, the registration runs exactly once. Needs a QGuiApplication.
+void registered();
+
+// Whether the registration has run in this process.
+bool hasRun();
+
+// The font files of a folder in registration order: every "otf" file, then
+// every "ttf" file, each group sorted by name.
+QStringList fontFilesInOrder(const QString& folder);
+
+} // namespace BundledFontRegistrar
+
+} // namespace tx

@@ -1,0 +1,90 @@
+#include "Design/DesignTokens.h"
+
+#include "Design/BundledFontRegistrar.h"
+
+#include <QFontDatabase>
+
+#include <cmath>
+
+namespace tx {
+
+namespace design {
+
+namespace {
+
+struct FaceInfo {
+    const char* postScriptName;
+    const char* family;
+    QFont::Weight weight;
+};
+
+FaceInfo faceInfo(Face face) {
+    switch (face) {
+    case Face::System: return {"", "", QFont::Normal};
+    case Face::JakartaRegular: return {"PlusJakartaSans-Regular", "Plus Jakarta Sans", QFont::Normal};
+    case Face::JakartaMedium: return {"PlusJakartaSans-Medium", "Plus Jakarta Sans", QFont::Medium};
+    case Face::JakartaSemiBold: return {"PlusJakartaSans-SemiBold", "Plus Jakarta Sans", QFont::DemiBold};
+    case Face::JakartaBold: return {"PlusJakartaSans-Bold", "Plus Jakarta Sans", QFont::Bold};
+    case Face::JakartaExtraBold: return {"PlusJakartaSans-ExtraBold", "Plus Jakarta Sans", QFont::ExtraBold};
+    case Face::MonoMedium: return {"JetBrainsMono-Medium", "JetBrains Mono", QFont::Medium};
+    case Face::MonoBold: return {"JetBrainsMono-Bold", "JetBrains Mono", QFont::Bold};
+    }
+    return {"", "", QFont::Normal};
+}
+
+// Sizes are pixel sizes; QFont takes whole pixels only, so fractional sizes
+// go in as points at the fixed 96 dpi the application runs with.
+void setSize(QFont& font, double size) {
+    if (size == std::floor(size))
+        font.setPixelSize(int(size));
+    else
+        font.setPointSizeF(size * 72.0 / 96.0);
+}
+
+} // namespace
+
+QString faceName(Face face) {
+    return QString::fromLatin1(faceInfo(face).postScriptName);
+}
+
+QFont makeFont(const FontSpec& spec) {
+    QFont font;
+    if (spec.face == Face::System) {
+        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setWeight(QFont::Normal);
+    } else {
+        BundledFontRegistrar::registered();
+        const FaceInfo info = faceInfo(spec.face);
+        font = QFont(QString::fromLatin1(info.family));
+        font.setWeight(info.weight);
+    }
+    setSize(font, spec.size);
+    // Qt 6.4 has no OpenType feature switch, so equal-width digits keep the
+    // face's own figures.
+    if (spec.modifier == FontModifier::Italic)
+        font.setItalic(true);
+    return font;
+}
+
+} // namespace design
+
+namespace TalvoranexFonts {
+
+QFont jakarta(double size, JakartaWeight weight) {
+    static constexpr design::Face faces[] = {design::Face::JakartaRegular, design::Face::JakartaMedium,
+                                             design::Face::JakartaSemiBold, design::Face::JakartaBold,
+                                             design::Face::JakartaExtraBold};
+    return design::makeFont({faces[int(weight)], size, design::FontModifier::Plain});
+}
+
+#define TX_DEFINE_FONT(name, face, size, modifier)                                                                \
+    const QFont& name() {                                                                                         \
+        static const QFont font = design::makeFont(name##Spec);                                                   \
+        return font;                                                                                              \
+    }
+TX_FONT_TOKENS(TX_DEFINE_FONT)
+#undef TX_DEFINE_FONT
+
+} // namespace TalvoranexFonts
+
+} // namespace tx

@@ -1,0 +1,99 @@
+#include "Design/BundledFontRegistrar.h"
+#include "Design/DesignTokens.h"
+
+#include <QFile>
+#include <QFontInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tx;
+using design::Face;
+using design::FontModifier;
+using design::FontSpec;
+
+// Runs first in the binary: number tokens and the two system-font tokens
+// must not set off the registration.
+TEST(Fonts, NumbersAndSystemFontsRegisterNothing) {
+    EXPECT_FALSE(BundledFontRegistrar::hasRun());
+    (void)TalvoranexFonts::onboardingBody();
+    (void)TalvoranexFonts::onboardingCaption();
+    EXPECT_EQ(TalvoranexFonts::warmSuggestedPhraseSize, 22);
+    EXPECT_NEAR(TalvoranexMetrics::warmPhraseLineSpacing, 7.26, 1e-12);
+    EXPECT_FALSE(BundledFontRegistrar::hasRun());
+    (void)TalvoranexFonts::warmEyebrow();
+    EXPECT_TRUE(BundledFontRegistrar::hasRun());
+}
+
+struct FontCase {
+    const char* name;
+    FontSpec spec;
+    QFont font;
+};
+
+std::vector<FontCase> allFontTokens() {
+    std::vector<FontCase> cases;
+#define TX_FONT_CASE(name, face, size, modifier)                                                                   \
+    cases.push_back({#name, TalvoranexFonts::name##Spec, TalvoranexFonts::name()});
+    TX_FONT_TOKENS(TX_FONT_CASE)
+#undef TX_FONT_CASE
+    return cases;
+}
+
+// The face a font really resolves to must be the shipped file of the token's
+// face.
+TEST(Fonts, EveryTokenResolvesToItsFace) {
+    const auto cases = allFontTokens();
+    ASSERT_EQ(cases.size(), 115u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QFontInfo info(c.font);
+        const QString face = design::faceName(c.spec.face);
+        if (face.isEmpty()) {
+            EXPECT_EQ(info.weight(), QFont::Normal);
+        } else {
+            const QString family = face.startsWith(QStringLiteral("PlusJakartaSans")) ? QStringLiteral("Plus Jakarta Sans")
+                                                                                      : QStringLiteral("JetBrains Mono");
+            EXPECT_EQ(info.family(), family);
+            EXPECT_EQ(face.section(QLatin1Char('-'), 1), info.styleName().remove(QLatin1Char(' ')));
+        }
+        // The request keeps the exact size; Qt's Linux font engines render at
+        // the nearest whole pixel.
+        const double requested = c.font.pixelSize() > 0 ? c.font.pixelSize() : c.font.pointSizeF() * 96.0 / 72.0;
+        EXPECT_DOUBLE_EQ(requested, c.spec.size);
+        EXPECT_EQ(info.pixelSize(), qRound(c.spec.size));
+        EXPECT_EQ(info.italic(), c.spec.modifier == FontModifier::Italic);
+    }
+}
+
+TEST(Fonts, JakartaMatchesTheTokenOfTheSameFaceAndSize) {
+    EXPECT_EQ(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::semiBold),
+              TalvoranexFonts::preFlightRowStatus());
+    EXPECT_EQ(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::medium),
+              TalvoranexFonts::warmCrumbPlain());
+    EXPECT_EQ(QFontInfo(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::bold)).styleName(),
+              QStringLiteral("Bold"));
+}
+
+TEST(Fonts, OtfFilesComeBeforeTtfFiles) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"b.ttf", "a.ttf", "z.otf", "c.otf", "notes.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QStringList names;
+    for (const QString& path : BundledFontRegistrar::fontFilesInOrder(dir.path()))
+        names.append(QFileInfo(path).fileName());
+    EXPECT_EQ(names, QStringList({"c.otf", "z.otf", "a.ttf", "b.ttf"}));
+}
+
+TEST(Fonts, ResourceBundleLooksUpByNameAndExtension) {
+    EXPECT_TRUE(ResourceBundle::url(QStringLiteral("PlusJakartaSans-Bold"), QStringLiteral("ttf"), QStringLiteral("Fonts")));
+    EXPECT_FALSE(ResourceBundle::url(QStringLiteral("PlusJakartaSans-Bold"), QStringLiteral("otf"), QStringLiteral("Fonts")));
+    EXPECT_FALSE(ResourceBundle::url(QStringLiteral("Missing"), QStringLiteral("png")));
+}
+
+} // namespace
