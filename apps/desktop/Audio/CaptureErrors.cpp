@@ -36,6 +36,9 @@ struct Describer {
             return name;
         }
     }
+    QString operator()(const PipelineAlreadyRunningError&) const {
+        return QStringLiteral("audio pipeline already running");
+    }
     QString operator()(const SoundServerError& e) const {
         return QStringLiteral("sound server error %1: %2").arg(e.code).arg(e.message);
     }

@@ -44,8 +44,14 @@ struct SoundServerError {
     bool operator==(const SoundServerError&) const = default;
 };
 
+// start() on a pipeline that is already running (a caller error).
+struct PipelineAlreadyRunningError {
+    bool operator==(const PipelineAlreadyRunningError&) const = default;
+};
+
 // Every way a capture start or restart can fail.
-using AudioCaptureError = std::variant<MicPermissionDeniedError, MicCaptureError, SystemAudioCaptureError, SoundServerError>;
+using AudioCaptureError = std::variant<MicPermissionDeniedError, MicCaptureError, SystemAudioCaptureError,
+                                       SoundServerError, PipelineAlreadyRunningError>;
 
 // Short public description for logs ("processNotFound(pid: 812)").
 QString describe(const AudioCaptureError& error);
