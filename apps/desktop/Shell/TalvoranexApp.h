@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Shell/AppFlowState.h"
+#include "Shell/AuthState.h"
+#include "Shell/PreferencesStore.h"
+#include "Shell/UpdateAvailabilityModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace tx {
+
+// The main window's root: decides which screen shows, keeps the welcome gate,
+// and re-bases the screen flow whenever the signed-in user changes.
+class TalvoranexApp : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made at start-up")
+    Q_PROPERTY(RootScreen rootScreen READ rootScreen NOTIFY rootScreenChanged)
+    Q_PROPERTY(bool showWelcome READ showWelcome NOTIFY showWelcomeChanged)
+    Q_PROPERTY(tx::AppFlowState* flow READ flow CONSTANT)
+    Q_PROPERTY(tx::UpdateAvailabilityModel* updateAvailability READ updateAvailability CONSTANT)
+    Q_PROPERTY(tx::CheckForUpdatesViewModel* checkForUpdates READ checkForUpdates CONSTANT)
+    // The software updater, for its own check-result dialog.
+    Q_PROPERTY(QObject* updater READ updater CONSTANT)
+public:
+    enum class RootScreen { Welcome, SignIn, Loading, Home, Call, PreFlight, PreFlightWithoutRun };
+    Q_ENUM(RootScreen)
+
+    struct Parts {
+        PreferencesStoring& preferences;
+        UpdateAvailabilityModel& updateAvailability;
+        platform::SoftwareUpdater& updater;
+        AuthStateProviding* auth = nullptr;  // none until an authentication client exists
+        AppFlowState* flow = nullptr;        // none until a session controller exists
+        // Sets (or clears) the crash reporter's user; runs first on a user change.
+        std::function<void(const std::optional<QString>&)> setReportUser;
+    };
+
+    explicit TalvoranexApp(Parts parts, QObject* parent = nullptr);
+
+    struct RootInputs {
+        bool signedIn = false;
+        bool authLoaded = false;
+        bool showWelcome = false;
+        AppFlowState::AppScreen screen;
+        bool hasPreFlightRun = false;
+    };
+    static RootScreen chooseRootScreen(const RootInputs& inputs);
+
+    RootScreen rootScreen() const { return chooseRootScreen(inputs()); }
+    bool showWelcome() const { return m_showWelcome; }
+    AppFlowState* flow() const { return m_flow; }
+    UpdateAvailabilityModel* updateAvailability() const { return &m_updateAvailability; }
+    CheckForUpdatesViewModel* checkForUpdates() { return &m_checkForUpdates; }
+    QObject* updater() const { return &m_updater; }
+
+    // The window's content was first shown.
+    Q_INVOKABLE void windowAppeared();
+    Q_INVOKABLE void dismissWelcome();
+    void refreshWelcomeGate();
+
+signals:
+    void rootScreenChanged();
+    void showWelcomeChanged();
+
+private:
+    std::optional<QString> signedInUserID() const;
+    RootInputs inputs() const;
+    void userMayHaveChanged();
+    void updateRootScreen();
+    void setShowWelcome(bool show);
+
+    PreferencesStoring& m_preferences;
+    UpdateAvailabilityModel& m_updateAvailability;
+    platform::SoftwareUpdater& m_updater;
+    QPointer<AuthStateProviding> m_auth;
+    QPointer<AppFlowState> m_flow;
+    std::function<void(const std::optional<QString>&)> m_setReportUser;
+    CheckForUpdatesViewModel m_checkForUpdates;
+
+    bool m_showWelcome = false;
+    bool m_appeared = false;
+    std::optional<QString> m_observedUserID;
+    RootScreen m_rootScreen;
+};
+
+}  // namespace tx

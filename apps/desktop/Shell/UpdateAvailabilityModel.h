@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Platform/SoftwareUpdate/SoftwareUpdater.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace tx {
+
+// The version of an update the updater found, for the home header and the
+// settings pane. The updater may report on any thread; the version changes
+// only on the main thread, at its next turn.
+class UpdateAvailabilityModel : public QObject, public platform::SoftwareUpdaterDelegate {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made at start-up")
+    // The empty text while no update is known.
+    Q_PROPERTY(QString availableVersion READ availableVersionText NOTIFY availableVersionChanged)
+public:
+    using QObject::QObject;
+
+    const std::optional<QString>& availableVersion() const { return m_availableVersion; }
+    QString availableVersionText() const { return m_availableVersion.value_or(QString()); }
+
+    void didFindValidUpdate(const QString& displayVersion) override;
+    void didNotFindUpdate() override;
+
+signals:
+    void availableVersionChanged();
+
+private:
+    void setAvailableVersion(std::optional<QString> version);
+
+    std::optional<QString> m_availableVersion;
+};
+
+// The "Check for Updates…" command's state: mirrors whether the updater can
+// start a check now (its current value at once, then every change).
+class CheckForUpdatesViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made for an updater")
+    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
+public:
+    explicit CheckForUpdatesViewModel(platform::SoftwareUpdater& updater, QObject* parent = nullptr);
+
+    bool canCheckForUpdates() const { return m_canCheckForUpdates; }
+    // The command's action: a user-initiated check of the updater.
+    Q_INVOKABLE void checkForUpdates();
+
+signals:
+    void canCheckForUpdatesChanged();
+
+private:
+    void setCanCheckForUpdates(bool canCheck);
+
+    platform::SoftwareUpdater& m_updater;
+    bool m_canCheckForUpdates = false;
+};
+
+}  // namespace tx
