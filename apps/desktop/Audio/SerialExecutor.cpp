@@ -1,0 +1,28 @@
+#include "SerialExecutor.h"
+
+namespace tx {
+
+QCoro::Task<> invokeOn(QObject* executor, std::function<void()> work) {
+    auto home = std::make_unique<QObject>();
+    co_await ResumeOn(executor);
+    work();
+    co_await ResumeOn(home.get());
+}
+
+ExecutorThread::ExecutorThread(const char* name) : m_thread(std::make_unique<QThread>()) {
+    m_thread->setObjectName(QString::fromLatin1(name));
+    m_thread->start();
+}
+
+ExecutorThread::~ExecutorThread() {
+    // Work already posted runs first; anything posted after the quit is dropped.
+    auto* dispatcher = new QObject;
+    dispatcher->moveToThread(m_thread.get());
+    QMetaObject::invokeMethod(dispatcher, [dispatcher, thread = m_thread.get()] {
+        delete dispatcher;
+        thread->quit();
+    }, Qt::QueuedConnection);
+    m_thread->wait();
+}
+
+}  // namespace tx

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+namespace tx {
+
+// Continues the awaiting coroutine on `context`'s thread (at once when it
+// already runs there). A context whose thread has stopped never resumes it.
+class ResumeOn {
+public:
+    explicit ResumeOn(QObject* context) : m_context(context) {}
+    bool await_ready() const noexcept { return QThread::currentThread() == m_context->thread(); }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        QMetaObject::invokeMethod(m_context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QObject* m_context;
+};
+
+// Runs `work` on `executor`'s thread and resumes the caller on its own
+// thread. `work` only makes the task there: tasks start eagerly.
+template <typename T>
+QCoro::Task<T> runOn(QObject* executor, std::function<QCoro::Task<T>()> work) {
+    auto home = std::make_unique<QObject>();  // belongs to the caller's thread
+    co_await ResumeOn(executor);
+    if constexpr (std::is_void_v<T>) {
+        co_await work();
+        co_await ResumeOn(home.get());
+    } else {
+        T result = co_await work();
+        co_await ResumeOn(home.get());
+        co_return result;
+    }
+}
+
+// Runs plain `work` on `executor`'s thread and resumes the caller on its own thread.
+QCoro::Task<> invokeOn(QObject* executor, std::function<void()> work);
+
+// The thread of an object with its own serial executor: started at
+// construction, drained and joined at destruction.
+class ExecutorThread {
+public:
+    explicit ExecutorThread(const char* name);
+    ~ExecutorThread();
+    ExecutorThread(const ExecutorThread&) = delete;
+    ExecutorThread& operator=(const ExecutorThread&) = delete;
+
+    QThread* thread() const { return m_thread.get(); }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
+
+}  // namespace tx
