@@ -1,0 +1,148 @@
+#include "Backend/HttpTransfer.h"
+
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <QCoroNetworkReply>
+
+#include <memory>
+
+namespace tx {
+namespace {
+
+enum class StopReason { None, TimedOut, Cancelled };
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const {
+        if (reply) reply->deleteLater();
+    }
+};
+
+TransportError::Kind kindOf(QNetworkReply::NetworkError error, StopReason stop) {
+    if (stop == StopReason::TimedOut) return TransportError::Kind::TimedOut;
+    if (stop == StopReason::Cancelled) return TransportError::Kind::Cancelled;
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        return TransportError::Kind::TimedOut;
+    case QNetworkReply::OperationCanceledError:
+        return TransportError::Kind::Cancelled;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return TransportError::Kind::NoConnection;
+    default:
+        return TransportError::Kind::Failed;
+    }
+}
+
+// Qt marks 4xx/5xx answers (and a refused cross-origin redirect) as errors
+// too; those still are HTTP answers. Network-layer codes are below 100.
+bool isHttpLevel(QNetworkReply::NetworkError error) {
+    return error == QNetworkReply::NoError || error == QNetworkReply::InsecureRedirectError || error >= 200;
+}
+
+}  // namespace
+
+QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetworkAccessManager> manager,
+                                                               HttpRequestSpec spec, CancelToken cancel) {
+    if (cancel.isCancelled() || !manager)
+        co_return tl::unexpected(TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError,
+                                                QStringLiteral("cancelled before sending")});
+
+    QNetworkRequest request(spec.url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (spec.bearerToken) request.setRawHeader("Authorization", "Bearer " + spec.bearerToken->toUtf8());
+    if (spec.jsonBody) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        spec.jsonBody ? manager->sendCustomRequest(request, spec.verb, *spec.jsonBody)
+                      : manager->sendCustomRequest(request, spec.verb));
+    QPointer<QNetworkReply> watched(reply.get());
+    // Shared with the callbacks below, which may outlive this frame's locals.
+    auto stop = std::make_shared<StopReason>(StopReason::None);
+
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(spec.timeout);
+    QObject::connect(&idle, &QTimer::timeout, reply.get(), [stop, watched] {
+        if (!watched || watched->isFinished()) return;
+        *stop = StopReason::TimedOut;
+        watched->abort();
+    });
+    const auto restart = [&idle] { idle.start(); };
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &idle, restart);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &idle, restart);
+    idle.start();
+
+    const int cancelID = cancel.onCancel([stop, watched] {
+        QMetaObject::invokeMethod(
+            watched.data(),
+            [stop, watched] {
+                if (!watched || watched->isFinished() || *stop != StopReason::None) return;
+                *stop = StopReason::Cancelled;
+                watched->abort();
+            },
+            Qt::QueuedConnection);
+    });
+
+    co_await reply.get();
+    cancel.remove(cancelID);
+    idle.stop();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    if (*stop == StopReason::None && isHttpLevel(error)) {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid()) co_return HttpAnswer{status.toInt(), reply->readAll()};
+        if (error == QNetworkReply::NoError) co_return HttpAnswer{0, reply->readAll()};
+    }
+    co_return tl::unexpected(TransportError{kindOf(error, *stop), error, reply->errorString()});
+}
+
+QString bodyMessage(const QByteArray& body) {
+    if (body.isEmpty()) return QStringLiteral("<empty body>");
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(body);
+    if (decoder.hasError()) return QStringLiteral("<empty body>");
+    return text;
+}
+
+bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+std::optional<QUrl> endpointUrl(const QUrl& base, std::initializer_list<PathPart> parts,
+                                std::initializer_list<std::pair<QString, QString>> query) {
+    if (!base.isValid() || base.isRelative()) return std::nullopt;
+    QString path = base.path(QUrl::FullyEncoded);
+    while (path.endsWith(u'/')) path.chop(1);
+    for (const PathPart& part : parts) {
+        if (const auto* fixed = std::get_if<QLatin1StringView>(&part)) {
+            path += *fixed;
+            continue;
+        }
+        const QString& id = std::get<PathID>(part).value;
+        if (id == u"." || id == u"..") return std::nullopt;
+        path += QString::fromLatin1(QUrl::toPercentEncoding(id));
+    }
+    QUrl url = base;
+    url.setPath(path, QUrl::StrictMode);
+    url.setFragment(QString());
+    if (query.size() > 0) {
+        QUrlQuery items;
+        for (const auto& [name, value] : query)
+            items.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(name)),
+                               QString::fromLatin1(QUrl::toPercentEncoding(value, "/")));
+        url.setQuery(items);
+    }
+    if (!url.isValid()) return std::nullopt;
+    return url;
+}
+
+}  // namespace tx

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Backend/TransportError.h"
+#include "Core/Cancellation.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoroTask>
+#include <tl/expected.hpp>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace tx {
+
+// What came back over HTTP; status 0 when the answer is not an HTTP answer.
+struct HttpAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+struct HttpRequestSpec {
+    QByteArray verb;
+    QUrl url;
+    std::optional<QString> bearerToken;  // "Authorization: Bearer …" when present
+    std::optional<QByteArray> jsonBody;  // sent with "Content-Type: application/json"
+    std::chrono::milliseconds timeout{60000};
+};
+
+// Maps an operation's nominal time-out to the one applied (tests shorten it).
+using TimeoutPolicy = std::function<std::chrono::milliseconds(std::chrono::milliseconds nominal)>;
+
+// Sends one request through `manager` on the caller's thread (the manager's
+// thread) and waits for the whole answer. The time-out counts from the last
+// progress of the transfer. Redirects are followed only within the origin, so
+// the bearer token never leaves it.
+QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetworkAccessManager> manager,
+                                                               HttpRequestSpec spec, CancelToken cancel);
+
+// The body as a message: its UTF-8 text, or "<empty body>" when it is empty
+// or not valid UTF-8.
+QString bodyMessage(const QByteArray& body);
+bool isSuccess(int status);
+
+// Appends path segments to the base URL, keeping the base's own path. Fixed
+// segments are given as they are; `PathID` wraps an identifier from outside,
+// which goes in as one percent-encoded segment ("/", "?", "#", "%" included).
+// Query items are encoded so that "+", "&", "=" and "#" survive ("/" stays).
+// Empty when the base is not an absolute URL or an identifier is "." or "..".
+struct PathID {
+    QString value;
+};
+using PathPart = std::variant<QLatin1StringView, PathID>;
+std::optional<QUrl> endpointUrl(const QUrl& base, std::initializer_list<PathPart> parts,
+                                std::initializer_list<std::pair<QString, QString>> query = {});
+
+}  // namespace tx
