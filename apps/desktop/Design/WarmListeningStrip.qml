@@ -1,0 +1,72 @@
+import QtQuick
+import Talvoranex.Design
+import QtQuick.Layouts
+
+// The muted strip with three pulsing dots and a short message, shown while
+// the coaching column has nothing to prompt.
+Rectangle {
+    id: root
+
+    property string message
+    // A date freezes the dots as drawn at that instant; null lets them pulse.
+    property var frozenNow: null
+
+    implicitWidth: row.implicitWidth + 2 * TalvoranexMetrics.warmListeningPaddingHorizontal
+    implicitHeight: row.implicitHeight + 2 * TalvoranexMetrics.warmListeningPaddingVertical
+    width: parent ? parent.width : implicitWidth
+    radius: TalvoranexMetrics.warmListeningCornerRadius
+    color: TalvoranexColors.warmSurfaceMuted
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.message
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: TalvoranexMetrics.warmListeningPaddingHorizontal
+        anchors.rightMargin: TalvoranexMetrics.warmListeningPaddingHorizontal
+        anchors.topMargin: TalvoranexMetrics.warmListeningPaddingVertical
+        anchors.bottomMargin: TalvoranexMetrics.warmListeningPaddingVertical
+        spacing: TalvoranexMetrics.warmListeningContentGap
+
+        Row {
+            id: dots
+
+            property real t: ListeningPulse.secondsSinceReferenceDate(root.frozenNow ? root.frozenNow : new Date())
+
+            Layout.alignment: Qt.AlignVCenter
+            spacing: TalvoranexMetrics.warmListeningDotGap
+            Accessible.ignored: true
+
+            Repeater {
+                model: 3
+                Rectangle {
+                    required property int index
+                    width: TalvoranexMetrics.warmListeningDotSize
+                    height: TalvoranexMetrics.warmListeningDotSize
+                    radius: width / 2
+                    color: TalvoranexColors.warmLabelOnDark
+                    opacity: ListeningPulse.dotOpacity(dots.t, index)
+                }
+            }
+        }
+
+        TxText {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            text: root.message
+            font: TalvoranexFonts.warmListeningCopy
+            color: TalvoranexColors.warmLabel
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
+    }
+
+    // Only the dots redraw per frame.
+    FrameAnimation {
+        running: !root.frozenNow
+        onTriggered: dots.t = ListeningPulse.secondsSinceReferenceDate(new Date())
+    }
+}
