@@ -1,0 +1,167 @@
+#include "Audio/Pulse/MicCaptureService.h"
+
+#include "Audio/Pulse/AudioInputDevices.h"
+
+#include <QSettings>
+
+#include <vector>
+
+namespace tx {
+
+namespace {
+
+constexpr std::chrono::milliseconds kFragment{20};
+constexpr std::uint32_t kFallbackRate = 48000;
+
+// The record stream's buffers, as floats; a hole in the recording reads as silence.
+void feed(FramePacker& packer, const void* data, std::size_t bytes) {
+    const auto frames = static_cast<std::uint32_t>(bytes / sizeof(float));
+    if (frames == 0) return;
+    if (data) {
+        packer.consume(data, frames);
+        return;
+    }
+    thread_local std::vector<float> silence;
+    silence.assign(frames, 0.0f);
+    packer.consume(silence.data(), frames);
+}
+
+}  // namespace
+
+MicCaptureService::MicCaptureService(std::shared_ptr<AudioAuthorizationProviding> auth, DeviceUIDReader readDeviceUID)
+    : m_auth(std::move(auth)), m_readDeviceUID(std::move(readDeviceUID)) {}
+
+MicCaptureService::~MicCaptureService() = default;
+
+std::optional<QString> MicCaptureService::storedDeviceUID() {
+    const QString uid = QSettings().value(QStringLiteral("com.talvoranex.repMicDeviceUID")).toString();
+    if (uid.isEmpty()) return std::nullopt;
+    return uid;
+}
+
+QCoro::Task<tl::expected<void, AudioCaptureError>> MicCaptureService::ensureAuthorized() {
+    switch (m_auth->authorizationStatus()) {
+    case AudioAuthorizationStatus::authorized:
+        co_return tl::expected<void, AudioCaptureError>{};
+    case AudioAuthorizationStatus::notDetermined:
+        if (co_await m_auth->requestAccess()) co_return tl::expected<void, AudioCaptureError>{};
+        break;
+    case AudioAuthorizationStatus::denied:
+    case AudioAuthorizationStatus::restricted:
+        break;
+    }
+    co_return tl::make_unexpected(AudioCaptureError(MicPermissionDeniedError{}));
+}
+
+QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> MicCaptureService::start() {
+    const auto authorized = co_await ensureAuthorized();
+    if (!authorized) co_return tl::make_unexpected(authorized.error());
+    co_return co_await m_worker.run<tl::expected<AudioFrameStream, AudioCaptureError>>([this] { return startCapture(); });
+}
+
+QCoro::Task<> MicCaptureService::stop() {
+    co_await m_worker.run<bool>([this] { return stopCapture(); });
+}
+
+std::optional<QString> MicCaptureService::pickedSource() {
+    const auto uid = m_readDeviceUID ? m_readDeviceUID() : std::nullopt;
+    if (!uid || uid->isEmpty()) {
+        m_logger.info(QStringLiteral("No mic picked — capturing the system default input"));
+        return std::nullopt;
+    }
+    if (!AudioInputDevices::deviceID(*uid)) {
+        m_logger.error(QStringLiteral("Picked mic %1 not found (unplugged?) — capturing the system default input").arg(*uid));
+        return std::nullopt;
+    }
+    return uid;
+}
+
+std::unique_ptr<PaRecordStream> MicCaptureService::openStream(const std::optional<QString>& source, pa_sample_spec spec,
+                                                              std::weak_ptr<FramePacker> packer, int* error) {
+    PaConnection& connection = PaConnection::shared();
+    PaConnection::Lock lock(connection);
+    pa_context* context = connection.contextLocked();
+    if (!context) {
+        *error = PA_ERR_CONNECTIONREFUSED;
+        return nullptr;
+    }
+    PaRecordStream::Options options;
+    options.name = QStringLiteral("Microphone");
+    options.device = source;
+    options.sampleSpec = spec;
+    options.fragment = kFragment;
+    options.suppressEchoCancel = true;  // the backend wants the untreated voice
+    auto stream = PaRecordStream::createLocked(
+        connection, context, options,
+        [packer = std::move(packer)](const void* data, std::size_t bytes) {
+            if (auto target = packer.lock()) feed(*target, data, bytes);
+        },
+        {}, error);
+    if (stream) *error = stream->waitReadyLocked();
+    if (*error != 0) return nullptr;
+    return stream;
+}
+
+tl::expected<AudioFrameStream, AudioCaptureError> MicCaptureService::startCapture() {
+    if (m_isRunning)
+        return tl::make_unexpected(SoundServerError{PA_ERR_BUSY, QStringLiteral("Microphone capture already running")});
+    PaConnection& connection = PaConnection::shared();
+    const auto server = connection.serverInfo();
+    if (!server) {
+        m_logger.error(QStringLiteral("Microphone capture failed: sound server unreachable"));
+        return tl::make_unexpected(SoundServerError{PA_ERR_CONNECTIONREFUSED, QString::fromUtf8(pa_strerror(PA_ERR_CONNECTIONREFUSED))});
+    }
+    const std::optional<QString> source = pickedSource();
+
+    // The source's own rate; the server mixes its channels down to mono for us.
+    const QString sourceName = source.value_or(server->defaultSourceName);
+    std::uint32_t rate = server->sampleRate ? server->sampleRate : kFallbackRate;
+    if (const auto sources = connection.sources())
+        for (const PaSourceInfo& info : *sources)
+            if (info.name == sourceName) rate = info.sampleSpec.rate;
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 1};
+    m_logger.info(QStringLiteral("Mic input format: %1").arg(describeSampleSpec(spec)));
+
+    AudioFrameStream frames;
+    auto packer = FramePacker::create(PcmFormat{double(rate), 1, SampleFormat::float32}, AudioChannel::rep, frames);
+    if (!packer) {
+        frames.finish();
+        m_logger.error(QStringLiteral("FramePacker construction failed for mic input format %1").arg(describeSampleSpec(spec)));
+        return tl::make_unexpected(MicCaptureError::unsupportedInputFormat);
+    }
+
+    int error = 0;
+    auto stream = openStream(source, spec, packer, &error);
+    if (source) {
+        if (stream) {
+            m_logger.info(QStringLiteral("Mic routed to picked device %1").arg(*source));
+        } else {
+            m_logger.error(QStringLiteral("Failed to route mic to device %1: %2")
+                               .arg(*source, QString::fromUtf8(pa_strerror(error))));
+            stream = openStream(std::nullopt, spec, packer, &error);
+        }
+    }
+    if (!stream) {
+        frames.finish();
+        const QString message = QString::fromUtf8(pa_strerror(error));
+        m_logger.error(QStringLiteral("Microphone record stream failed to start: %1").arg(message));
+        return tl::make_unexpected(SoundServerError{error, message});
+    }
+    m_stream = std::move(stream);
+    m_framePacker = std::move(packer);
+    m_continuation = frames;
+    m_isRunning = true;
+    return frames;
+}
+
+bool MicCaptureService::stopCapture() {
+    if (!m_isRunning) return false;
+    m_isRunning = false;
+    m_stream.reset();  // no buffer reaches the packer after this
+    m_framePacker->finish();
+    m_framePacker.reset();
+    m_continuation.reset();
+    return true;
+}
+
+}  // namespace tx

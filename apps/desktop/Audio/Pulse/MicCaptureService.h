@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Audio/FramePacker.h"
+#include "Audio/MicCaptureProviding.h"
+#include "Audio/Pulse/AudioAuthorization.h"
+#include "Audio/Pulse/PaRecordStream.h"
+#include "Audio/Pulse/SerialWorker.h"
+#include "Core/Logging.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tx {
+
+// Captures the representative's microphone ("rep" channel): a record stream
+// on the picked source (the preference "com.talvoranex.repMicDeviceUID"),
+// else on the server's default source, fed to a FramePacker.
+class MicCaptureService final : public MicCaptureProviding {
+public:
+    // Reads the picked microphone's UID; none or empty: nothing was picked.
+    using DeviceUIDReader = std::function<std::optional<QString>()>;
+
+    explicit MicCaptureService(std::shared_ptr<AudioAuthorizationProviding> auth,
+                               DeviceUIDReader readDeviceUID = &MicCaptureService::storedDeviceUID);
+    ~MicCaptureService() override;
+
+    QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> start() override;
+    QCoro::Task<> stop() override;
+
+    // The preference as the user defaults hold it.
+    static std::optional<QString> storedDeviceUID();
+
+private:
+    QCoro::Task<tl::expected<void, AudioCaptureError>> ensureAuthorized();
+    // Worker thread only.
+    tl::expected<AudioFrameStream, AudioCaptureError> startCapture();
+    std::optional<QString> pickedSource();
+    std::unique_ptr<PaRecordStream> openStream(const std::optional<QString>& source, pa_sample_spec spec,
+                                               std::weak_ptr<FramePacker> packer, int* error);
+    bool stopCapture();
+
+    std::shared_ptr<AudioAuthorizationProviding> m_auth;
+    DeviceUIDReader m_readDeviceUID;
+    const Logger m_logger{"audio"};
+    SerialWorker m_worker{QStringLiteral("MicCaptureService")};
+
+    // Touched only on the worker thread.
+    std::unique_ptr<PaRecordStream> m_stream;
+    std::shared_ptr<FramePacker> m_framePacker;
+    std::optional<AudioFrameStream> m_continuation;
+    bool m_isRunning = false;
+};
+
+}  // namespace tx

@@ -1,0 +1,197 @@
+#include "Audio/Pulse/ProcessTap.h"
+
+#include <pulse/rtclock.h>
+
+#include <algorithm>
+
+namespace tx {
+
+namespace {
+
+constexpr std::chrono::milliseconds kFragment{10};
+constexpr std::chrono::milliseconds kPrime{20};
+constexpr std::chrono::milliseconds kMaxBuffered{300};
+constexpr std::chrono::milliseconds kMaxCatchUp{1000};
+
+std::size_t framesFor(std::chrono::milliseconds duration, std::uint32_t rate) {
+    return static_cast<std::size_t>(duration.count()) * rate / 1000;
+}
+
+}  // namespace
+
+ProcessTap::ProcessTap(const QSet<qint32>& processIDs, std::uint32_t sampleRate, Output output,
+                       std::shared_ptr<IOProcDiagnostics> diagnostics)
+    : m_processIDs(processIDs),
+      m_format{PA_SAMPLE_FLOAT32NE, sampleRate, 1},
+      m_output(std::move(output)),
+      m_diagnostics(std::move(diagnostics)),
+      m_primeFrames(framesFor(kPrime, sampleRate)),
+      m_maxBufferedFrames(framesFor(kMaxBuffered, sampleRate)) {}
+
+std::unique_ptr<ProcessTap> ProcessTap::create(const QSet<qint32>& processIDs, std::uint32_t sampleRate, Output output,
+                                               std::shared_ptr<IOProcDiagnostics> diagnostics, int* error) {
+    std::unique_ptr<ProcessTap> tap(new ProcessTap(processIDs, sampleRate, std::move(output), std::move(diagnostics)));
+    PaConnection::Lock lock(tap->m_connection);
+    pa_context* context = tap->m_connection.contextLocked();
+    if (!context || !tap->startLocked(context)) {
+        if (error) *error = context ? pa_context_errno(context) : PA_ERR_CONNECTIONREFUSED;
+        return nullptr;
+    }
+    return tap;
+}
+
+bool ProcessTap::startLocked(pa_context* context) {
+    m_context = context;
+    m_handlerID = m_connection.addEventHandler(
+        PA_SUBSCRIPTION_MASK_SINK_INPUT,
+        [this](pa_subscription_event_type_t type, std::uint32_t index) { onSinkInputEvent(type, index); });
+    pa_operation* listing = pa_context_get_sink_input_info_list(
+        context,
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* self) {
+            if (info && eol == 0) static_cast<ProcessTap*>(self)->onSinkInput(*info);
+        },
+        this);
+    if (!listing) return false;
+    track(listing);
+    m_startedAt = pa_rtclock_now();
+    m_timer = pa_context_rttime_new(
+        context, m_startedAt + static_cast<pa_usec_t>(kTick.count()) * PA_USEC_PER_MSEC,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) { static_cast<ProcessTap*>(self)->onTick(); },
+        this);
+    return m_timer != nullptr;
+}
+
+ProcessTap::~ProcessTap() {
+    PaConnection::Lock lock(m_connection);
+    if (m_handlerID) m_connection.removeEventHandler(m_handlerID);
+    for (pa_operation* operation : m_operations) {
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+    }
+    if (m_timer) m_connection.api()->time_free(m_timer);
+    m_members.clear();  // each stream disconnects under the lock
+}
+
+int ProcessTap::memberCount() {
+    PaConnection::Lock lock(m_connection);
+    return static_cast<int>(std::count_if(m_members.begin(), m_members.end(),
+                                          [](const auto& entry) { return !entry.second.failed; }));
+}
+
+void ProcessTap::track(pa_operation* operation) {
+    std::erase_if(m_operations, [](pa_operation* done) {
+        if (pa_operation_get_state(done) == PA_OPERATION_RUNNING) return false;
+        pa_operation_unref(done);
+        return true;
+    });
+    if (operation) m_operations.push_back(operation);
+}
+
+void ProcessTap::onSinkInputEvent(pa_subscription_event_type_t type, std::uint32_t index) {
+    if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE) {
+        m_members.erase(index);
+        return;
+    }
+    querySinkInput(index);  // new, or changed (a move to another sink)
+}
+
+void ProcessTap::querySinkInput(std::uint32_t index) {
+    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) return;
+    track(pa_context_get_sink_input_info(
+        m_context, index,
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* self) {
+            if (info && eol == 0) static_cast<ProcessTap*>(self)->onSinkInput(*info);
+        },
+        this));
+}
+
+void ProcessTap::onSinkInput(const pa_sink_input_info& info) {
+    const auto pid = PaConnection::processID(info.proplist);
+    if (!pid || !m_processIDs.contains(*pid)) return;
+    const auto found = m_members.find(info.index);
+    if (found != m_members.end() && !found->second.failed && found->second.sink == info.sink) return;
+    attach(info.index, info.sink);
+}
+
+void ProcessTap::attach(std::uint32_t sinkInput, std::uint32_t sink) {
+    m_members.erase(sinkInput);  // a stream killed by a move is replaced
+    PaRecordStream::Options options;
+    options.name = QStringLiteral("TalvoranexSystemTap");
+    options.sampleSpec = m_format;
+    options.fragment = kFragment;
+    options.monitorSinkInput = sinkInput;
+    options.dontMove = true;
+    Member& member = m_members[sinkInput];
+    member.sink = sink;
+    member.fifo.reserve(m_maxBufferedFrames + framesFor(kFragment, m_format.rate) * 2);
+    member.stream = PaRecordStream::createLocked(
+        m_connection, m_context, options,
+        [this, sinkInput](const void* data, std::size_t bytes) {
+            const auto found = m_members.find(sinkInput);
+            if (found == m_members.end()) return;
+            std::vector<float>& fifo = found->second.fifo;
+            const std::size_t frames = bytes / sizeof(float);
+            if (data) {
+                const auto* samples = static_cast<const float*>(data);
+                fifo.insert(fifo.end(), samples, samples + frames);
+            } else {
+                fifo.insert(fifo.end(), frames, 0.0f);
+            }
+        },
+        [this, sinkInput](pa_stream_state_t state) {
+            if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) return;
+            const auto found = m_members.find(sinkInput);
+            if (found == m_members.end()) return;
+            // Killed when its sink input moves: ask where it went (the stream
+            // itself is released on the next tick, outside its own callback).
+            found->second.failed = true;
+            querySinkInput(sinkInput);
+        },
+        nullptr);
+    if (!member.stream) m_members.erase(sinkInput);
+}
+
+void ProcessTap::onTick() {
+    const pa_usec_t now = pa_rtclock_now();
+    const auto due = static_cast<std::uint64_t>((now - m_startedAt) * m_format.rate / PA_USEC_PER_SEC);
+    std::uint64_t frames = due > m_framesEmitted ? due - m_framesEmitted : 0;
+    const std::uint64_t catchUpLimit = framesFor(kMaxCatchUp, m_format.rate);
+    if (frames > catchUpLimit) {  // after a long stall, keep the clock but not the backlog
+        m_framesEmitted += frames - catchUpLimit;
+        frames = catchUpLimit;
+    }
+    m_mix.assign(frames, 0.0f);
+    for (auto it = m_members.begin(); it != m_members.end();) {
+        Member& member = it->second;
+        if (member.failed && !member.stream) {
+            it = m_members.erase(it);
+            continue;
+        }
+        if (member.failed) member.stream.reset();
+        if (!member.primed && member.fifo.size() >= m_primeFrames) member.primed = true;
+        if (member.primed) {
+            const std::size_t taken = std::min<std::size_t>(member.fifo.size(), frames);
+            for (std::size_t i = 0; i < taken; ++i) m_mix[i] += member.fifo[i];
+            member.fifo.erase(member.fifo.begin(), member.fifo.begin() + static_cast<std::ptrdiff_t>(taken));
+            if (taken < frames) member.primed = false;  // ran dry: buffer up again
+        }
+        if (member.fifo.size() > m_maxBufferedFrames)
+            member.fifo.erase(member.fifo.begin(),
+                              member.fifo.end() - static_cast<std::ptrdiff_t>(m_maxBufferedFrames));
+        ++it;
+    }
+    m_framesEmitted += frames;
+    m_diagnostics->invocations.fetch_add(1, std::memory_order_relaxed);
+    if (frames > 0) {
+        m_diagnostics->buffersDelivered.fetch_add(1, std::memory_order_relaxed);
+        m_output(m_mix.data(), static_cast<std::uint32_t>(frames));
+    }
+    scheduleTick();
+}
+
+void ProcessTap::scheduleTick() {
+    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) return;
+    pa_context_rttime_restart(m_context, m_timer, pa_rtclock_now() + static_cast<pa_usec_t>(kTick.count()) * PA_USEC_PER_MSEC);
+}
+
+}  // namespace tx
