@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,8 +55,11 @@ TEST(Fonts, EveryTokenResolvesToItsFace) {
         if (face.isEmpty()) {
             EXPECT_EQ(info.weight(), QFont::Normal);
         } else {
-            const QString family = face.startsWith(QStringLiteral("PlusJakartaSans")) ? QStringLiteral("Plus Jakarta Sans")
-                                                                                      : QStringLiteral("JetBrains Mono");
+            const bool jakarta = face.startsWith(QStringLiteral("PlusJakartaSans"));
+            const bool tabular = jakarta && c.spec.modifier == FontModifier::MonospacedDigits;
+            const QString family = !jakarta ? QStringLiteral("JetBrains Mono")
+                                   : tabular ? QStringLiteral("Plus Jakarta Sans Tabular")
+                                             : QStringLiteral("Plus Jakarta Sans");
             EXPECT_EQ(info.family(), family);
             EXPECT_EQ(face.section(QLatin1Char('-'), 1), info.styleName().remove(QLatin1Char(' ')));
         }
@@ -65,6 +69,11 @@ TEST(Fonts, EveryTokenResolvesToItsFace) {
         EXPECT_DOUBLE_EQ(requested, c.spec.size);
         EXPECT_EQ(info.pixelSize(), qRound(c.spec.size));
         EXPECT_EQ(info.italic(), c.spec.modifier == FontModifier::Italic);
+        if (c.spec.modifier == FontModifier::MonospacedDigits) {
+            const QFontMetricsF metrics(c.font);
+            for (char digit = '1'; digit <= '9'; ++digit)
+                EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), metrics.horizontalAdvance(QLatin1Char('0')));
+        }
     }
 }
 
@@ -94,6 +103,8 @@ TEST(Fonts, ResourceBundleLooksUpByNameAndExtension) {
     EXPECT_TRUE(ResourceBundle::url(QStringLiteral("PlusJakartaSans-Bold"), QStringLiteral("ttf"), QStringLiteral("Fonts")));
     EXPECT_FALSE(ResourceBundle::url(QStringLiteral("PlusJakartaSans-Bold"), QStringLiteral("otf"), QStringLiteral("Fonts")));
     EXPECT_FALSE(ResourceBundle::url(QStringLiteral("Missing"), QStringLiteral("png")));
+    EXPECT_EQ(ResourceBundle::url(QStringLiteral("AppIcon-1024"), QStringLiteral("png")),
+              QUrl(QStringLiteral("qrc:/Resources/AppIcon-1024.png")));
 }
 
 } // namespace

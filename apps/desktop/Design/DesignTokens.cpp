@@ -59,8 +59,11 @@ QFont makeFont(const FontSpec& spec) {
         font.setWeight(info.weight);
     }
     setSize(font, spec.size);
-    // Qt 6.4 has no OpenType feature switch, so equal-width digits keep the
-    // face's own figures.
+    // Qt 6.4 has no OpenType feature switch: equal-width digits come from a
+    // copy of the face with the tabular figures as its default digits.
+    // JetBrains Mono's digits are equal-width already.
+    if (spec.modifier == FontModifier::MonospacedDigits && font.family() == QLatin1String("Plus Jakarta Sans"))
+        font.setFamily(QStringLiteral("Plus Jakarta Sans Tabular"));
     if (spec.modifier == FontModifier::Italic)
         font.setItalic(true);
     return font;
