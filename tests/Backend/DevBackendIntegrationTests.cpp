@@ -1,0 +1,131 @@
+#include "Backend/BackendHealthService.h"
+#include "Backend/CallSessionService.h"
+#include "DevBackend.h"
+
+#include "ServiceTestSupport.h"
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+using namespace tx;
+using namespace tx::test;
+
+namespace {
+
+const QUuid kCoachable = QUuid::fromString(QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b"));
+const QUuid kDraft = QUuid::fromString(QStringLiteral("c81d4fae-7dec-41d0-a765-00a0c91e6bf6"));
+
+class DevBackendIntegration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(backend.loadError().isEmpty()) << backend.loadError().toStdString();
+        ASSERT_NE(backend.start(0), 0);
+    }
+    CallSessionService client(std::optional<QString> token = QStringLiteral("dev-session-token")) {
+        return CallSessionService(backend.baseUrl(), fixedToken(token), &nam);
+    }
+
+    dev::DevBackend backend;
+    QNetworkAccessManager nam;
+};
+
+TEST_F(DevBackendIntegration, HomeAndWelcomeReads) {
+    auto service = client();
+    const auto seat = QCoro::waitFor(service.getSeatMe());
+    ASSERT_TRUE(seat);
+    EXPECT_EQ(*seat, (SeatMeResponse{"rep", "org_dev_talvoranex", "seat_dev_rep_1", false}));
+    EXPECT_EQ(QCoro::waitFor(service.getCredits(seat->seatID))->thresholdState, CreditThresholdState::Ok);
+    EXPECT_EQ(QCoro::waitFor(service.fetchCallHistory(2))->size(), 2);
+    EXPECT_TRUE(QCoro::waitFor(service.fetchTodayStats(QStringLiteral("Europe/Berlin"))));
+    EXPECT_EQ(QCoro::waitFor(service.listBookedAppointments())->size(), 2);
+
+    const auto scripts = QCoro::waitFor(service.listScripts(50, 0));
+    ASSERT_EQ(scripts->size(), 3);
+    EXPECT_TRUE(scripts->at(0).isCoachable());
+    EXPECT_FALSE(scripts->at(2).isCoachable());
+    const auto context = QCoro::waitFor(service.fetchScriptRuntimeContext(kCoachable));
+    EXPECT_EQ(context->phaseNames, (QList<QString>{"Opening", "Discovery", "Solution fit", "Next steps"}));
+    EXPECT_EQ(context->repName, QString("Alex"));
+
+    const auto policy = QCoro::waitFor(service.getConsentPolicy());
+    EXPECT_TRUE(consentLineToShow(*policy).has_value());
+
+    BackendHealthService health(backend.baseUrl(), &nam);
+    EXPECT_EQ(QCoro::waitFor(health.attempt()), BackendHealthResult::success("0.1.0-dev"));
+}
+
+TEST_F(DevBackendIntegration, CallRoadFromStartToAnalysisAndBooking) {
+    auto service = client();
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.startCall(kDraft, true))),
+              "backend(status: 422, code: script_not_coachable, detail: This script isn't ready for coaching yet.)");
+
+    const auto call = QCoro::waitFor(service.startCall(kCoachable, true));
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->wsURL.path(), "/v1/calls/" + call->callID + "/stream");
+    ASSERT_NE(backend.state().findCall(call->callID), nullptr);
+    EXPECT_EQ(backend.state().findCall(call->callID)->sessionToken, call->sessionToken);
+
+    const QUuid callID = QUuid::fromString(call->callID);
+    const QUuid requestID = QUuid::createUuid();
+    EXPECT_EQ(QCoro::waitFor(service.fetchProposedAppointment(call->callID))->status, "pending");
+    EXPECT_EQ(*QCoro::waitFor(service.requestAnalysis(callID, requestID)), AnalysisRequestResult::notEligible("in_progress"));
+
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.endCall(call->callID))), "ok");
+    const auto proposal = QCoro::waitFor(service.fetchProposedAppointment(call->callID));
+    EXPECT_EQ(proposal->proposedAppointment->identityKey(), "demo|2026-12-22|15:30|Jordan Lee|jordan@example.com|google_meet");
+    EXPECT_EQ(*QCoro::waitFor(service.requestAnalysis(callID, requestID)), AnalysisRequestResult::requested());
+    EXPECT_EQ(*QCoro::waitFor(service.requestAnalysis(callID, requestID)), AnalysisRequestResult::alreadyRequested());
+    const auto latest = QCoro::waitFor(service.fetchCallHistory(1));
+    EXPECT_EQ(latest->at(0).id, callID);
+    EXPECT_TRUE(latest->at(0).endedAt.has_value());
+
+    CreateBookedAppointmentRequest booking;
+    booking.callID = call->callID;
+    booking.kind = QStringLiteral("demo");
+    booking.start = QDateTime::currentDateTimeUtc().addDays(2);
+    booking.attendeeEmail = QStringLiteral("jordan@example.com");
+    booking.operationID = QStringLiteral("op-1");
+    const auto booked = QCoro::waitFor(service.createBookedAppointment(booking));
+    ASSERT_TRUE(booked);
+    EXPECT_EQ(booked->deliveryState, QString("not_requested"));
+    EXPECT_EQ(booked->id, QCoro::waitFor(service.createBookedAppointment(booking))->id);  // same operation, same booking
+    booking.sendInvite = true;
+    booking.operationID = QStringLiteral("op-2");
+    const auto refused = QCoro::waitFor(service.createBookedAppointment(booking));
+    EXPECT_TRUE(outcomeOf(refused).startsWith("http(status: 409") && outcomeOf(refused).contains("calcom_not_connected"));
+
+    EXPECT_EQ(*QCoro::waitFor(service.getLatestPreFlight(QStringLiteral("seat_dev_rep_1"))), std::nullopt);
+    const auto record = QCoro::waitFor(service.createPreFlight(QStringLiteral("fp")));
+    EXPECT_EQ(record->seatID, "seat_dev_rep_1");
+    const auto pending = QCoro::waitFor(service.getLatestPreFlight(record->seatID));
+    EXPECT_EQ((*pending)->deviceFingerprint, QString("fp"));
+}
+
+TEST_F(DevBackendIntegration, CalendarConnectionLifecycle) {
+    auto service = client();
+    using K = CalcomConnectionError::Kind;
+    EXPECT_EQ(*QCoro::waitFor(service.fetchCalcomConnection()), (CalcomConnectionStatus{false, {}, {}}));
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.disconnectCalcom())), describe(CalcomConnectionError::of(K::NotConnected)));
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.validateCalcomKey("wrong"))), "invalidKey");
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.validateCalcomKey("cal_live_unavailable"))), "unavailable");
+    EXPECT_EQ(QCoro::waitFor(service.validateCalcomKey("cal_live_dev_key"))->size(), 2);
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.saveCalcomConnection("cal_live_dev_key", 999))), "invalidEventType");
+    const CalcomConnectionStatus connected{true, QString("alex-dev"), QString("30 min demo")};
+    EXPECT_EQ(*QCoro::waitFor(service.saveCalcomConnection("cal_live_dev_key", 101)), connected);
+    EXPECT_EQ(*QCoro::waitFor(service.fetchCalcomConnection()), connected);
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.disconnectCalcom())), "ok");
+    EXPECT_FALSE(QCoro::waitFor(service.fetchCalcomConnection())->connected);
+}
+
+TEST_F(DevBackendIntegration, EveryRestEndpointWantsTheToken) {
+    auto stranger = client(QStringLiteral("not-the-token"));
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(stranger.getSeatMe())),
+              R"(http(status: 401, message: {"code":"unauthorized","detail":"A valid bearer token is required."}))");
+    EXPECT_TRUE(outcomeOf(QCoro::waitFor(stranger.startCall(kCoachable, true))).startsWith("backend(status: 401, code: unauthorized"));
+    EXPECT_TRUE(outcomeOf(QCoro::waitFor(stranger.fetchCalcomConnection())).startsWith("http(status: 401"));
+    EXPECT_TRUE(backend.state().calls.isEmpty());
+}
+
+}  // namespace
