@@ -32,10 +32,11 @@ Item {
         border.color: root.borderColor ? root.borderColor : "transparent"
         layer.enabled: true
         layer.effect: DropShadow {
+            id: shadow
             horizontalOffset: 0
             verticalOffset: TalvoranexMetrics.warmCardShadowY
             radius: TalvoranexMetrics.warmCardShadowRadius
-            samples: 2 * radius + 1
+            samples: 2 * shadow.radius + 1
             color: root.isFocused ? TalvoranexColors.warmCardShadowRaised : TalvoranexColors.warmCardShadow
             transparentBorder: true
 
@@ -48,6 +49,7 @@ Item {
     // Always laid out, so focusing never changes the card's size.
     Rectangle {
         id: focusRing
+        objectName: "focusRing"
         anchors.fill: parent
         radius: TalvoranexMetrics.warmCardCornerRadius
         color: "transparent"

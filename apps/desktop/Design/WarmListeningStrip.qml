@@ -41,12 +41,13 @@ Rectangle {
             Repeater {
                 model: 3
                 Rectangle {
+                    id: dot
                     required property int index
                     width: TalvoranexMetrics.warmListeningDotSize
                     height: TalvoranexMetrics.warmListeningDotSize
                     radius: width / 2
                     color: TalvoranexColors.warmLabelOnDark
-                    opacity: ListeningPulse.dotOpacity(dots.t, index)
+                    opacity: ListeningPulse.dotOpacity(dots.t, dot.index)
                 }
             }
         }
