@@ -2,7 +2,8 @@ import QtQuick
 import Talvoranex.Design
 
 // A system symbol by name ("checkmark", "gearshape", …) drawn from the
-// bundled icon font at `size` pixels in `color`.
+// bundled icon font at `size` pixels in `color`. Its glyph is a private-use
+// character, so screen readers skip it; the control around it carries the label.
 Text {
     id: root
 
@@ -15,4 +16,5 @@ Text {
     font.pixelSize: Math.round(root.size)
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
+    Accessible.ignored: true
 }
