@@ -29,6 +29,7 @@ constexpr auto scene = R"(
         property alias strip: strip
         property font calendarDay: TalvoranexFonts.jakarta(12, TalvoranexFonts.SemiBold)
         property real tracking: TalvoranexFonts.Tracking.suggestedPhrase
+        property url appIcon: ResourceBundle.url("AppIcon-1024", "png")
         Column {
             width: 360
             Item {
@@ -83,6 +84,7 @@ TEST(WarmPrimitives, InstantiateWithoutWarnings) {
     EXPECT_FALSE(frame.isNull());
     EXPECT_EQ(loaded->root->property("calendarDay").value<QFont>().weight(), QFont::DemiBold);
     EXPECT_DOUBLE_EQ(loaded->root->property("tracking").toDouble(), -0.44);
+    EXPECT_EQ(loaded->root->property("appIcon").toUrl(), QUrl(QStringLiteral("qrc:/Resources/AppIcon-1024.png")));
 }
 
 TEST(WarmPrimitives, EyebrowIsUpperCaseOnOneLine) {
