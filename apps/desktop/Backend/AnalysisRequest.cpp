@@ -1,6 +1,6 @@
 #include "Backend/AnalysisRequest.h"
 
-#include "Backend/HttpTransfer.h"
+#include "Backend/HttpStatus.h"
 #include "Backend/WireRead.h"
 #include "Core/IsoDate.h"
 #include "Core/Uuid.h"

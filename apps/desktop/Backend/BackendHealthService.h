@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Backend/HealthzResponse.h"
 #include "Backend/HttpTransfer.h"
 #include "Core/Cancellation.h"
-#include "Core/Json.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -24,14 +24,6 @@ struct BackendHealthResult {
     static BackendHealthResult success(QString version) { return {Kind::Success, std::move(version)}; }
     static BackendHealthResult failure(QString message) { return {Kind::Failure, std::move(message)}; }
     bool operator==(const BackendHealthResult&) const = default;
-};
-
-// The health endpoint's answer.
-struct HealthzResponse {
-    QString status;  // required, not interpreted
-    QString version;
-
-    static json::Result<HealthzResponse> decode(const QByteArray& body);
 };
 
 // One unauthenticated probe of "/healthz". Never fails and never retries:

@@ -1,7 +1,7 @@
 #include "Backend/CalcomConnection.h"
 
 #include "Backend/CallSessionServiceError.h"
-#include "Backend/HttpTransfer.h"
+#include "Backend/HttpStatus.h"
 #include "Backend/WireRead.h"
 
 namespace tx {

@@ -1,7 +1,6 @@
 #include "Backend/HttpTransfer.h"
 
 #include <QNetworkRequest>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -108,16 +107,6 @@ QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetwork
     }
     co_return tl::unexpected(TransportError{kindOf(error, *stop), error, reply->errorString()});
 }
-
-QString bodyMessage(const QByteArray& body) {
-    if (body.isEmpty()) return QStringLiteral("<empty body>");
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(body);
-    if (decoder.hasError()) return QStringLiteral("<empty body>");
-    return text;
-}
-
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
 std::optional<QUrl> endpointUrl(const QUrl& base, std::initializer_list<PathPart> parts,
                                 std::initializer_list<std::pair<QString, QString>> query) {

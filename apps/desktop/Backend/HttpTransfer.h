@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Backend/HttpStatus.h"
 #include "Backend/TransportError.h"
 #include "Core/Cancellation.h"
 
@@ -43,11 +44,6 @@ using TimeoutPolicy = std::function<std::chrono::milliseconds(std::chrono::milli
 // the bearer token never leaves it.
 QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetworkAccessManager> manager,
                                                                HttpRequestSpec spec, CancelToken cancel);
-
-// The body as a message: its UTF-8 text, or "<empty body>" when it is empty
-// or not valid UTF-8.
-QString bodyMessage(const QByteArray& body);
-bool isSuccess(int status);
 
 // Appends path segments to the base URL, keeping the base's own path. Fixed
 // segments are given as they are; `PathID` wraps an identifier from outside,

@@ -1,0 +1,112 @@
+// Feeds arbitrary bytes to one wire decoder (chosen at build time) and uses
+// every result, so that a decoder may fail but never crash or misbehave.
+#include "Backend/AnalysisRequest.h"
+#include "Backend/Appointments.h"
+#include "Backend/CalcomConnection.h"
+#include "Backend/CallWireTypes.h"
+#include "Backend/ConsentPolicy.h"
+#include "Backend/HealthzResponse.h"
+#include "Backend/HttpStatus.h"
+#include "Backend/Scripts.h"
+#include "Backend/SeatWireTypes.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string_view>
+
+namespace {
+
+using namespace tx;
+
+volatile std::size_t g_sink;
+
+void use(const QString& text) { g_sink = g_sink + static_cast<std::size_t>(text.size()); }
+
+template <typename T>
+void consume(const json::Result<T>& result) {
+    if (!result) use(result.error());
+}
+
+// A status from the first two bytes, the rest as the body.
+std::pair<int, QByteArray> statusAndBody(const QByteArray& input) {
+    if (input.size() < 2) return {0, input};
+    const int status = (static_cast<unsigned char>(input[0]) << 8 | static_cast<unsigned char>(input[1])) % 1000;
+    return {status, input.mid(2)};
+}
+
+const std::map<std::string_view, std::function<void(const QByteArray&)>>& decoders() {
+    static const std::map<std::string_view, std::function<void(const QByteArray&)>> table{
+        {"error_envelope", [](const QByteArray& b) { consume(ErrorEnvelopeDTO::decode(b)); }},
+        {"create_call_response",
+         [](const QByteArray& b) {
+             const auto r = CreateCallResponse::decode(b);
+             consume(r);
+             if (r) g_sink = g_sink + parseWebSocketURL(r->wsURL).has_value();
+         }},
+        {"create_pre_flight_response", [](const QByteArray& b) { consume(CreatePreFlightResponse::decode(b)); }},
+        {"pre_flight_latest", [](const QByteArray& b) { consume(PreFlightLatestInfo::decodeOptional(b)); }},
+        {"seat_me", [](const QByteArray& b) { consume(SeatMeResponse::decode(b)); }},
+        {"credit_balance", [](const QByteArray& b) { consume(CreditBalanceResponse::decode(b)); }},
+        {"call_history", [](const QByteArray& b) { consume(CallHistoryEnvelope::decode(b)); }},
+        {"today_stats", [](const QByteArray& b) { consume(TodayStatsEnvelope::decode(b)); }},
+        {"scripts_page",
+         [](const QByteArray& b) {
+             const auto r = PaginatedScriptsResponse::decode(b);
+             consume(r);
+             if (r)
+                 for (const auto& item : r->items) g_sink = g_sink + item.toListItem().isCoachable();
+         }},
+        {"script_hydrated",
+         [](const QByteArray& b) {
+             const auto r = ScriptHydratedResponse::decode(b);
+             consume(r);
+             if (r) use(r->toRuntimeContext().language);
+         }},
+        {"analysis_answer",
+         [](const QByteArray& b) {
+             const auto [status, body] = statusAndBody(b);
+             const AnalysisAnswerMapping mapped = mapAnalysisAnswer(status, body);
+             if (mapped.result) use(mapped.result->reason);
+         }},
+        {"booked_appointment", [](const QByteArray& b) { consume(BookedAppointmentDTO::decode(b)); }},
+        {"booked_appointment_list", [](const QByteArray& b) { consume(BookedAppointmentListResponse::decode(b)); }},
+        {"proposed_appointment",
+         [](const QByteArray& b) {
+             const auto r = ProposedAppointmentResponseDTO::decode(b);
+             consume(r);
+             if (r && r->proposedAppointment) use(r->proposedAppointment->identityKey());
+         }},
+        {"consent_policy",
+         [](const QByteArray& b) {
+             const auto r = ConsentPolicyResponse::decode(b);
+             consume(r);
+             if (r) g_sink = g_sink + consentLineToShow(*r).has_value();
+         }},
+        {"healthz", [](const QByteArray& b) { consume(HealthzResponse::decode(b)); }},
+        {"calcom_validate",
+         [](const QByteArray& b) {
+             const auto r = CalcomValidateResponseDTO::decode(b);
+             consume(r);
+             if (r) g_sink = g_sink + static_cast<std::size_t>(r->toOptions().size());
+         }},
+        {"calcom_status", [](const QByteArray& b) { consume(CalcomConnectionStatusDTO::decode(b)); }},
+        {"calcom_error",
+         [](const QByteArray& b) {
+             const auto [status, body] = statusAndBody(b);
+             use(CalcomConnectionError::from(status, body).message);
+             use(bodyMessage(body));
+         }},
+        {"ws_url", [](const QByteArray& b) { g_sink = g_sink + parseWebSocketURL(QString::fromUtf8(b)).has_value(); }},
+    };
+    return table;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const auto& decode = decoders().at(TX_FUZZ_DECODER);
+    decode(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    return 0;
+}
