@@ -1,0 +1,202 @@
+#include "AudioUplink.h"
+
+#include "Core/IsoDate.h"
+
+#include <chrono>
+
+namespace tx {
+
+QByteArray encodeAudioChunk(const TaggedAudioFrame& frame) {
+    // Every piece is JSON-safe as it stands (fixed words, a date, Base64, a
+    // number), so the object is written directly; the sequence stays unsigned.
+    QByteArray json;
+    json.reserve(2300);
+    json += R"({"type":"audio.chunk","version":1,"timestamp":")";
+    json += formatInternetDate(frame.timestamp, Fraction::With).toLatin1();
+    json += R"(","channel":")";
+    json += rawValue(frame.channel).toLatin1();
+    json += R"(","payload":")";
+    json += frame.payload.toBase64();
+    json += R"(","sequence":)";
+    json += QByteArray::number(static_cast<qulonglong>(frame.sequence));
+    json += '}';
+    return json;
+}
+
+QByteArray encodeHeartbeat(const QDateTime& now) {
+    return R"({"type":"client.heartbeat","version":1,"timestamp":")" +
+           formatInternetDate(now, Fraction::With).toLatin1() + R"("})";
+}
+
+AudioUplink::AudioUplink(WebSocketSendProviding& sender, std::uint64_t heartbeatIntervalNanos,
+                         std::uint64_t autoResumeDelayNanos, std::optional<QString> /*dumpDirectory*/, WallClock now,
+                         SleepFunction sleep)
+    : m_executor(std::make_unique<ExecutorThread>("audio-uplink")),
+      m_sender(sender),
+      m_heartbeatInterval(heartbeatIntervalNanos),
+      m_autoResumeDelayNanos(autoResumeDelayNanos),
+      m_now(std::move(now)),
+      m_sleep(std::move(sleep)) {
+    moveToThread(m_executor->thread());
+}
+
+AudioUplink::~AudioUplink() {
+    // Loops and timers end with their tokens; none of them resumes once the thread is gone.
+    if (thread() == QThread::currentThread())
+        cancelAll();
+    else
+        QMetaObject::invokeMethod(this, [this] { cancelAll(); }, Qt::BlockingQueuedConnection);
+    m_executor.reset();
+}
+
+void AudioUplink::cancelAll() {
+    if (m_sendToken) m_sendToken->cancel();
+    if (m_heartbeatToken) m_heartbeatToken->cancel();
+    for (const CancelToken& timer : std::as_const(m_autoResumeTimers)) timer.cancel();
+}
+
+void AudioUplink::start(AsyncQueue<TaggedAudioFrame> frames) {
+    QMetaObject::invokeMethod(this, [this, frames] { startHere(frames); }, Qt::QueuedConnection);
+}
+
+void AudioUplink::startHere(AsyncQueue<TaggedAudioFrame> frames) {
+    if (m_sendToken) {
+        m_log.error(QStringLiteral("Audio uplink already running; second start ignored."));
+        return;
+    }
+    m_droppedFrameCount = 0;
+    m_pausedDropCount = 0;
+    m_suppressedHighCount = 0;
+    m_autoResumeFiredCount = 0;
+    m_frames = frames;
+    CancelToken sendToken;
+    m_sendToken = sendToken;
+    [[maybe_unused]] QCoro::Task<> sending = sendLoop(frames, sendToken);
+    CancelToken heartbeatToken;
+    m_heartbeatToken = heartbeatToken;
+    [[maybe_unused]] QCoro::Task<> beating = heartbeatLoop(heartbeatToken);
+    m_log.info(QStringLiteral("Audio uplink started."));
+}
+
+QCoro::Task<> AudioUplink::sendLoop(AsyncQueue<TaggedAudioFrame> frames, CancelToken token) {
+    for (;;) {
+        std::optional<TaggedAudioFrame> frame = co_await frames.next();
+        if (!frame || token.isCancelled()) co_return;
+        co_await sendChunk(std::move(*frame));
+        if (token.isCancelled()) co_return;
+    }
+}
+
+QCoro::Task<> AudioUplink::sendChunk(TaggedAudioFrame frame) {
+    const QString channel = rawValue(frame.channel);
+    if (m_paused.value(channel)) {
+        ++m_pausedDropCount;
+        ++m_droppedFrameCount;
+        co_return;
+    }
+    auto sent = co_await m_sender.send(encodeAudioChunk(frame));
+    co_await ResumeOn(this);
+    if (!sent) {
+        ++m_droppedFrameCount;
+        m_log.error(QStringLiteral("Dropped %1 frame seq=%2: %3")
+                        .arg(Log::priv(channel))
+                        .arg(static_cast<qulonglong>(frame.sequence))
+                        .arg(describe(sent.error())));
+    }
+}
+
+QCoro::Task<> AudioUplink::heartbeatLoop(CancelToken token) {
+    const auto interval = std::chrono::nanoseconds(static_cast<std::int64_t>(m_heartbeatInterval));
+    for (;;) {
+        if (token.isCancelled()) co_return;
+        const bool slept = co_await m_sleep(interval, token);
+        if (!slept || token.isCancelled()) co_return;
+        auto sent = co_await m_sender.send(encodeHeartbeat(m_now()));
+        co_await ResumeOn(this);
+        if (!sent) m_log.error(QStringLiteral("Failed to send heartbeat: %1").arg(describe(sent.error())));
+    }
+}
+
+QCoro::Task<> AudioUplink::consume(WSInboundEvent event) {
+    if (const auto* pressure = std::get_if<AudioQueuePressure>(&event)) co_await applyQueuePressure(*pressure);
+}
+
+QCoro::Task<> AudioUplink::applyQueuePressure(AudioQueuePressure pressure) {
+    auto home = std::make_unique<QObject>();  // the caller's thread
+    co_await ResumeOn(this);
+    applyHere(pressure);
+    co_await ResumeOn(home.get());
+}
+
+void AudioUplink::applyHere(const AudioQueuePressure& pressure) {
+    const QString& channel = pressure.channel;
+    if (pressure.level == QLatin1StringView("high")) {
+        m_paused[channel] = true;
+        if (m_autoResumeTimers.contains(channel)) {
+            // The armed timer keeps its first expiry.
+            ++m_suppressedHighCount;
+            m_log.debug(QStringLiteral("Backpressure HIGH on channel=%1 — already paused; timer not reset (suppressed=%2).")
+                            .arg(channel)
+                            .arg(m_suppressedHighCount.load()));
+            return;
+        }
+        CancelToken timer;
+        m_autoResumeTimers.insert(channel, timer);
+        [[maybe_unused]] QCoro::Task<> waiting = autoResumeTimer(channel, timer);
+        m_log.info(QStringLiteral("Backpressure HIGH on channel=%1 — pausing sendChunk and arming %2 ms auto-resume timer.")
+                       .arg(channel)
+                       .arg(static_cast<qulonglong>(m_autoResumeDelayNanos / 1'000'000)));
+    } else if (pressure.level == QLatin1StringView("ok")) {
+        m_paused[channel] = false;
+        if (auto it = m_autoResumeTimers.find(channel); it != m_autoResumeTimers.end()) {
+            it->cancel();
+            m_autoResumeTimers.erase(it);
+        }
+        m_log.info(QStringLiteral("Backpressure OK on channel=%1 — resuming sendChunk.").arg(channel));
+    } else {
+        m_log.error(QStringLiteral("Unknown audio.queue_pressure level=%1 on channel=%2 — ignoring.")
+                        .arg(pressure.level, channel));
+    }
+}
+
+QCoro::Task<> AudioUplink::autoResumeTimer(QString channel, CancelToken token) {
+    const auto delay = std::chrono::nanoseconds(static_cast<std::int64_t>(m_autoResumeDelayNanos));
+    const bool expired = co_await m_sleep(delay, token);
+    if (expired && !token.isCancelled()) autoResume(channel);
+}
+
+void AudioUplink::autoResume(const QString& channel) {
+    // Looks only at the channel's pause flag, not at which timer is stored for it.
+    if (!m_paused.value(channel)) return;
+    m_paused[channel] = false;
+    m_autoResumeTimers.remove(channel);
+    ++m_autoResumeFiredCount;
+    m_log.info(QStringLiteral("Backpressure auto-resume on channel=%1 — no `ok` arrived within timeout (auto-resumes=%2).")
+                   .arg(channel)
+                   .arg(m_autoResumeFiredCount.load()));
+}
+
+QCoro::Task<> AudioUplink::stop() {
+    auto home = std::make_unique<QObject>();  // the caller's thread
+    co_await ResumeOn(this);
+    stopHere();
+    co_await ResumeOn(home.get());
+}
+
+void AudioUplink::stopHere() {
+    cancelAll();
+    m_sendToken.reset();
+    m_heartbeatToken.reset();
+    // Ending the stream from the reading side wakes the send loop.
+    if (m_frames) m_frames->finish();
+    m_frames.reset();
+    m_autoResumeTimers.clear();
+    m_paused.clear();
+    m_log.info(QStringLiteral("Audio uplink stopped. dropped=%1 (paused-drops=%2, HIGH-suppressed=%3, auto-resumes=%4).")
+                   .arg(m_droppedFrameCount.load())
+                   .arg(m_pausedDropCount.load())
+                   .arg(m_suppressedHighCount.load())
+                   .arg(m_autoResumeFiredCount.load()));
+}
+
+}  // namespace tx

@@ -1,0 +1,129 @@
+#include "DebugEventLog.h"
+
+#include "Audio/SerialExecutor.h"
+
+#include <algorithm>
+
+namespace tx {
+namespace {
+
+QString fixed(double value, int decimals) { return QString::asprintf("%.*f", decimals, value); }
+QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+QString label(WSEventType type) { return QString(rawValue(type)); }
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+using Line = std::pair<QString, QString>;
+
+}  // namespace
+
+Line DebugEventEntry::format(const WSInboundEvent& event) {
+    return std::visit(
+        Overloaded{
+            [](const TranscriptDelta& e) {
+                return Line(label(WSEventType::transcriptDelta),
+                            e.speaker + QStringLiteral(": ") + quoted(e.text) +
+                                (e.isFinal ? QStringLiteral(" (final)") : QString()));
+            },
+            [](const CardUpdate& e) { return Line(label(WSEventType::cardUpdate), e.intent + QStringLiteral(" — ") + e.status); },
+            [](const CardField& e) { return Line(label(WSEventType::cardField), e.field + QLatin1Char('=') + e.value); },
+            [](const CardPhrasePreview& e) { return Line(label(WSEventType::cardPhrasePreview), e.phrase); },
+            [](const ChipUpdate& e) {
+                return Line(label(WSEventType::chipUpdate),
+                            e.chip + QLatin1Char('=') + fixed(e.value, 2) + QStringLiteral(" (") + e.label + QLatin1Char(')'));
+            },
+            [](const PhaseTransition& e) {
+                return Line(label(WSEventType::phaseTransition),
+                            e.fromPhase.value_or(QStringLiteral("—")) + QStringLiteral(" → ") + e.toPhase +
+                                QStringLiteral(" [#") + QString::number(e.phaseIndex) + QLatin1Char(']'));
+            },
+            [](const ObjectionFire& e) {
+                return Line(label(WSEventType::objectionFire), e.tag + QStringLiteral(" (") + e.category + QLatin1Char(')'));
+            },
+            [](const SignalFire& e) {
+                return Line(label(WSEventType::signalFire),
+                            e.tag + QStringLiteral(" (conf=") + fixed(e.confidence, 2) + QLatin1Char(')'));
+            },
+            [](const ObjectionCandidate& e) {
+                return Line(label(WSEventType::objectionCandidate), e.tag + QStringLiteral(" ⚡") + quoted(e.matchedPhrase));
+            },
+            [](const SignalCandidate& e) {
+                return Line(label(WSEventType::signalCandidate), e.tag + QStringLiteral(" ⚡") + quoted(e.matchedPhrase));
+            },
+            [](const DiscoveryTick& e) { return Line(label(WSEventType::discoveryTick), e.itemName); },
+            [](const GuidanceUpdate& e) {
+                const auto open = std::count_if(e.goals.begin(), e.goals.end(), [](const GuidanceGoal& g) {
+                    return g.status != QLatin1StringView("answered") && g.status != QLatin1StringView("unavailable");
+                });
+                return Line(label(WSEventType::guidanceUpdate), e.direction.kind + QStringLiteral(" — ") + e.status +
+                                                                    QStringLiteral(" (") + QString::number(open) +
+                                                                    QStringLiteral(" open)"));
+            },
+            [](const InterventionUpdate& e) {
+                return Line(label(WSEventType::interventionUpdate),
+                            QLatin1Char('#') + QString::number(e.sequence) + QLatin1Char(' ') +
+                                e.kind.value_or(QStringLiteral("help")) + QStringLiteral(": ") + e.phrase);
+            },
+            [](const InterventionRelease& e) {
+                return Line(label(WSEventType::interventionRelease),
+                            QLatin1Char('#') + QString::number(e.sequence) + QLatin1Char(' ') + e.reason);
+            },
+            [](const CallMetrics& e) {
+                return Line(label(WSEventType::callMetrics), QStringLiteral("p50=") + fixed(e.latencyP50Ms, 0) +
+                                                                 QStringLiteral("ms p95=") + fixed(e.latencyP95Ms, 0) +
+                                                                 QStringLiteral("ms"));
+            },
+            [](const WSError& e) {
+                return Line(label(WSEventType::error),
+                            QLatin1Char('[') + e.severity + QStringLiteral("] ") + e.code + QStringLiteral(": ") + e.message);
+            },
+            [](const ClientHeartbeat&) { return Line(label(WSEventType::clientHeartbeat), QString()); },
+            [](const AudioQueuePressure& e) {
+                return Line(label(WSEventType::audioQueuePressure), e.channel + QStringLiteral(" → ") + e.level);
+            },
+            [](const CustomerAudioStarved& e) {
+                return Line(label(WSEventType::customerAudioStarved),
+                            QStringLiteral("starved=") + (e.starved ? QStringLiteral("true") : QStringLiteral("false")));
+            },
+            [](const CallAutoEndWarning& e) {
+                return Line(label(WSEventType::callAutoEndWarning),
+                            e.reason + QStringLiteral(" in ") + QString::number(e.secondsRemaining) + QLatin1Char('s'));
+            },
+            [](const CallAutoEndCleared& e) { return Line(label(WSEventType::callAutoEndCleared), e.reason); },
+            [](const CallEnded& e) { return Line(label(WSEventType::callEnded), e.reason); },
+            [](const UnknownEvent& e) { return Line(QStringLiteral("unknown:") + e.type, QString()); },
+        },
+        event);
+}
+
+std::optional<qint64> DebugEventEntry::sequenceOf(const WSInboundEvent& event) {
+    if (const auto* update = std::get_if<InterventionUpdate>(&event)) return update->sequence;
+    if (const auto* release = std::get_if<InterventionRelease>(&event)) return release->sequence;
+    return std::nullopt;
+}
+
+DebugEventLogViewModel::DebugEventLogViewModel(QObject* parent) : QObject(parent) {}
+
+QCoro::Task<> DebugEventLogViewModel::consume(WSInboundEvent event) {
+    // The entry is built on the caller's thread; only the append runs on the model's.
+    auto [typeLabel, summary] = DebugEventEntry::format(event);
+    DebugEventEntry entry{QUuid::createUuid(), std::nullopt, QDateTime::currentDateTimeUtc(), typeLabel, summary,
+                          DebugEventEntry::sequenceOf(event), std::nullopt};
+    auto home = std::make_unique<QObject>();
+    co_await ResumeOn(this);
+    append(std::move(entry));
+    co_await ResumeOn(home.get());
+}
+
+void DebugEventLogViewModel::append(DebugEventEntry entry) {
+    entry.callID = currentCallID;
+    m_entries.append(entry);
+    if (onReceipt) onReceipt(entry.id, entry.timestamp);
+    if (m_entries.size() > kCapacity) m_entries.remove(0, m_entries.size() - kCapacity);
+    emit entriesChanged();
+}
+
+}  // namespace tx

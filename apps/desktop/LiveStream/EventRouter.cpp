@@ -1,0 +1,65 @@
+#include "EventRouter.h"
+
+#include <QMutexLocker>
+
+namespace tx {
+
+EventRouter::EventRouter(QList<EventConsuming*> consumers)
+    : m_executor(std::make_unique<ExecutorThread>("event-router")), m_consumers(std::move(consumers)) {
+    moveToThread(m_executor->thread());
+}
+
+EventRouter::~EventRouter() {
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_routingToken) m_routingToken->cancel();
+    }
+    // The routing task never resumes once the thread is gone; its next event reaches no one.
+    m_executor.reset();
+}
+
+void EventRouter::addConsumer(EventConsuming* consumer) {
+    QMutexLocker lock(&m_mutex);
+    if (m_consumers.contains(consumer)) return;
+    m_consumers.append(consumer);
+    m_log.info(QStringLiteral("Event router consumer added (total=%1).").arg(m_consumers.size()));
+}
+
+void EventRouter::removeConsumer(EventConsuming* consumer) {
+    QMutexLocker lock(&m_mutex);
+    if (m_consumers.removeAll(consumer) == 0) return;
+    m_log.info(QStringLiteral("Event router consumer removed (total=%1).").arg(m_consumers.size()));
+}
+
+void EventRouter::start(AsyncQueue<WSInboundEvent> events) {
+    QMutexLocker lock(&m_mutex);
+    if (m_routingToken) m_routingToken->cancel();
+    const qsizetype count = m_consumers.size();
+    CancelToken token;
+    m_routingToken = token;
+    QMetaObject::invokeMethod(
+        this, [this, events, token] { [[maybe_unused]] QCoro::Task<> task = route(events, token); },
+        Qt::QueuedConnection);
+    m_log.info(QStringLiteral("Event router started with %1 consumer(s).").arg(count));
+}
+
+QList<EventConsuming*> EventRouter::snapshot() const {
+    QMutexLocker lock(&m_mutex);
+    return m_consumers;
+}
+
+QCoro::Task<> EventRouter::route(AsyncQueue<WSInboundEvent> events, CancelToken token) {
+    for (;;) {
+        std::optional<WSInboundEvent> event = co_await events.next();
+        if (!event || token.isCancelled()) co_return;
+        if (const auto* unknown = std::get_if<UnknownEvent>(&*event))
+            m_log.error(QStringLiteral("EventRouter received unknown event type=%1").arg(unknown->type));
+        // Consumers added or removed meanwhile take effect from the next event.
+        for (EventConsuming* consumer : snapshot()) {
+            co_await consumer->consume(*event);
+            co_await ResumeOn(this);
+        }
+    }
+}
+
+}  // namespace tx

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Audio/SerialExecutor.h"
+#include "Core/AsyncQueue.h"
+#include "Core/Cancellation.h"
+#include "Core/Logging.h"
+#include "LiveStream/InboundDecoding.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace tx {
+
+// Everything that receives live events. An implementation does its work on
+// its own thread and returns to the caller's thread before it completes.
+class EventConsuming {
+public:
+    virtual ~EventConsuming() = default;
+    virtual QCoro::Task<> consume(WSInboundEvent event) = 0;
+};
+
+// Hands every event of a call's stream, one at a time and in arrival order,
+// to each registered consumer in registration order, awaiting each before
+// the next. Consumers are not owned: whoever registers one removes it before
+// it goes away. The routing task runs on the router's own thread.
+class EventRouter final : public QObject {
+    Q_OBJECT
+public:
+    explicit EventRouter(QList<EventConsuming*> consumers = {});
+    ~EventRouter() override;
+
+    // Registers a consumer once; a second registration of the same object is ignored.
+    void addConsumer(EventConsuming* consumer);
+    void removeConsumer(EventConsuming* consumer);
+    // Routes `events` from now on; an earlier routing task ends at its next event.
+    void start(AsyncQueue<WSInboundEvent> events);
+
+private:
+    QCoro::Task<> route(AsyncQueue<WSInboundEvent> events, CancelToken token);
+    QList<EventConsuming*> snapshot() const;
+
+    std::unique_ptr<ExecutorThread> m_executor;
+    Logger m_log{"event-router"};
+    mutable QMutex m_mutex;
+    QList<EventConsuming*> m_consumers;
+    std::optional<CancelToken> m_routingToken;
+};
+
+}  // namespace tx

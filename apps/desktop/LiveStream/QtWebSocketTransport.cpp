@@ -1,0 +1,117 @@
+#include "QtWebSocketTransport.h"
+
+#include <QCoroSignal>
+#include <QUrlQuery>
+
+namespace tx {
+
+QtWebSocketTask::QtWebSocketTask(QUrl url, std::chrono::milliseconds handshakeTimeout) : m_url(std::move(url)) {
+    m_handshakeTimer.setSingleShot(true);
+    m_handshakeTimer.setInterval(handshakeTimeout);
+    connect(&m_handshakeTimer, &QTimer::timeout, this, [this] {
+        onFailure(QStringLiteral("The WebSocket opening handshake timed out"));
+        m_closingByUs = true;
+        m_socket.abort();
+        markClosed();
+    });
+    connect(&m_socket, &QWebSocket::connected, this, &QtWebSocketTask::onConnected);
+    connect(&m_socket, &QWebSocket::textMessageReceived, this,
+            [this](const QString& text) { m_incoming.push(WSMessage::ofText(text)); });
+    connect(&m_socket, &QWebSocket::binaryMessageReceived, this,
+            [this](const QByteArray& bytes) { m_incoming.push(WSMessage::ofBinary(bytes)); });
+    connect(&m_socket, &QWebSocket::aboutToClose, this, &QtWebSocketTask::onAboutToClose);
+    connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
+        onFailure(m_socket.errorString());
+        if (m_socket.state() == QAbstractSocket::UnconnectedState) markClosed();
+    });
+    connect(&m_socket, &QWebSocket::disconnected, this, &QtWebSocketTask::markClosed);
+    connect(&m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState && m_phase != Phase::idle) markClosed();
+    });
+}
+
+QtWebSocketTask::~QtWebSocketTask() {
+    // The socket member outlives this body; keep its last signals off a half-destroyed task.
+    QObject::disconnect(&m_socket, nullptr, this, nullptr);
+    m_handshakeTimer.stop();
+}
+
+void QtWebSocketTask::resume() {
+    if (m_phase != Phase::idle) return;
+    m_phase = Phase::opening;
+    m_handshakeTimer.start();
+    m_socket.open(m_url);
+}
+
+QCoro::Task<tl::expected<void, QString>> QtWebSocketTask::send(WSMessage message) {
+    if (m_phase == Phase::opening) co_await qCoro(this, &QtWebSocketTask::settled);
+    if (m_phase != Phase::open)
+        co_return tl::unexpected(redacted(m_failure.isEmpty() ? QStringLiteral("The WebSocket is not connected") : m_failure));
+    const bool complete = message.kind == WSMessage::Kind::text
+                              ? m_socket.sendTextMessage(message.text) == message.text.toUtf8().size()
+                              : m_socket.sendBinaryMessage(message.binary) == message.binary.size();
+    if (!complete) co_return tl::unexpected(QStringLiteral("The WebSocket message could not be written"));
+    co_return {};
+}
+
+QCoro::Task<tl::expected<WSMessage, QString>> QtWebSocketTask::receive() {
+    std::optional<WSMessage> message = co_await m_incoming.next();
+    if (!message)
+        co_return tl::unexpected(redacted(m_failure.isEmpty() ? QStringLiteral("The WebSocket connection was closed") : m_failure));
+    co_return std::move(*message);
+}
+
+void QtWebSocketTask::cancel(qint64 closeCode, QByteArray reason) {
+    m_closingByUs = true;
+    if (m_phase == Phase::open)
+        m_socket.close(static_cast<QWebSocketProtocol::CloseCode>(closeCode), QString::fromUtf8(reason));
+    else if (m_phase == Phase::opening)
+        m_socket.abort();
+    onFailure(QStringLiteral("The WebSocket was closed by the client"));
+    markClosed();
+}
+
+qint64 QtWebSocketTask::closeCode() const { return m_peerClosed ? m_peerCloseCode : 0; }
+
+void QtWebSocketTask::onConnected() {
+    m_handshakeTimer.stop();
+    if (m_phase != Phase::opening) return;
+    m_phase = Phase::open;
+    emit settled();
+}
+
+void QtWebSocketTask::onAboutToClose() {
+    // Qt announces every close here; one we did not start on an open socket is the peer's close frame.
+    if (m_closingByUs || m_peerClosed || m_phase != Phase::open) return;
+    m_peerClosed = true;
+    m_peerCloseCode = m_socket.closeCode();
+}
+
+void QtWebSocketTask::onFailure(const QString& description) {
+    if (m_failure.isEmpty()) m_failure = description;
+}
+
+void QtWebSocketTask::markClosed() {
+    if (m_phase == Phase::closed) return;
+    m_handshakeTimer.stop();
+    const bool wasSettling = m_phase != Phase::open;
+    m_phase = Phase::closed;
+    m_incoming.finish();
+    if (wasSettling) emit settled();
+}
+
+QString QtWebSocketTask::redacted(QString text) const {
+    const QUrlQuery query(m_url);
+    for (const auto& item : query.queryItems(QUrl::FullyDecoded)) {
+        if (item.second.isEmpty()) continue;
+        text.replace(item.second, QStringLiteral("<redacted>"));
+        text.replace(QString::fromLatin1(QUrl::toPercentEncoding(item.second)), QStringLiteral("<redacted>"));
+    }
+    return text;
+}
+
+std::shared_ptr<WebSocketTaskProviding> QtWebSocketTransport::webSocketTask(const QUrl& url) {
+    return std::make_shared<QtWebSocketTask>(url, m_handshakeTimeout);
+}
+
+}  // namespace tx

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Core/AsyncQueue.h"
+#include "LiveStream/WebSocketTransport.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <chrono>
+
+namespace tx {
+
+// The system socket behind the seam: a QWebSocket with no extra headers and
+// no subprotocol. Two things Qt does not do for us: the opening handshake is
+// bounded by a time-out, and the close code is reported only when the peer's
+// close frame really arrived (QWebSocket reports 1000 after any drop).
+class QtWebSocketTask final : public QObject, public WebSocketTaskProviding {
+    Q_OBJECT
+public:
+    QtWebSocketTask(QUrl url, std::chrono::milliseconds handshakeTimeout);
+    ~QtWebSocketTask() override;
+
+    void resume() override;
+    QCoro::Task<tl::expected<void, QString>> send(WSMessage message) override;
+    QCoro::Task<tl::expected<WSMessage, QString>> receive() override;
+    void cancel(qint64 closeCode, QByteArray reason) override;
+    qint64 closeCode() const override;
+
+signals:
+    void settled();  // the handshake ended, either way
+
+private:
+    enum class Phase { idle, opening, open, closed };
+
+    void onConnected();
+    void onAboutToClose();
+    void onFailure(const QString& description);
+    void markClosed();
+    // Socket errors may quote the URL; the session token must never leave here.
+    QString redacted(QString text) const;
+
+    QUrl m_url;
+    QWebSocket m_socket;
+    QTimer m_handshakeTimer;
+    AsyncQueue<WSMessage> m_incoming;
+    Phase m_phase = Phase::idle;
+    bool m_closingByUs = false;
+    bool m_peerClosed = false;
+    qint64 m_peerCloseCode = 0;
+    QString m_failure;
+};
+
+class QtWebSocketTransport final : public WebSocketTransportProviding {
+public:
+    // Qt 6.4 has no handshake time-out of its own.
+    explicit QtWebSocketTransport(std::chrono::milliseconds handshakeTimeout = std::chrono::seconds(10))
+        : m_handshakeTimeout(handshakeTimeout) {}
+
+    std::shared_ptr<WebSocketTaskProviding> webSocketTask(const QUrl& url) override;
+
+private:
+    std::chrono::milliseconds m_handshakeTimeout;
+};
+
+}  // namespace tx

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "Audio/SerialExecutor.h"
+#include "Core/AsyncQueue.h"
+#include "Core/Cancellation.h"
+#include "Core/Clocks.h"
+#include "Core/Logging.h"
+#include "LiveStream/InboundDecoding.h"
+#include "LiveStream/ReconnectClock.h"
+#include "LiveStream/WebSocketTransport.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace tx {
+
+// Why the live connection of a call failed, or why a frame was not sent.
+struct WSClientError {
+    enum class Kind { disconnected, connectionFailed, unauthorized, throttled, engineConflict, replaced, invalidURL };
+    Kind kind = Kind::disconnected;
+    std::optional<qint64> closeCode;  // disconnected: the last close code observed, if any
+    QString message;                  // connectionFailed
+
+    static WSClientError disconnected(std::optional<qint64> closeCode) { return {Kind::disconnected, closeCode, {}}; }
+    static WSClientError connectionFailed(QString message) { return {Kind::connectionFailed, {}, std::move(message)}; }
+    static WSClientError unauthorized() { return {Kind::unauthorized, {}, {}}; }
+    static WSClientError throttled() { return {Kind::throttled, {}, {}}; }
+    static WSClientError engineConflict() { return {Kind::engineConflict, {}, {}}; }
+    static WSClientError replaced() { return {Kind::replaced, {}, {}}; }
+    static WSClientError invalidURL() { return {Kind::invalidURL, {}, {}}; }
+
+    QString description() const;
+    bool operator==(const WSClientError&) const = default;
+};
+
+struct WSConnectionState {
+    enum class Kind { disconnected, connecting, connected, reconnecting, failed };
+    Kind kind = Kind::disconnected;
+    qint64 attempt = 0;                  // reconnecting: counts from 1 since the counter was last reset
+    std::optional<WSClientError> error;  // failed
+
+    static WSConnectionState disconnected() { return {Kind::disconnected, 0, {}}; }
+    static WSConnectionState connecting() { return {Kind::connecting, 0, {}}; }
+    static WSConnectionState connected() { return {Kind::connected, 0, {}}; }
+    static WSConnectionState reconnecting(qint64 attempt) { return {Kind::reconnecting, attempt, {}}; }
+    static WSConnectionState failed(WSClientError error) { return {Kind::failed, 0, std::move(error)}; }
+
+    bool operator==(const WSConnectionState&) const = default;
+};
+
+// Why one socket stopped.
+enum class WSDisconnectReason { unauthorized, throttled, replaced, engineConflict, clean, transient };
+
+struct WSCloseClassifier {
+    // 1000 clean, 4401/4429/4002/4409 terminal, none or any other code transient.
+    static WSDisconnectReason classify(std::optional<qint64> closeCode);
+};
+
+// A send that failed below the client: the socket's or the encoder's own description.
+struct SocketFailure {
+    QString description;
+    bool operator==(const SocketFailure&) const = default;
+};
+struct EncodingFailure {
+    QString description;
+    bool operator==(const EncodingFailure&) const = default;
+};
+using WSSendError = std::variant<WSClientError, SocketFailure, EncodingFailure>;
+QString describe(const WSSendError& error);
+
+// Where the audio uplink sends its frames.
+class WebSocketSendProviding {
+public:
+    virtual ~WebSocketSendProviding() = default;
+    // Sends the bytes as one text message.
+    virtual QCoro::Task<tl::expected<void, WSSendError>> send(QByteArray bytes) = 0;
+};
+
+// ws(s)://host[:port]/v1/calls/<call>/stream?token=…&live_engine=v2&client_caps=auto_end;
+// none without a host.
+std::optional<QUrl> liveStreamURL(const QUrl& baseURL, const QString& callID, const QString& sessionToken);
+
+// The one live-stream client: a call's socket, its events across reconnects,
+// close-code classification and the bounded reconnect window. All its work
+// runs on its own thread; every operation may be called from any thread and
+// returns to the caller's thread.
+class WebSocketClient final : public QObject, public WebSocketSendProviding {
+    Q_OBJECT
+public:
+    WebSocketClient(QUrl baseURL, std::shared_ptr<WebSocketTransportProviding> transport,
+                    double reconnectWindowSeconds, std::shared_ptr<ReconnectClock> reconnectClock,
+                    SleepFunction sleep = systemSleep(), WallClock now = systemWallClock());
+    ~WebSocketClient() override;
+
+    WSConnectionState state() const;
+    // A new stream that starts with the current state; only the newest one is fed.
+    AsyncQueue<WSConnectionState> stateStream();
+
+    // Starts the call's socket and returns its event stream, which spans all
+    // reconnects; fails only with invalidURL.
+    QCoro::Task<tl::expected<AsyncQueue<WSInboundEvent>, WSClientError>> connect(QString callID,
+                                                                                 QString sessionToken);
+    QCoro::Task<tl::expected<void, WSSendError>> send(QByteArray bytes) override;
+    QCoro::Task<tl::expected<void, WSSendError>> sendClientEvent(QString action, JSONPayload payload);
+    QCoro::Task<> disconnect();
+
+private:
+    struct Receipt {
+        WSDisconnectReason reason;
+        bool sawTraffic;
+    };
+    struct Attempt {
+        WSDisconnectReason reason;
+        bool restartedWindow;
+    };
+
+    tl::expected<AsyncQueue<WSInboundEvent>, WSClientError> connectHere(const QString& callID, const QString& token);
+    QCoro::Task<tl::expected<void, WSSendError>> sendHere(QByteArray bytes);
+    QCoro::Task<> connectionLoop(std::shared_ptr<WebSocketTaskProviding> initialTask, CancelToken token);
+    QCoro::Task<Receipt> receiveUntilDisconnect(std::shared_ptr<WebSocketTaskProviding> task, CancelToken token);
+    QCoro::Task<Attempt> reEstablishOnce(CancelToken token);
+    void finishFor(WSDisconnectReason reason);
+    void finishFailed(const WSClientError& error);
+    void finishClean();
+    void stopCall();
+    void setState(const WSConnectionState& state);
+
+    std::unique_ptr<ExecutorThread> m_executor;
+    Logger m_log{"ws-client"};
+    QUrl m_baseURL;
+    std::shared_ptr<WebSocketTransportProviding> m_transport;
+    double m_reconnectWindowSeconds;
+    std::shared_ptr<ReconnectClock> m_reconnectClock;
+    SleepFunction m_sleep;
+    WallClock m_now;
+
+    std::shared_ptr<WebSocketTaskProviding> m_currentTask;
+    std::optional<CancelToken> m_loopToken;
+    std::optional<AsyncQueue<WSInboundEvent>> m_events;
+    std::optional<QString> m_currentCallID;
+    std::optional<QString> m_currentToken;
+    std::optional<qint64> m_lastObservedCloseCode;
+
+    mutable QMutex m_stateMutex;  // the state and its stream are also read from other threads
+    WSConnectionState m_state;
+    std::optional<AsyncQueue<WSConnectionState>> m_stateStream;
+};
+
+}  // namespace tx

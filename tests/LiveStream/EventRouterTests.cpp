@@ -1,0 +1,122 @@
+#include "TestHelpers.h"
+
+#include "Audio/SerialExecutor.h"
+#include "Core/Cancellation.h"
+#include "Core/Logging.h"
+#include "LiveStream/EventRouter.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <gtest/gtest.h>
+
+using namespace tx;
+using namespace tx::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kRouter = QStringLiteral("event-router");
+
+struct Journal {
+    QMutex mutex;
+    QStringList lines;
+    void add(const QString& line) {
+        QMutexLocker lock(&mutex);
+        lines.append(line);
+    }
+    QStringList read() {
+        QMutexLocker lock(&mutex);
+        return lines;
+    }
+};
+
+QString nameOf(const WSInboundEvent& event) {
+    if (const auto* ended = std::get_if<CallEnded>(&event)) return ended->reason;
+    return std::get<UnknownEvent>(event).type;
+}
+
+// Works on the main thread, like the guidance models, and takes a little time.
+class SlowConsumer final : public QObject, public EventConsuming {
+public:
+    SlowConsumer(QString name, Journal& journal) : m_name(std::move(name)), m_journal(journal) {}
+    std::function<void(const WSInboundEvent&)> onEvent;
+
+    QCoro::Task<> consume(WSInboundEvent event) override {
+        auto home = std::make_unique<QObject>();
+        co_await ResumeOn(this);
+        m_journal.add(m_name + QLatin1Char('<') + nameOf(event));
+        if (onEvent) onEvent(event);
+        co_await cancellableSleep(3ms);
+        m_journal.add(m_name + QLatin1Char('>') + nameOf(event));
+        co_await ResumeOn(home.get());
+    }
+
+private:
+    QString m_name;
+    Journal& m_journal;
+};
+
+WSInboundEvent ended(const char* name) { return CallEnded{{}, 1, {}, QString::fromLatin1(name)}; }
+
+}  // namespace
+
+TEST(EventRouter, DeliversEachEventToEveryConsumerInOrderOneAtATime) {
+    Journal journal;
+    SlowConsumer a(QStringLiteral("A"), journal), b(QStringLiteral("B"), journal), c(QStringLiteral("C"), journal);
+    EventRouter router({&a});
+    LogCapture logs;
+    router.addConsumer(&b);
+    router.addConsumer(&b);
+    // C joins while event 1 is in hand: it sees events from 2 on.
+    a.onEvent = [&](const WSInboundEvent& event) {
+        if (nameOf(event) == QStringLiteral("e1")) router.addConsumer(&c);
+    };
+
+    AsyncQueue<WSInboundEvent> events;
+    router.start(events);
+    events.push(ended("e1"));
+    events.push(UnknownEvent{QStringLiteral("foo.bar"), "{}"});
+    ASSERT_TRUE(eventually([&] { return journal.read().size() == 10; }));
+    EXPECT_EQ(journal.read(), (QStringList{"A<e1", "A>e1", "B<e1", "B>e1", "A<foo.bar", "A>foo.bar", "B<foo.bar",
+                                           "B>foo.bar", "C<foo.bar", "C>foo.bar"}));
+    EXPECT_EQ(logs.messages(kRouter),
+              (QStringList{"Event router consumer added (total=2).", "Event router started with 2 consumer(s).",
+                           "Event router consumer added (total=3).", "EventRouter received unknown event type=foo.bar"}));
+
+    logs.clear();
+    router.removeConsumer(&c);
+    router.removeConsumer(&c);
+    EXPECT_EQ(logs.messages(kRouter), QStringList{"Event router consumer removed (total=2)."});
+}
+
+TEST(EventRouter, StartingAgainRoutesOnlyTheNewStreamAndAReleasedRouterDeliversNothing) {
+    Journal journal;
+    SlowConsumer a(QStringLiteral("A"), journal);
+    auto router = std::make_unique<EventRouter>(QList<EventConsuming*>{&a});
+    AsyncQueue<WSInboundEvent> first, second;
+    router->start(first);
+    LogCapture logs;
+    router->start(second);
+    first.push(ended("old"));
+    second.push(ended("new"));
+    ASSERT_TRUE(eventually([&] { return journal.read().size() == 2; }));
+    EXPECT_EQ(logs.messages(kRouter), QStringList{"Event router started with 1 consumer(s)."});
+
+    router.reset();
+    second.push(ended("late"));
+    QThread::msleep(20);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(journal.read(), (QStringList{"A<new", "A>new"}));
+}
+
+TEST(EventRouter, WithoutConsumersEventsAreTakenAndUnknownOnesStillLogged) {
+    EventRouter router;
+    LogCapture logs;
+    AsyncQueue<WSInboundEvent> events;
+    router.start(events);
+    events.push(ended("e1"));
+    events.push(UnknownEvent{QStringLiteral("x.y"), {}});
+    ASSERT_TRUE(eventually([&] { return events.size() == 0 && logs.messages(kRouter).size() == 2; }));
+    EXPECT_EQ(logs.messages(kRouter).last(), QStringLiteral("EventRouter received unknown event type=x.y"));
+}
