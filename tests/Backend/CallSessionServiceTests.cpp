@@ -139,7 +139,7 @@ TEST_F(CallSessionServiceTest, AnEmptyTokenIsSentAsIs) {
 
 TEST_F(CallSessionServiceTest, DotSegmentsAreRefusedBeforeSending) {
     auto service = makeService();
-    const QString base = server.baseUrl().toString();
+    const QString base = server.baseUrl().toString(QUrl::FullyEncoded);
     EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getCredits(QStringLiteral("..")))), "invalidWSURL(" + base + ")");
     EXPECT_EQ(outcomeOf(QCoro::waitFor(service.endCall(QStringLiteral(".")))), "invalidWSURL(" + base + ")");
     EXPECT_EQ(server.connectionCount(), 0);

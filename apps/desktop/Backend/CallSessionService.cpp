@@ -49,17 +49,22 @@ CallSessionService::CallSessionService(QUrl baseURL, TokenProvider clerkJWTProvi
 QCoro::Task<tl::expected<HttpAnswer, CallSessionFailure>> CallSessionService::exchange(
     QByteArray verb, std::optional<QUrl> url, std::optional<QByteArray> body, std::chrono::milliseconds timeout,
     CancelToken cancel) {
+    // Nothing of the service is touched after the first suspension.
+    const QString baseText = m_baseURL.toString(QUrl::FullyEncoded);
+    const QPointer<QNetworkAccessManager> session = m_session;
+    const std::chrono::milliseconds applied = m_timeouts(timeout);
+
     const std::optional<QString> token = co_await m_clerkJWTProvider();
     if (!token) co_return fail(CallSessionServiceError::missingClerkJWT());
-    if (!url) co_return fail(CallSessionServiceError::invalidWSURL(m_baseURL.toString()));
+    if (!url) co_return fail(CallSessionServiceError::invalidWSURL(baseText));
 
     HttpRequestSpec spec;
     spec.verb = verb;
     spec.url = *url;
     spec.bearerToken = *token;
     spec.jsonBody = body;
-    spec.timeout = m_timeouts(timeout);
-    auto answer = co_await sendHttp(m_session, spec, cancel);
+    spec.timeout = applied;
+    auto answer = co_await sendHttp(session, spec, cancel);
     if (!answer) co_return tl::unexpected(CallSessionFailure(answer.error()));
     co_return std::move(*answer);
 }
