@@ -41,7 +41,7 @@ Item {
     Component {
         id: preFlightWithoutRun
         Item {
-            Component.onCompleted: root.app.flow.abortPreFlight()
+            Component.onCompleted: Qt.callLater(root.app.flow.abortPreFlight)
         }
     }
 

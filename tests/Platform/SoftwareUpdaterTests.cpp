@@ -1,0 +1,179 @@
+#include "Platform/SoftwareUpdate/SoftwareUpdater.h"
+
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tx::platform;
+
+TEST(UpdateFeed, ParsesOnlyWellFormedFeeds) {
+    const auto item = parseUpdateFeed(R"({"version":"1.4.2","release_page":"https://example.com/r/1.4.2","x":1})");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->displayVersion, "1.4.2");
+    EXPECT_EQ(item->version, QVersionNumber(1, 4, 2));
+    EXPECT_EQ(item->releasePage, QUrl("https://example.com/r/1.4.2"));
+
+    const char* bad[] = {
+        "",
+        "[]",
+        R"({"release_page":"https://example.com"})",
+        R"({"version":"1.4.2"})",
+        R"({"version":142,"release_page":"https://example.com"})",
+        R"({"version":"1.4.2-beta","release_page":"https://example.com"})",
+        R"({"version":"latest","release_page":"https://example.com"})",
+        R"({"version":"1.4.2","release_page":"http://example.com"})",
+        R"({"version":"1.4.2","release_page":"file:///tmp/x"})",
+    };
+    for (const char* body : bad)
+        EXPECT_FALSE(parseUpdateFeed(body)) << body;
+}
+
+TEST(UpdateFeed, OnlyNewerVersionsAreUpdates) {
+    const UpdateItem item{"1.4.2", QVersionNumber(1, 4, 2), QUrl("https://example.com")};
+    EXPECT_TRUE(newerThan(item, QVersionNumber(1, 4, 1)));
+    EXPECT_TRUE(newerThan(item, QVersionNumber(0, 9)));
+    EXPECT_FALSE(newerThan(item, QVersionNumber(1, 4, 2)));
+    EXPECT_FALSE(newerThan(item, QVersionNumber(1, 10)));
+}
+
+namespace {
+
+struct RecordingDelegate : SoftwareUpdaterDelegate {
+    QStringList events;
+    void didFindValidUpdate(const QString& version) override { events.append("found " + version); }
+    void didNotFindUpdate() override { events.append("none"); }
+};
+
+// A real feed server on an OS-picked loopback port.
+class FeedServer {
+public:
+    FeedServer() {
+        server.route("/feed", [this] {
+            ++requests;
+            return QHttpServerResponse("application/json", body, status);
+        });
+        port = server.listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed").arg(port)); }
+
+    QHttpServer server;
+    QByteArray body = R"({"version":"2.0.1","release_page":"https://example.com/releases/2.0.1"})";
+    QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok;
+    quint16 port = 0;
+    int requests = 0;
+};
+
+class SoftwareUpdaterTest : public ::testing::Test {
+protected:
+    SoftwareUpdater::Options options(QUrl feed) {
+        return {.feedURL = feed,
+                .runningVersion = QVersionNumber(2, 0),
+                .settings = &settings,
+                .network = &network,
+                .openURL = [this](const QUrl& url) { opened.append(url); }};
+    }
+    // Automatic checks off, so only the checks a test starts run.
+    void SetUp() override { settings.setValue(SoftwareUpdater::kAutomaticChecksKey, false); }
+
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("settings.conf"), QSettings::IniFormat};
+    QNetworkAccessManager network;
+    FeedServer feed;
+    RecordingDelegate delegate;
+    QList<QUrl> opened;
+};
+
+}  // namespace
+
+TEST_F(SoftwareUpdaterTest, UserCheckFindsNewerReleaseAndInstallOpensItsPage) {
+    SoftwareUpdater updater(options(feed.url()));
+    updater.setDelegate(&delegate);
+    EXPECT_FALSE(updater.canCheckForUpdates());
+    updater.checkForUpdates();  // not started yet: ignored
+    updater.startUpdater();
+    EXPECT_TRUE(updater.canCheckForUpdates());
+
+    QSignalSpy canCheck(&updater, &SoftwareUpdater::canCheckForUpdatesChanged);
+    QSignalSpy finished(&updater, &SoftwareUpdater::userCheckFinished);
+    updater.checkForUpdates();
+    EXPECT_FALSE(updater.canCheckForUpdates());
+    updater.checkForUpdates();  // one check at a time
+    ASSERT_TRUE(finished.wait(5000));
+
+    EXPECT_EQ(feed.requests, 1);
+    EXPECT_EQ(delegate.events, QStringList{"found 2.0.1"});
+    EXPECT_EQ(finished.at(0).at(0).value<SoftwareUpdater::CheckOutcome>(), SoftwareUpdater::CheckOutcome::UpdateAvailable);
+    EXPECT_EQ(finished.at(0).at(1).toString(), "2.0.1");
+    EXPECT_EQ(canCheck.size(), 2);
+    EXPECT_TRUE(updater.canCheckForUpdates());
+
+    updater.openReleasePage();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/releases/2.0.1")});
+}
+
+TEST_F(SoftwareUpdaterTest, SameVersionIsNoUpdateAndFailuresReportNothingToTheDelegate) {
+    SoftwareUpdater updater(options(feed.url()));
+    updater.setDelegate(&delegate);
+    updater.startUpdater();
+    QSignalSpy finished(&updater, &SoftwareUpdater::userCheckFinished);
+
+    feed.body = R"({"version":"2.0","release_page":"https://example.com/r"})";
+    updater.checkForUpdates();
+    ASSERT_TRUE(finished.wait(5000));
+    feed.status = QHttpServerResponse::StatusCode::InternalServerError;
+    updater.checkForUpdates();
+    ASSERT_TRUE(finished.wait(5000));
+    feed.status = QHttpServerResponse::StatusCode::Ok;
+    feed.body = "not json";
+    updater.checkForUpdates();
+    ASSERT_TRUE(finished.wait(5000));
+
+    EXPECT_EQ(delegate.events, QStringList{"none"});
+    using O = SoftwareUpdater::CheckOutcome;
+    EXPECT_EQ(finished.at(0).at(0).value<O>(), O::UpToDate);
+    EXPECT_EQ(finished.at(1).at(0).value<O>(), O::Failed);
+    EXPECT_EQ(finished.at(2).at(0).value<O>(), O::Failed);
+    updater.openReleasePage();
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(SoftwareUpdaterTest, WithoutUsableFeedACheckFindsNothingAndAsksNoOne) {
+    for (const QUrl& url : {QUrl(), QUrl(QStringLiteral("http://example.com/feed"))}) {
+        RecordingDelegate recorder;
+        SoftwareUpdater updater(options(url));
+        updater.setDelegate(&recorder);
+        updater.startUpdater();
+        QSignalSpy finished(&updater, &SoftwareUpdater::userCheckFinished);
+        updater.checkForUpdates();
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_EQ(finished.at(0).at(0).value<SoftwareUpdater::CheckOutcome>(), SoftwareUpdater::CheckOutcome::UpToDate);
+        EXPECT_EQ(recorder.events, QStringList{"none"});
+        EXPECT_TRUE(updater.canCheckForUpdates());
+    }
+    EXPECT_EQ(feed.requests, 0);
+}
+
+TEST_F(SoftwareUpdaterTest, AutomaticSettingIsStoredAndStartsABackgroundCheck) {
+    SoftwareUpdater updater(options(feed.url()));
+    updater.setDelegate(&delegate);
+    EXPECT_FALSE(updater.automaticallyChecksForUpdates());
+    QSignalSpy changed(&updater, &SoftwareUpdater::automaticallyChecksForUpdatesChanged);
+    updater.setAutomaticallyChecksForUpdates(true);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_TRUE(settings.value(SoftwareUpdater::kAutomaticChecksKey).toBool());
+
+    QSignalSpy userFinished(&updater, &SoftwareUpdater::userCheckFinished);
+    QSignalSpy canCheck(&updater, &SoftwareUpdater::canCheckForUpdatesChanged);
+    updater.startUpdater();
+    ASSERT_TRUE(canCheck.wait(5000));
+    while (!updater.canCheckForUpdates())
+        ASSERT_TRUE(canCheck.wait(5000));
+    EXPECT_EQ(feed.requests, 1);
+    EXPECT_EQ(delegate.events, QStringList{"found 2.0.1"});
+    EXPECT_TRUE(userFinished.isEmpty());  // a background check shows nothing
+}

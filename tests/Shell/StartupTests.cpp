@@ -1,0 +1,53 @@
+#include "Platform/BundleInfo.h"
+#include "Shell/AppRelauncher.h"
+
+#include "Core/Logging.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace tx;
+
+TEST(Startup, BlankConfigurationStopsBeforeAnyWindowWithTheErrorText) {
+#ifndef NDEBUG
+    GTEST_SKIP() << "development builds use a placeholder key";
+#endif
+    if (platform::mainBundleInfo().contains("TXClerkPublishableKey"))
+        GTEST_SKIP() << "this build carries a publishable key";
+    QProcess app;
+    QProcessEnvironment environment;
+    environment.insert("PATH", "/usr/bin:/bin");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    app.setProcessEnvironment(environment);
+    app.start(TX_APP_BINARY, {});
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(app.exitCode(), 0);
+    EXPECT_EQ(app.readAllStandardError(), "CLERK_PUBLISHABLE_KEY is not set\n");
+}
+
+TEST(AppRelauncher, QuitsOnlyWhenTheNewInstanceStarted) {
+    LogCapture capture;
+    int quits = 0;
+    QList<AppRelauncher::Launch> started;
+    auto quit = [&] { ++quits; };
+    AppRelauncher::relaunch({"/usr/bin/true", {"-x"}},
+                            [&](const AppRelauncher::Launch& launch) {
+                                started.append(launch);
+                                return QString();
+                            },
+                            quit);
+    EXPECT_EQ(quits, 1);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].arguments, QStringList{"-x"});
+
+    AppRelauncher::relaunch({"/nonexistent/talvoranex", {}}, &AppRelauncher::startDetached, quit);
+    EXPECT_EQ(quits, 1);
+    const auto records = capture.records("relaunch");
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[0], (LogRecord{"relaunch", LogLevel::Info, "Relaunching to pick up a new TCC grant"}));
+    EXPECT_EQ(records[2].level, LogLevel::Error);
+    EXPECT_TRUE(records[2].message.startsWith("Relaunch failed, staying open: ")) << records[2].message.toStdString();
+    EXPECT_GT(records[2].message.size(), QString("Relaunch failed, staying open: ").size());
+}
