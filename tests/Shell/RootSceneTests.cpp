@@ -158,7 +158,7 @@ TEST_F(RootSceneTest, MainWindowShowsLoadingUntilTheClientHasLoaded) {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     ASSERT_TRUE(window);
     EXPECT_EQ(window->size(), QSize(1240, 780));
-    EXPECT_EQ(window->minimumSize(), QSize(1000, 640));
+    EXPECT_EQ(window->minimumSize(), QSize(560, 520));
     EXPECT_TRUE(visibleTexts(window->contentItem()).contains("Loading..."));
 
     auth.load(std::nullopt);
@@ -170,6 +170,8 @@ TEST_F(RootSceneTest, MainWindowShowsLoadingUntilTheClientHasLoaded) {
     auth.setUser(AuthUser{"u1"});
     store.setWelcomeSeen("u1");
     app.refreshWelcomeGate();
+    flow.setScreen(Screen::call());
+    EXPECT_EQ(window->minimumSize(), QSize(1000, 640));
     flow.beginPreFlight(false);
     flow.abortPreFlight();
     flow.setScreen(Screen::preFlight(false));  // no run: the window falls back to home

@@ -13,10 +13,10 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             running: true
         }
-        Label {
+        TxText {
             Layout.alignment: Qt.AlignHCenter
             text: "Loading..."
-            textFormat: Text.PlainText
+            font: TalvoranexFonts.warmBodyCopy
             color: TalvoranexColors.warmInkSecondary
         }
     }

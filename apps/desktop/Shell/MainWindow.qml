@@ -11,11 +11,16 @@ ApplicationWindow {
 
     width: TalvoranexMetrics.defaultWindowWidth
     height: TalvoranexMetrics.defaultWindowHeight
-    minimumWidth: TalvoranexMetrics.minWindowWidth
-    minimumHeight: TalvoranexMetrics.minWindowHeight
+    // The live call and the pre-flight check need the full minimum; sign-in
+    // and the onboarding screens are sized smaller.
+    readonly property bool needsFullMinimum: app.rootScreen === TalvoranexApp.Call
+                                             || app.rootScreen === TalvoranexApp.PreFlight
+    minimumWidth: needsFullMinimum ? TalvoranexMetrics.minWindowWidth : TalvoranexMetrics.onboardingWindowMinWidth
+    minimumHeight: needsFullMinimum ? TalvoranexMetrics.minWindowHeight : TalvoranexMetrics.onboardingWindowMinHeight
     title: "Talvoranex"
     color: TalvoranexColors.warmCanvas
     visible: true
+    Component.onCompleted: requestActivate()
 
     menuBar: MenuBar {
         Menu {

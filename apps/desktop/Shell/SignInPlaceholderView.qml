@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Talvoranex.Design
 import Talvoranex.Shell
 
@@ -7,10 +6,10 @@ import Talvoranex.Shell
 Item {
     SignInWindowSizer {}
 
-    Label {
+    TxText {
         anchors.centerIn: parent
         text: "Sign in"
-        textFormat: Text.PlainText
+        font: TalvoranexFonts.warmBodyCopy
         color: TalvoranexColors.warmInk
     }
 }
