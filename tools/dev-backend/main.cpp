@@ -1,4 +1,5 @@
 #include "DevBackend.h"
+#include "LiveStreamEndpoint.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dev-backend: %s\n", qPrintable(backend.loadError()));
         return 1;
     }
+    tx::dev::LiveStreamEndpoint::attach(backend);
     const quint16 actual = backend.start(static_cast<quint16>(port));
     if (actual == 0) {
         std::fprintf(stderr, "dev-backend: cannot listen on 127.0.0.1:%u\n", port);

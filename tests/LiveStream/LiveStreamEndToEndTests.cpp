@@ -1,0 +1,156 @@
+#include "TestHelpers.h"
+
+#include "DevBackend.h"
+#include "LiveStreamEndpoint.h"
+
+#include "Audio/SerialExecutor.h"
+#include "LiveStream/AudioUplink.h"
+#include "LiveStream/EventRouter.h"
+#include "LiveStream/QtWebSocketTransport.h"
+#include "LiveStream/WebSocketClient.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace tx;
+using namespace tx::test;
+
+namespace {
+
+QList<dev::ScenarioStep> shippedScenario(const char* name, int speedUp = 1) {
+    QFile file(QStringLiteral(":/dev-backend/scenarios/%1.jsonl").arg(QLatin1StringView(name)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    QString reason;
+    auto steps = dev::parseScenario(file.readAll(), &reason);
+    EXPECT_TRUE(steps) << qPrintable(reason);
+    for (auto& step : *steps) step.atMs /= speedUp;
+    return steps.value_or(QList<dev::ScenarioStep>{});
+}
+
+// Records what reaches it, on the main thread like the guidance models.
+class RecordingConsumer final : public QObject, public EventConsuming {
+public:
+    QStringList types;
+    QCoro::Task<> consume(WSInboundEvent event) override {
+        auto home = std::make_unique<QObject>();
+        co_await ResumeOn(this);
+        types.append(DebugEventLabel(event));
+        co_await ResumeOn(home.get());
+    }
+    static QString DebugEventLabel(const WSInboundEvent& event) {
+        return std::visit([](const auto& record) { return QString(record.type); }, event);
+    }
+};
+
+struct StartedCall {
+    QString callID;
+    QString token;
+};
+
+StartedCall startCall(dev::DevBackend& backend) {
+    QNetworkAccessManager network;
+    QNetworkRequest request(backend.baseUrl().resolved(QUrl(QStringLiteral("/v1/calls"))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Authorization", "Bearer " + dev::DevBackendOptions{}.bearerToken.toUtf8());
+    QNetworkReply* reply = network.post(
+        request, QByteArray(R"({"consent_attested":true,"post_call_contract":"saved-post-call-analysis-v1"})"));
+    EXPECT_TRUE(eventually([&] { return reply->isFinished(); }, 5000));
+    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return {body.value(QLatin1StringView("call_id")).toString(), body.value(QLatin1StringView("session_token")).toString()};
+}
+
+TaggedAudioFrame frame(AudioChannel channel, std::uint64_t sequence) {
+    return {channel, sequence, QDateTime::currentDateTimeUtc(), QByteArray(1600, '\x02')};
+}
+
+class LiveStreamEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        endpoint = dev::LiveStreamEndpoint::attach(backend);
+        ASSERT_NE(backend.start(0), 0);
+        client = std::make_unique<WebSocketClient>(backend.baseUrl(), std::make_shared<QtWebSocketTransport>(), 30.0,
+                                                   std::make_shared<MonotonicReconnectClock>());
+    }
+    void TearDown() override { QCoro::waitFor(client->disconnect()); }
+
+    dev::DevBackend backend;
+    dev::LiveStreamEndpoint* endpoint = nullptr;
+    std::unique_ptr<WebSocketClient> client;
+};
+
+}  // namespace
+
+TEST(DevBackendScenarios, ShippedScenariosDecodeAndTogetherUseEveryInboundType) {
+    QSet<QString> types;
+    for (const char* name : {"v1-cards", "v2-guidance"}) {
+        for (const auto& step : shippedScenario(name)) {
+            if (!step.message) continue;
+            auto event = decodeInboundEvent(QJsonDocument(*step.message).toJson(QJsonDocument::Compact));
+            ASSERT_TRUE(event) << name;
+            ASSERT_FALSE(std::holds_alternative<UnknownEvent>(*event)) << name;
+            types.insert(RecordingConsumer::DebugEventLabel(*event));
+        }
+    }
+    EXPECT_EQ(types.size(), 22);
+}
+
+TEST_F(LiveStreamEndToEnd, FramesGoUpAndScenarioEventsComeBackThroughTheRouter) {
+    endpoint->setScenario(shippedScenario("v2-guidance", 20));
+    const StartedCall call = startCall(backend);
+    ASSERT_FALSE(call.token.isEmpty());
+
+    RecordingConsumer consumer;
+    AudioUplink uplink(*client, 5'000'000'000ULL, 2'000'000'000ULL, std::nullopt);
+    EventRouter router({&consumer});
+    router.addConsumer(&uplink);
+
+    auto events = QCoro::waitFor(client->connect(call.callID, call.token));
+    ASSERT_TRUE(events);
+    router.start(*events);
+    AsyncQueue<TaggedAudioFrame> frames;
+    uplink.start(frames);
+    for (std::uint64_t seq = 1; seq <= 3; ++seq) {
+        frames.push(frame(AudioChannel::rep, seq));
+        frames.push(frame(AudioChannel::customer, seq));
+    }
+    auto sentEvent = QCoro::waitFor(client->sendClientEvent(QStringLiteral("extend_call"), {}));
+    ASSERT_TRUE(sentEvent) << qPrintable(describe(sentEvent.error()));
+
+    ASSERT_TRUE(eventually([&] { return consumer.types.size() == 10; }, 5000)) << qPrintable(consumer.types.join(u','));
+    EXPECT_EQ(consumer.types.first(), QStringLiteral("transcript.delta"));
+    EXPECT_EQ(consumer.types.last(), QStringLiteral("call.ended"));
+    ASSERT_TRUE(eventually([&] { return events->isFinished(); }, 5000));
+    EXPECT_EQ(client->state(), WSConnectionState::connected());  // a clean close changes no state
+
+    const auto& stats = endpoint->stats();
+    EXPECT_EQ(stats.chunks.value(QStringLiteral("rep")), 3);
+    EXPECT_EQ(stats.chunks.value(QStringLiteral("customer")), 3);
+    EXPECT_EQ(stats.clientActions, QStringList{QStringLiteral("extend_call")});
+    EXPECT_TRUE(stats.rejections.isEmpty()) << qPrintable(stats.rejections.join(u';'));
+    QCoro::waitFor(uplink.stop());
+    router.removeConsumer(&uplink);
+}
+
+TEST_F(LiveStreamEndToEnd, OnlyTheIssuedTokenIsAcceptedAndTheBackendCanEndTheCall) {
+    endpoint->setScenario(QList<dev::ScenarioStep>{});
+    const StartedCall call = startCall(backend);
+    auto refused = QCoro::waitFor(client->connect(call.callID, QStringLiteral("not-the-token")));
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(eventually([&] { return client->state().kind == WSConnectionState::Kind::failed; }, 5000));
+    EXPECT_EQ(client->state(), WSConnectionState::failed(WSClientError::unauthorized()));
+    EXPECT_EQ(endpoint->stats().unauthorized, 1);
+
+    auto events = QCoro::waitFor(client->connect(call.callID, call.token));
+    ASSERT_TRUE(events);
+    ASSERT_TRUE(eventually([&] { return endpoint->stats().connections == 1; }, 5000));
+    endpoint->closeAll(4409);
+    ASSERT_TRUE(eventually([&] { return events->isFinished(); }, 5000));
+    EXPECT_EQ(client->state(), WSConnectionState::failed(WSClientError::engineConflict()));
+}

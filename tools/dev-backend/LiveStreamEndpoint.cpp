@@ -1,0 +1,213 @@
+#include "LiveStreamEndpoint.h"
+
+#include "DevBackend.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <cmath>
+
+namespace tx::dev {
+namespace {
+
+constexpr int kFrameBytes = 1600;  // 50 ms of 16 kHz mono 16-bit PCM
+
+std::optional<qint64> wholeNumber(const QJsonValue& v) {
+    if (!v.isDouble()) return std::nullopt;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.0e15) return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+bool isUtcDate(const QJsonValue& v) {
+    const QString text = v.toString();
+    return v.isString() && text.endsWith(QLatin1Char('Z')) && QDateTime::fromString(text, Qt::ISODateWithMs).isValid();
+}
+
+// "/v1/calls/<id>/stream" → id
+std::optional<QString> callIDOf(const QUrl& url) {
+    const QStringList parts = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'));
+    if (parts.size() != 5 || !parts[0].isEmpty() || parts[1] != QLatin1StringView("v1") ||
+        parts[2] != QLatin1StringView("calls") || parts[3].isEmpty() || parts[4] != QLatin1StringView("stream"))
+        return std::nullopt;
+    return parts[3];
+}
+
+}  // namespace
+
+std::optional<QList<ScenarioStep>> parseScenario(const QByteArray& jsonLines, QString* reason) {
+    QList<ScenarioStep> steps;
+    int lineNumber = 0;
+    for (const QByteArray& raw : jsonLines.split('\n')) {
+        ++lineNumber;
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty()) continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        const QJsonObject o = doc.object();
+        const auto at = wholeNumber(o.value(QLatin1StringView("at_ms")));
+        ScenarioStep step;
+        if (at && *at >= 0) step.atMs = *at;
+        if (o.value(QLatin1StringView("message")).isObject()) step.message = o.value(QLatin1StringView("message")).toObject();
+        if (auto code = wholeNumber(o.value(QLatin1StringView("close")))) step.closeCode = static_cast<int>(*code);
+        step.drop = o.value(QLatin1StringView("drop")).toBool();
+        const int actions = int(step.message.has_value()) + int(step.closeCode.has_value()) + int(step.drop);
+        if (!doc.isObject() || !at || *at < 0 || actions != 1) {
+            if (reason) *reason = QStringLiteral("scenario line %1: expected at_ms and one of message, close, drop").arg(lineNumber);
+            return std::nullopt;
+        }
+        steps.append(step);
+    }
+    return steps;
+}
+
+LiveStreamEndpoint::LiveStreamEndpoint(QHttpServer& server, TokenLookup tokenFor, QObject* parent)
+    : QObject(parent), m_server(server), m_tokenFor(std::move(tokenFor)) {
+    const QString chosen = qEnvironmentVariable("TX_DEV_LIVE_SCENARIO", QStringLiteral("v2-guidance"));
+    QString reason;
+    if (!setScenario(chosen, &reason)) qWarning("dev-backend: %s", qPrintable(reason));
+    // Qt 6.4 upgrades a request only when a route takes it; the route itself answers
+    // nothing, so the WebSocket handshake goes on.
+    m_server.route(QStringLiteral("/v1/calls/<arg>/stream"),
+                   [](const QString&, const QHttpServerRequest&, QHttpServerResponder&&) {});
+    connect(&m_server, &QAbstractHttpServer::newWebSocketConnection, this, &LiveStreamEndpoint::acceptPending);
+}
+
+LiveStreamEndpoint* LiveStreamEndpoint::attach(DevBackend& backend) {
+    if (auto* existing = of(backend)) return existing;
+    return new LiveStreamEndpoint(
+        backend.httpServer(),
+        [&backend](const QString& callID) -> std::optional<QString> {
+            const DevCall* call = backend.state().findCall(callID);
+            if (!call || call->endedAt) return std::nullopt;
+            return call->sessionToken;
+        },
+        &backend);
+}
+
+LiveStreamEndpoint* LiveStreamEndpoint::of(DevBackend& backend) {
+    return backend.findChild<LiveStreamEndpoint*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool LiveStreamEndpoint::setScenario(const QString& nameOrPath, QString* reason) {
+    const bool isName = !nameOrPath.contains(QLatin1Char('/')) && !nameOrPath.endsWith(QLatin1StringView(".jsonl"));
+    QFile file(isName ? QStringLiteral(":/dev-backend/scenarios/%1.jsonl").arg(nameOrPath) : nameOrPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason) *reason = QStringLiteral("cannot read scenario %1").arg(nameOrPath);
+        return false;
+    }
+    auto steps = parseScenario(file.readAll(), reason);
+    if (!steps) return false;
+    m_steps = std::move(*steps);
+    return true;
+}
+
+void LiveStreamEndpoint::acceptPending() {
+    while (m_server.hasPendingWebSocketConnections()) {
+        std::unique_ptr<QWebSocket> socket = m_server.nextPendingWebSocketConnection();
+        if (!socket) return;
+        if (callIDOf(socket->requestUrl())) {
+            open(std::move(socket));
+        } else if (otherStreams) {
+            otherStreams(std::move(socket));
+        } else {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+            socket.release()->deleteLater();
+        }
+    }
+}
+
+void LiveStreamEndpoint::open(std::unique_ptr<QWebSocket> owned) {
+    QWebSocket* socket = owned.release();
+    socket->setParent(this);
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    const QString callID = *callIDOf(socket->requestUrl());
+    const QString token = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    const std::optional<QString> issued = m_tokenFor(callID);
+    if (!issued || token.isEmpty() || token != *issued) {
+        ++m_stats.unauthorized;
+        socket->close(static_cast<QWebSocketProtocol::CloseCode>(4401), QStringLiteral("unauthorized"));
+        return;
+    }
+    ++m_stats.connections;
+    m_sockets.append(socket);
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, callID](const QString& text) { onFrame(callID, text); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
+        m_stats.rejections.append(QStringLiteral("binary frame"));
+        emit frameReceived();
+    });
+    play(socket);
+}
+
+void LiveStreamEndpoint::play(QWebSocket* socket) {
+    for (const ScenarioStep& step : std::as_const(m_steps)) {
+        QTimer::singleShot(std::chrono::milliseconds(step.atMs), socket, [socket, step] {
+            if (step.message)
+                socket->sendTextMessage(QString::fromUtf8(QJsonDocument(*step.message).toJson(QJsonDocument::Compact)));
+            else if (step.closeCode)
+                socket->close(static_cast<QWebSocketProtocol::CloseCode>(*step.closeCode));
+            else
+                socket->abort();
+        });
+    }
+}
+
+void LiveStreamEndpoint::onFrame(const QString& callID, const QString& text) {
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    const std::optional<QString> rejection =
+        doc.isObject() ? check(callID, doc.object()) : std::optional(QStringLiteral("not a JSON object"));
+    if (rejection) m_stats.rejections.append(*rejection);
+    emit frameReceived();
+}
+
+std::optional<QString> LiveStreamEndpoint::check(const QString& callID, const QJsonObject& frame) {
+    const QString type = frame.value(QLatin1StringView("type")).toString();
+    if (wholeNumber(frame.value(QLatin1StringView("version"))) != 1) return QStringLiteral("%1: version is not 1").arg(type);
+    if (!isUtcDate(frame.value(QLatin1StringView("timestamp")))) return QStringLiteral("%1: bad timestamp").arg(type);
+
+    if (type == QLatin1StringView("audio.chunk")) {
+        const QString channel = frame.value(QLatin1StringView("channel")).toString();
+        if (channel != QLatin1StringView("rep") && channel != QLatin1StringView("customer"))
+            return QStringLiteral("audio.chunk: unknown channel");
+        const auto decoded = QByteArray::fromBase64Encoding(frame.value(QLatin1StringView("payload")).toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!frame.value(QLatin1StringView("payload")).isString() || !decoded || decoded.decoded.size() != kFrameBytes)
+            return QStringLiteral("audio.chunk: payload is not Base64 of %1 bytes").arg(kFrameBytes);
+        const auto sequence = wholeNumber(frame.value(QLatin1StringView("sequence")));
+        quint64& last = m_lastSequence[callID][channel];
+        // Paused or failed frames leave gaps; a sequence never repeats or goes back.
+        if (!sequence || *sequence < 1 || quint64(*sequence) <= last)
+            return QStringLiteral("audio.chunk: %1 sequence does not increase").arg(channel);
+        last = quint64(*sequence);
+        ++m_stats.chunks[channel];
+        return std::nullopt;
+    }
+    if (type == QLatin1StringView("client.heartbeat")) {
+        ++m_stats.heartbeats;
+        return std::nullopt;
+    }
+    if (type == QLatin1StringView("client.event")) {
+        if (!frame.value(QLatin1StringView("action")).isString() || !frame.value(QLatin1StringView("payload")).isObject())
+            return QStringLiteral("client.event: needs an action and a payload object");
+        m_stats.clientActions.append(frame.value(QLatin1StringView("action")).toString());
+        return std::nullopt;
+    }
+    return QStringLiteral("unexpected frame type");
+}
+
+void LiveStreamEndpoint::closeAll(int code) {
+    for (const QPointer<QWebSocket>& socket : std::as_const(m_sockets))
+        if (socket) socket->close(static_cast<QWebSocketProtocol::CloseCode>(code));
+}
+
+void LiveStreamEndpoint::dropAll() {
+    for (const QPointer<QWebSocket>& socket : std::as_const(m_sockets))
+        if (socket) socket->abort();
+}
+
+}  // namespace tx::dev
