@@ -63,10 +63,9 @@ QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetwork
     if (spec.jsonBody) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
     // GET goes through get() so that non-HTTP schemes answer too (as status 0).
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        spec.jsonBody               ? manager->sendCustomRequest(request, spec.verb, *spec.jsonBody)
-        : spec.verb == "GET"        ? manager->get(request)
-                                    : manager->sendCustomRequest(request, spec.verb));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(spec.jsonBody ? manager->sendCustomRequest(request, spec.verb, *spec.jsonBody)
+                                                       : spec.verb == "GET" ? manager->get(request)
+                                                                            : manager->sendCustomRequest(request, spec.verb));
     QPointer<QNetworkReply> watched(reply.get());
     // Shared with the callbacks below, which may outlive this frame's locals.
     auto stop = std::make_shared<StopReason>(StopReason::None);

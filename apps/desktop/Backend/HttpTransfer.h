@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QStringList>
 #include <QUrl>
 
 #include <QCoroTask>
