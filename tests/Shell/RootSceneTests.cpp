@@ -161,6 +161,12 @@ TEST_F(RootSceneTest, MainWindowShowsLoadingUntilTheClientHasLoaded) {
     EXPECT_EQ(window->minimumSize(), QSize(560, 520));
     EXPECT_TRUE(visibleTexts(window->contentItem()).contains("Loading..."));
 
+    // The menu command's check answers in the updater's own dialog.
+    updater.startUpdater();
+    app.checkForUpdates()->checkForUpdates();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return visibleTexts(window->contentItem()).contains("Talvoranex is up to date."); }, 2000));
+
     auth.load(std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleTexts(window->contentItem()).contains("Sign in"); }, 2000));
     EXPECT_FALSE(visibleTexts(window->contentItem()).contains("Loading..."));
