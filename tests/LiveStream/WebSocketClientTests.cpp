@@ -251,3 +251,15 @@ TEST_F(WebSocketClientTest, ConnectingAgainLeavesTheEarlierCallBehind) {
     ASSERT_TRUE(eventually([&] { return second->size() == 1; }));
     EXPECT_EQ(QUrlQuery(transport->socket(1)->url()).queryItemValue(QStringLiteral("token")), QStringLiteral("tok2"));
 }
+
+TEST(WebSocketClient, AStreamURLThatCannotBeBuiltFailsConnectWithNothingElseChanged) {
+    auto transport = std::make_shared<FakeTransport>();
+    WebSocketClient client(QUrl(QStringLiteral("/no-host")), transport, 30.0, std::make_shared<MonotonicReconnectClock>());
+    LogCapture logs;
+    auto events = QCoro::waitFor(client.connect(QStringLiteral("c"), QStringLiteral("t")));
+    ASSERT_FALSE(events);
+    EXPECT_EQ(events.error(), WSClientError::invalidURL());
+    EXPECT_EQ(client.state(), State::disconnected());
+    EXPECT_EQ(transport->count(), 0u);
+    EXPECT_TRUE(logs.records(kClient).isEmpty());
+}

@@ -126,12 +126,11 @@ QCoro::Task<tl::expected<AsyncQueue<WSInboundEvent>, WSClientError>> WebSocketCl
 
 tl::expected<AsyncQueue<WSInboundEvent>, WSClientError> WebSocketClient::connectHere(const QString& callID,
                                                                                      const QString& token) {
+    const std::optional<QUrl> url = liveStreamURL(m_baseURL, callID, token);
     // One connection at a time: an earlier call's loop and socket must not reach this call.
-    if (m_loopToken || m_currentTask) stopCall();
-
+    if (url && (m_loopToken || m_currentTask)) stopCall();
     m_currentCallID = callID;
     m_currentToken = token;
-    const std::optional<QUrl> url = liveStreamURL(m_baseURL, callID, token);
     if (!url) return tl::unexpected(WSClientError::invalidURL());
 
     AsyncQueue<WSInboundEvent> events;
