@@ -132,12 +132,16 @@ TEST_F(SoftwareUpdaterTest, SameVersionIsNoUpdateAndFailuresReportNothingToTheDe
     feed.body = "not json";
     updater.checkForUpdates();
     ASSERT_TRUE(finished.wait(5000));
+    feed.body = R"({"version":"9.0","release_page":"https://example.com/r","pad":")" + QByteArray(200'000, 'x') + R"("})";
+    updater.checkForUpdates();
+    ASSERT_TRUE(finished.wait(5000));
 
     EXPECT_EQ(delegate.events, QStringList{"none"});
     using O = SoftwareUpdater::CheckOutcome;
     EXPECT_EQ(finished.at(0).at(0).value<O>(), O::UpToDate);
     EXPECT_EQ(finished.at(1).at(0).value<O>(), O::Failed);
     EXPECT_EQ(finished.at(2).at(0).value<O>(), O::Failed);
+    EXPECT_EQ(finished.at(3).at(0).value<O>(), O::Failed);  // oversized feed
     updater.openReleasePage();
     EXPECT_TRUE(opened.isEmpty());
 }

@@ -35,8 +35,10 @@ SoftwareUpdater::SoftwareUpdater(Options options, QObject* parent)
 }
 
 SoftwareUpdater::~SoftwareUpdater() {
-    if (m_reply)
+    if (m_reply) {
+        m_reply->disconnect(this);  // no outcome is reported from a dying updater
         m_reply->abort();
+    }
 }
 
 void SoftwareUpdater::startUpdater() {
@@ -94,6 +96,11 @@ void SoftwareUpdater::startCheck(bool userInitiated) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     m_reply = m_options.network->get(request);
     connect(m_reply, &QNetworkReply::finished, this, [this, userInitiated] { onReplyFinished(userInitiated); });
+    // A feed is a few hundred bytes; stop reading anything much larger.
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+        if (received > kMaxFeedBytes && m_reply)
+            m_reply->abort();
+    });
 }
 
 void SoftwareUpdater::onReplyFinished(bool userInitiated) {
@@ -115,7 +122,7 @@ void SoftwareUpdater::onReplyFinished(bool userInitiated) {
         return;
     }
     const QByteArray body = reply->read(kMaxFeedBytes + 1);
-    if (body.size() > kMaxFeedBytes) {
+    if (reply->error() != QNetworkReply::NoError || body.size() > kMaxFeedBytes) {
         log().error(QStringLiteral("Update check failed: feed too large"));
         finishCheck(userInitiated, std::nullopt, true);
         return;
