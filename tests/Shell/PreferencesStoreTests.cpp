@@ -83,13 +83,13 @@ TEST_F(PreferencesStoreTest, CaptureTargetReadRules) {
     EXPECT_EQ(store.captureTarget(), PersistedCaptureTarget::micOnly());
     settings->setValue(kind, "app");
     EXPECT_EQ(store.captureTarget(), PersistedCaptureTarget::app(std::nullopt, "Leftover", std::nullopt));
-    settings->setValue(bundle, "us.zoom.xos");
-    settings->setValue(path, "/usr/bin/zoom");
-    EXPECT_EQ(store.captureTarget(), PersistedCaptureTarget::app("us.zoom.xos", "Leftover", "/usr/bin/zoom"));
+    settings->setValue(bundle, "com.example.meetings");
+    settings->setValue(path, "/usr/bin/meetings");
+    EXPECT_EQ(store.captureTarget(), PersistedCaptureTarget::app("com.example.meetings", "Leftover", "/usr/bin/meetings"));
     settings->remove(name);
     EXPECT_EQ(store.captureTarget(), std::nullopt);
     settings->setValue(name, "");
-    EXPECT_EQ(store.captureTarget(), PersistedCaptureTarget::app("us.zoom.xos", "", "/usr/bin/zoom"));
+    EXPECT_EQ(store.captureTarget(), PersistedCaptureTarget::app("com.example.meetings", "", "/usr/bin/meetings"));
     settings->setValue(kind, "App");
     EXPECT_EQ(store.captureTarget(), std::nullopt);
 }
@@ -100,7 +100,7 @@ TEST_F(PreferencesStoreTest, CaptureTargetWriteRules) {
         present.sort();
         return present;
     };
-    store.setCaptureTarget(PersistedCaptureTarget::app("us.zoom.xos", "Zoom", "/usr/bin/zoom"));
+    store.setCaptureTarget(PersistedCaptureTarget::app("com.example.meetings", "Meetings", "/usr/bin/meetings"));
     EXPECT_EQ(keys().size(), 4);
     store.setCaptureTarget(PersistedCaptureTarget::app("", "", std::nullopt));
     EXPECT_EQ(keys(), (QStringList{"com.talvoranex.captureTargetDisplayName", "com.talvoranex.captureTargetKind"}));

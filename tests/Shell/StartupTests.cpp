@@ -9,22 +9,47 @@
 
 using namespace tx;
 
-TEST(Startup, BlankConfigurationStopsBeforeAnyWindowWithTheErrorText) {
-#ifndef NDEBUG
-    GTEST_SKIP() << "development builds use a placeholder key";
+namespace {
+
+#ifdef NDEBUG
+constexpr bool kReleaseBuild = true;
+#else
+constexpr bool kReleaseBuild = false;
 #endif
-    if (platform::mainBundleInfo().contains("TXClerkPublishableKey"))
-        GTEST_SKIP() << "this build carries a publishable key";
-    QProcess app;
-    QProcessEnvironment environment;
-    environment.insert("PATH", "/usr/bin:/bin");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    app.setProcessEnvironment(environment);
-    app.start(TX_APP_BINARY, {});
-    ASSERT_TRUE(app.waitForFinished(20000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(app.exitCode(), 0);
-    EXPECT_EQ(app.readAllStandardError(), "CLERK_PUBLISHABLE_KEY is not set\n");
+
+}  // namespace
+
+TEST(Startup, UnresolvableConfigurationStopsBeforeAnyWindowWithTheErrorText) {
+#ifndef TX_APP_BINARY
+    GTEST_SKIP() << "the application is not part of this build";
+#else
+    struct Case {
+        QStringList environment;
+        bool releaseOnly;  // development builds fall back to a placeholder key
+        QByteArray stderrText;
+    };
+    const Case cases[] = {
+        {{}, true, "CLERK_PUBLISHABLE_KEY is not set\n"},
+        {{"CLERK_PUBLISHABLE_KEY=pk_test_x", "BACKEND_URL="}, false, "Failed to resolve a valid BACKEND_URL: \n"},
+    };
+    const QVariantMap info = platform::mainBundleInfo();
+    for (const auto& c : cases) {
+        if ((c.releaseOnly && !kReleaseBuild) || info.contains("TXClerkPublishableKey") || info.contains("TXBackendURL"))
+            continue;
+        QProcess app;
+        QProcessEnvironment environment;
+        environment.insert("PATH", "/usr/bin:/bin");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const QString& entry : c.environment)
+            environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        app.setProcessEnvironment(environment);
+        app.start(TX_APP_BINARY, {});
+        ASSERT_TRUE(app.waitForFinished(20000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(app.exitCode(), 0);
+        EXPECT_EQ(app.readAllStandardError(), c.stderrText);
+    }
+#endif
 }
 
 TEST(AppRelauncher, QuitsOnlyWhenTheNewInstanceStarted) {
