@@ -138,7 +138,7 @@ TEST_F(LiveStreamEndToEnd, FramesGoUpAndScenarioEventsComeBackThroughTheRouter) 
     router.removeConsumer(&uplink);
 }
 
-TEST_F(LiveStreamEndToEnd, OnlyTheIssuedTokenIsAcceptedAndTheBackendCanEndTheCall) {
+TEST_F(LiveStreamEndToEnd, OnlyTheIssuedTokenIsAcceptedADropReconnectsAndAConflictEndsTheCall) {
     endpoint->setScenario(QList<dev::ScenarioStep>{});
     const StartedCall call = startCall(backend);
     auto refused = QCoro::waitFor(client->connect(call.callID, QStringLiteral("not-the-token")));
@@ -147,10 +147,21 @@ TEST_F(LiveStreamEndToEnd, OnlyTheIssuedTokenIsAcceptedAndTheBackendCanEndTheCal
     EXPECT_EQ(client->state(), WSConnectionState::failed(WSClientError::unauthorized()));
     EXPECT_EQ(endpoint->stats().unauthorized, 1);
 
+    auto states = client->stateStream();
     auto events = QCoro::waitFor(client->connect(call.callID, call.token));
     ASSERT_TRUE(events);
     ASSERT_TRUE(eventually([&] { return endpoint->stats().connections == 1; }, 5000));
+    // A dropped connection has no close code: the client comes back after a second.
+    endpoint->dropAll();
+    ASSERT_TRUE(eventually([&] { return endpoint->stats().connections == 2; }, 5000));
     endpoint->closeAll(4409);
     ASSERT_TRUE(eventually([&] { return events->isFinished(); }, 5000));
     EXPECT_EQ(client->state(), WSConnectionState::failed(WSClientError::engineConflict()));
+    std::vector<WSConnectionState> seen;
+    while (auto state = states.tryNext()) seen.push_back(*state);
+    const std::vector<WSConnectionState> expected{
+        WSConnectionState::failed(WSClientError::unauthorized()), WSConnectionState::connecting(),
+        WSConnectionState::connected(), WSConnectionState::reconnecting(1), WSConnectionState::connected(),
+        WSConnectionState::failed(WSClientError::engineConflict())};
+    EXPECT_EQ(seen, expected);
 }
