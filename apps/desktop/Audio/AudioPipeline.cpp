@@ -154,9 +154,13 @@ QCoro::Task<AudioPipeline::StartResult> AudioPipeline::startHere(std::optional<Q
     watchdogLoop(token);
     if (withSystemAudio) co_await activateSupervisor(token);
 
-    m_logger.info(QStringLiteral("Audio pipeline started (%1)")
-                      .arg(withSystemAudio ? formatProcessIDs(processIDs) : QStringLiteral("mic-only")));
+    logStarted(processIDs);
     co_return output;
+}
+
+void AudioPipeline::logStarted(const QList<qint32>& processIDs) const {
+    const QString what = processIDs.isEmpty() ? QStringLiteral("mic-only") : formatProcessIDs(processIDs);
+    m_logger.info(QStringLiteral("Audio pipeline started (%1)").arg(what));
 }
 
 QCoro::Task<> AudioPipeline::stopHere() {
@@ -175,7 +179,9 @@ QCoro::Task<> AudioPipeline::stopHere() {
         m_routeListener->stop();
         m_routeListener.reset();
     }
-    if (auto supervisor = std::exchange(m_supervisor, nullptr)) co_await supervisor->shutdown();
+    // Declared outside the `if`: g++ 12 destroys a condition variable twice across a co_await.
+    const auto supervisor = std::exchange(m_supervisor, nullptr);
+    if (supervisor) co_await supervisor->shutdown();
     {
         QMutexLocker lock(&m_configMutex);
         m_injectedSupervisor.reset();
@@ -304,6 +310,50 @@ void AudioPipeline::requestSupervisorRestart(RestartTrigger trigger) {
 
 // MARK: Supervision
 
+AudioPipeline::Callback AudioPipeline::restartRequestedObserver() const {
+    return [anchor = m_anchor] {
+        post(anchor, [](AudioPipeline& pipeline) {
+            if (!pipeline.m_isRunning) return;
+            pipeline.m_silentZerosFired = false;
+            pipeline.m_lastNonSilentCustomerAt = pipeline.m_now();
+        });
+    };
+}
+
+// A completed restart re-arms both customer detectors.
+AudioPipeline::Callback AudioPipeline::restartCompletedObserver() const {
+    return [anchor = m_anchor] {
+        post(anchor, [](AudioPipeline& pipeline) {
+            if (!pipeline.m_isRunning) return;
+            const QDateTime now = pipeline.m_now();
+            pipeline.m_silentZerosFired = false;
+            pipeline.m_lastNonSilentCustomerAt = now;
+            pipeline.m_customerAudioLostFired = false;
+            pipeline.m_lastCustomerFrameAt = now;
+        });
+    };
+}
+
+AudioPipeline::Callback AudioPipeline::routeChangedCallback() const {
+    return [anchor = m_anchor] {
+        post(anchor, [](AudioPipeline& pipeline) {
+            if (pipeline.m_isRunning) pipeline.requestSupervisorRestart(RestartTrigger::routeChanged);
+        });
+    };
+}
+
+// Kept out of the coroutine: g++ 12 mishandles temporaries of conditional
+// expressions inside coroutine bodies.
+std::shared_ptr<CaptureSupervisor> AudioPipeline::makeSupervisor(const CaptureTarget& target) const {
+    std::shared_ptr<AudioProcessResolving> resolver = m_seams.makeResolver ? m_seams.makeResolver() : nullptr;
+    if (!resolver) resolver = std::make_shared<NoProcessResolver>();
+    std::shared_ptr<SupervisorClock> clock = m_seams.makeSupervisorClock ? m_seams.makeSupervisorClock() : nullptr;
+    if (!clock) clock = std::make_shared<RealSupervisorClock>();
+    return std::make_shared<CaptureSupervisor>(m_systemCapture, target, std::move(resolver), std::move(clock),
+                                               m_seams.jitter, relay(customerAudioLost),
+                                               relay(customerAudioRecovered), relay(capturePermanentlyFailed));
+}
+
 QCoro::Task<> AudioPipeline::activateSupervisor(CancelToken token) {
     std::shared_ptr<CaptureSupervisor> supervisor;
     std::optional<CaptureTarget> target;
@@ -312,48 +362,19 @@ QCoro::Task<> AudioPipeline::activateSupervisor(CancelToken token) {
         supervisor = m_injectedSupervisor;
         target = m_captureTarget;
     }
-    if (!supervisor && target) {
-        auto resolver = m_seams.makeResolver ? m_seams.makeResolver() : nullptr;
-        auto clock = m_seams.makeSupervisorClock ? m_seams.makeSupervisorClock() : nullptr;
-        supervisor = std::make_shared<CaptureSupervisor>(
-            m_systemCapture, *target,
-            resolver ? std::move(resolver) : std::make_shared<NoProcessResolver>(),
-            clock ? std::move(clock) : std::make_shared<RealSupervisorClock>(), m_seams.jitter,
-            relay(customerAudioLost), relay(customerAudioRecovered), relay(capturePermanentlyFailed));
-    }
+    if (!supervisor && target) supervisor = makeSupervisor(*target);
     m_supervisor = supervisor;
     if (!supervisor) co_return;
 
     co_await supervisor->markRunning();
     if (token.isCancelled()) co_return;
-    const auto anchor = m_anchor;
-    co_await supervisor->setRecoveryObservers(
-        [anchor] {
-            post(anchor, [](AudioPipeline& pipeline) {
-                if (!pipeline.m_isRunning) return;
-                pipeline.m_silentZerosFired = false;
-                pipeline.m_lastNonSilentCustomerAt = pipeline.m_now();
-            });
-        },
-        [anchor] {
-            post(anchor, [](AudioPipeline& pipeline) {
-                if (!pipeline.m_isRunning) return;
-                const QDateTime now = pipeline.m_now();
-                pipeline.m_silentZerosFired = false;
-                pipeline.m_lastNonSilentCustomerAt = now;
-                pipeline.m_customerAudioLostFired = false;
-                pipeline.m_lastCustomerFrameAt = now;
-            });
-        });
+    const Callback requested = restartRequestedObserver();
+    const Callback completed = restartCompletedObserver();
+    co_await supervisor->setRecoveryObservers(requested, completed);
     if (token.isCancelled() || !m_seams.makeRouteListener) co_return;
 
     m_routeListener = m_seams.makeRouteListener(kRouteDebounceSeconds);
-    if (!m_routeListener) co_return;
-    m_routeListener->start([anchor] {
-        post(anchor, [](AudioPipeline& pipeline) {
-            if (pipeline.m_isRunning) pipeline.requestSupervisorRestart(RestartTrigger::routeChanged);
-        });
-    });
+    if (m_routeListener) m_routeListener->start(routeChangedCallback());
 }
 
 }  // namespace tx

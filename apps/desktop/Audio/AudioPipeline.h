@@ -103,6 +103,11 @@ private:
     QCoro::Task<> pumpFrames(AudioFrameStream input, AudioChannel channel, CancelToken token);
     QCoro::Task<> watchdogLoop(CancelToken token);
     QCoro::Task<> activateSupervisor(CancelToken token);
+    std::shared_ptr<CaptureSupervisor> makeSupervisor(const CaptureTarget& target) const;
+    Callback restartRequestedObserver() const;
+    Callback restartCompletedObserver() const;
+    Callback routeChangedCallback() const;
+    void logStarted(const QList<qint32>& processIDs) const;
     void handleFrame(const AudioFrame& frame);
     void handleStreamEnd(AudioChannel channel);
     void checkCustomerLiveness();

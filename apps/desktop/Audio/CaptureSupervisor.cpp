@@ -52,8 +52,14 @@ CaptureSupervisor::CaptureSupervisor(std::shared_ptr<SystemAudioCaptureProviding
 }
 
 CaptureSupervisor::~CaptureSupervisor() {
+    // Pending waits wake and end before the thread is joined (which happens
+    // before any member goes away).
     m_shutdownToken.cancel();
-    m_executor.reset();  // joins the thread before any member goes away
+    QMetaObject::invokeMethod(this, [this] {
+        m_isShutdown = true;
+        cancelStabilityReset();
+    }, Qt::QueuedConnection);
+    m_executor.reset();
 }
 
 CaptureSupervisor::Jitter CaptureSupervisor::uniformJitter() {
@@ -159,7 +165,8 @@ QCoro::Task<> CaptureSupervisor::restartLoop() {
         m_logger.info(QStringLiteral("Restart attempt %1 — backing off %2s")
                           .arg(m_attemptIndex.load() + 1)
                           .arg(delay, 0, 'f', 2));
-        if (!co_await m_clock->sleep(delay, m_shutdownToken)) break;
+        const bool slept = co_await m_clock->sleep(delay, m_shutdownToken);
+        if (!slept) break;
         if (m_isShutdown) break;
 
         m_state = State::restarting;
@@ -192,7 +199,8 @@ QCoro::Task<> CaptureSupervisor::restartLoop() {
 }
 
 QCoro::Task<> CaptureSupervisor::stabilityReset(CancelToken token) {
-    if (!co_await m_clock->sleep(kStabilityPeriodSeconds, token)) co_return;
+    const bool slept = co_await m_clock->sleep(kStabilityPeriodSeconds, token);
+    if (!slept) co_return;
     if (token.isCancelled() || m_isShutdown || m_state != State::degraded) co_return;
     m_attemptIndex = 0;
     m_routeRecoveryCount = 0;

@@ -1,5 +1,7 @@
 #include "SerialExecutor.h"
 
+#include <QCoreApplication>
+
 namespace tx {
 
 QCoro::Task<> invokeOn(QObject* executor, std::function<void()> work) {
@@ -15,11 +17,13 @@ ExecutorThread::ExecutorThread(const char* name) : m_thread(std::make_unique<QTh
 }
 
 ExecutorThread::~ExecutorThread() {
-    // Work already posted runs first; anything posted after the quit is dropped.
+    // Work already posted runs first, and so does the work it posts in turn
+    // (woken waits finishing); later posts are dropped.
     auto* dispatcher = new QObject;
     dispatcher->moveToThread(m_thread.get());
     QMetaObject::invokeMethod(dispatcher, [dispatcher, thread = m_thread.get()] {
         delete dispatcher;
+        QCoreApplication::sendPostedEvents();
         thread->quit();
     }, Qt::QueuedConnection);
     m_thread->wait();
