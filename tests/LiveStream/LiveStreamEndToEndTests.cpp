@@ -165,3 +165,32 @@ TEST_F(LiveStreamEndToEnd, OnlyTheIssuedTokenIsAcceptedADropReconnectsAndAConfli
         WSConnectionState::failed(WSClientError::engineConflict())};
     EXPECT_EQ(seen, expected);
 }
+
+TEST_F(LiveStreamEndToEnd, TheEndpointRefusesFramesThatBreakTheProtocol) {
+    endpoint->setScenario(QList<dev::ScenarioStep>{});
+    const StartedCall call = startCall(backend);
+    ASSERT_TRUE(QCoro::waitFor(client->connect(call.callID, call.token)));
+    const QByteArray good = encodeAudioChunk(frame(AudioChannel::rep, 5));
+    const QList<QByteArray> frames = {
+        good,
+        encodeAudioChunk(frame(AudioChannel::rep, 5)),  // the sequence must grow per channel
+        encodeAudioChunk(frame(AudioChannel::customer, 1)),
+        QByteArray(good).replace("\"channel\":\"rep\"", "\"channel\":\"video\""),
+        encodeAudioChunk({AudioChannel::rep, 6, QDateTime::currentDateTimeUtc(), QByteArray(1599, '\x01')}),
+        QByteArray(R"({"type":"client.heartbeat","version":2,"timestamp":"2026-12-16T10:00:00.000Z"})"),
+        QByteArray(R"({"type":"client.heartbeat","version":1,"timestamp":"2026-12-16T10:00:00"})"),
+        QByteArray(R"({"type":"client.event","version":1,"timestamp":"2026-12-16T10:00:00Z","action":"x"})"),
+        QByteArray("[]"),
+    };
+    for (const QByteArray& f : frames) ASSERT_TRUE(QCoro::waitFor(client->send(f)));
+    ASSERT_TRUE(eventually([&] { return endpoint->stats().rejections.size() == 7; }, 5000));
+    EXPECT_EQ(endpoint->stats().rejections.join(u'|').toStdString(),
+              (QStringList{"audio.chunk: rep sequence does not increase", "audio.chunk: unknown channel",
+                           "audio.chunk: payload is not Base64 of 1600 bytes", "client.heartbeat: version is not 1",
+                           "client.heartbeat: bad timestamp", "client.event: needs an action and a payload object",
+                           "not a JSON object"}
+                  .join(u'|')
+                  .toStdString()));
+    EXPECT_EQ(endpoint->stats().chunks.value(QStringLiteral("rep")), 1);
+    EXPECT_EQ(endpoint->stats().chunks.value(QStringLiteral("customer")), 1);
+}

@@ -137,10 +137,8 @@ void LiveStreamEndpoint::open(std::unique_ptr<QWebSocket> owned) {
     ++m_stats.connections;
     m_sockets.append(socket);
     connect(socket, &QWebSocket::textMessageReceived, this, [this, callID](const QString& text) { onFrame(callID, text); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
-        m_stats.rejections.append(QStringLiteral("binary frame"));
-        emit frameReceived();
-    });
+    connect(socket, &QWebSocket::binaryMessageReceived, this,
+            [this](const QByteArray&) { m_stats.rejections.append(QStringLiteral("binary frame")); });
     play(socket);
 }
 
@@ -162,7 +160,6 @@ void LiveStreamEndpoint::onFrame(const QString& callID, const QString& text) {
     const std::optional<QString> rejection =
         doc.isObject() ? check(callID, doc.object()) : std::optional(QStringLiteral("not a JSON object"));
     if (rejection) m_stats.rejections.append(*rejection);
-    emit frameReceived();
 }
 
 std::optional<QString> LiveStreamEndpoint::check(const QString& callID, const QJsonObject& frame) {

@@ -69,9 +69,6 @@ public:
     void closeAll(int code);
     void dropAll();
 
-signals:
-    void frameReceived();
-
 private:
     void acceptPending();
     void open(std::unique_ptr<QWebSocket> socket);
