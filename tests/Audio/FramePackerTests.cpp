@@ -95,6 +95,8 @@ TEST(FramePacker, DropsAreCountedAndLoggedAtTheFirstAndEveryHundredth) {
     const qint16 none = 0;
     for (int i = 0; i < 200; ++i) packer->consume(&none, 0);  // converts to nothing
     EXPECT_EQ(packer->droppedBufferCount(), 200);
+    packer->consume(&none, 0xffffffffu);  // no buffer that large is read or allocated for
+    EXPECT_EQ(packer->droppedBufferCount(), 201);
     EXPECT_EQ(logs.messages("frame-packer"),
               QStringList({"Dropped rep input buffer (converter produced 0 frames) — dropped=1 so far",
                            "Dropped rep input buffer (converter produced 0 frames) — dropped=100 so far",

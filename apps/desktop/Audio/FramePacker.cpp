@@ -18,6 +18,7 @@ constexpr int kResamplerQuality = 4;
 constexpr double kMaxSampleRate = 1'000'000;
 constexpr int kMaxChannels = 64;
 constexpr std::uint32_t kCapacitySlack = 64;
+constexpr double kMaxOutputFrames = kFrameSampleRate * 60.0;
 
 float toFloat(const void* data, std::size_t index, SampleFormat format) {
     switch (format) {
@@ -109,8 +110,14 @@ void FramePacker::consume(const void* data, std::uint32_t frameCount) {
     std::lock_guard lock(m_lock);
     if (m_isFinished) return;
 
-    const auto capacity = static_cast<std::uint32_t>(
-        static_cast<double>(frameCount) * (kFrameSampleRate / m_inputFormat.sampleRate) + kCapacitySlack);
+    const double wanted =
+        static_cast<double>(frameCount) * (kFrameSampleRate / m_inputFormat.sampleRate) + kCapacitySlack;
+    // Checked before the integer conversion; no source delivers a minute in one buffer.
+    if (wanted > kMaxOutputFrames) {
+        recordDropLocked(QStringLiteral("output buffer allocation failed"));
+        return;
+    }
+    const auto capacity = static_cast<std::uint32_t>(wanted);
     try {
         // Scratch only grows, so a steady source allocates nothing here after its first buffer.
         if (m_converted.size() < capacity) m_converted.resize(capacity);
