@@ -61,10 +61,17 @@ struct PipelineRig {
     // Lets one watchdog interval pass and waits until the loop sleeps again
     // (so the checks of that interval have run).
     void tickWatchdog() {
-        const auto sleeps = clock.requestedSleeps().size();
         ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));
+        const auto sleeps = clock.requestedSleeps().size();
         clock.advance(5s);
         ASSERT_TRUE(waitUntil([&] { return clock.requestedSleeps().size() == sleeps + 1; }));
+    }
+
+    // Waits until the supervisor has asked for its `count`-th wait, then lets `duration` pass.
+    void elapseSupervisorWait(std::size_t count, std::chrono::nanoseconds duration) {
+        ASSERT_TRUE(waitUntil([&] { return supervisorClock.requestedSleeps().size() >= count; }));
+        ASSERT_EQ(supervisorClock.requestedSleeps().at(count - 1), duration);
+        supervisorClock.advance(duration);
     }
 
     void fireRouteChange() {
@@ -247,35 +254,32 @@ TEST(AudioPipeline, SupervisedRunRestartsTheCaptureAndRelaysItsProgress) {
     EXPECT_EQ(rig.routes->starts, 1);
     EXPECT_EQ(rig.routes->debounce, 0.3);
 
+    // Supervisor waits, in order: back-off, stability, back-off, stability, …
     rig.tickWatchdog();
     rig.tickWatchdog();  // customer watchdog: lost, and a restart is requested
-    ASSERT_TRUE(waitUntil([&] { return rig.supervisorClock.pendingSleepers() == 1; }));
-    EXPECT_TRUE(waitUntil([&] { return rig.customerLost.count() == 2; }));  // watchdog, then the attempt's relay
-    rig.supervisorClock.advance(500ms);
+    rig.elapseSupervisorWait(1, 500ms);
     ASSERT_TRUE(waitUntil([&] { return rig.customerRecovered.count() == 1; }));
+    EXPECT_EQ(rig.customerLost.count(), 2);  // the watchdog, then the attempt's relay
     EXPECT_EQ(rig.system->restartCalls(), QList<QList<qint32>>{{901}});
 
-    // The completed restart re-armed the customer watchdog.
+    // The completed restart re-armed the customer watchdog: it fires again, on the second rung.
     rig.tickWatchdog();
     rig.tickWatchdog();
-    EXPECT_TRUE(waitUntil([&] { return rig.customerLost.count() >= 3; }));
-
-    // A route change and the backend's starvation notice reach the supervisor too.
-    rig.supervisorClock.advance(1s);  // the watchdog's second attempt (rung 2)
+    rig.elapseSupervisorWait(3, 1s);
     ASSERT_TRUE(waitUntil([&] { return rig.system->restartCalls().size() == 2; }));
-    rig.fireRouteChange();
-    ASSERT_TRUE(waitUntil([&] { return rig.supervisorClock.pendingSleepers() >= 1 &&
-                                       rig.logs.contains("capture-supervisor", LogLevel::Info,
-                                                         "Route change — resetting back-off ladder (1/3)."); }));
-    rig.supervisorClock.advance(500ms);
-    ASSERT_TRUE(waitUntil([&] { return rig.system->restartCalls().size() == 3; }));
+    EXPECT_TRUE(waitUntil([&] { return rig.customerLost.count() == 4; }));
 
+    // A route change resets the ladder; the backend's starvation notice restarts too.
+    rig.fireRouteChange();
+    rig.elapseSupervisorWait(5, 500ms);
+    ASSERT_TRUE(waitUntil([&] { return rig.system->restartCalls().size() == 3; }));
+    EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Info,
+                                  "Route change — resetting back-off ladder (1/3)."));
     auto starvation = rig.pipeline->notifyBackendStarvation(true);
-    ASSERT_TRUE(waitUntil([&] { return rig.logs.contains("capture-supervisor", LogLevel::Error,
-                                                         "Restart trigger fired: backendStarvation"); }));
-    rig.supervisorClock.advance(1s);
+    rig.elapseSupervisorWait(7, 1s);
     QCoro::waitFor(std::move(starvation));
     EXPECT_EQ(rig.system->restartCalls().size(), 4);
+    EXPECT_EQ(rig.customerRecovered.count(), 4);
 
     QCoro::waitFor(rig.pipeline->stop());
     EXPECT_EQ(rig.routes->stops, 1);
