@@ -39,28 +39,29 @@ std::optional<QString> MicCaptureService::storedDeviceUID() {
     return uid;
 }
 
-QCoro::Task<tl::expected<void, AudioCaptureError>> MicCaptureService::ensureAuthorized() {
-    switch (m_auth->authorizationStatus()) {
-    case AudioAuthorizationStatus::authorized:
-        co_return tl::expected<void, AudioCaptureError>{};
-    case AudioAuthorizationStatus::notDetermined:
-        if (co_await m_auth->requestAccess()) co_return tl::expected<void, AudioCaptureError>{};
-        break;
-    case AudioAuthorizationStatus::denied:
-    case AudioAuthorizationStatus::restricted:
-        break;
-    }
-    co_return tl::make_unexpected(AudioCaptureError(MicPermissionDeniedError{}));
+QCoro::Task<bool> MicCaptureService::ensureAuthorized() {
+    const AudioAuthorizationStatus status = m_auth->authorizationStatus();
+    if (status == AudioAuthorizationStatus::authorized) co_return true;
+    if (status != AudioAuthorizationStatus::notDetermined) co_return false;  // denied or restricted: never asked
+    // Named tasks: g++ 12 mishandles temporaries inside a co_await expression.
+    QCoro::Task<bool> request = m_auth->requestAccess();
+    const bool granted = co_await request;
+    co_return granted;
 }
 
 QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> MicCaptureService::start() {
-    const auto authorized = co_await ensureAuthorized();
-    if (!authorized) co_return tl::make_unexpected(authorized.error());
-    co_return co_await m_worker.run<tl::expected<AudioFrameStream, AudioCaptureError>>([this] { return startCapture(); });
+    QCoro::Task<bool> check = ensureAuthorized();
+    if (!co_await check) co_return tl::make_unexpected(AudioCaptureError(MicPermissionDeniedError{}));
+    std::function<tl::expected<AudioFrameStream, AudioCaptureError>()> job = [this] { return startCapture(); };
+    QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> started = m_worker.run(std::move(job));
+    auto result = co_await started;
+    co_return result;
 }
 
 QCoro::Task<> MicCaptureService::stop() {
-    co_await m_worker.run<bool>([this] { return stopCapture(); });
+    std::function<bool()> job = [this] { return stopCapture(); };
+    QCoro::Task<bool> stopped = m_worker.run(std::move(job));
+    co_await stopped;
 }
 
 std::optional<QString> MicCaptureService::pickedSource() {

@@ -32,7 +32,7 @@ public:
     static std::optional<QString> storedDeviceUID();
 
 private:
-    QCoro::Task<tl::expected<void, AudioCaptureError>> ensureAuthorized();
+    QCoro::Task<bool> ensureAuthorized();
     // Worker thread only.
     tl::expected<AudioFrameStream, AudioCaptureError> startCapture();
     std::optional<QString> pickedSource();

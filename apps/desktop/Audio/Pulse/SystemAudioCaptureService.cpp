@@ -14,22 +14,35 @@ SystemAudioCaptureService::SystemAudioCaptureService() = default;
 SystemAudioCaptureService::~SystemAudioCaptureService() = default;
 
 QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> SystemAudioCaptureService::start(QList<qint32> processIDs) {
-    co_return co_await m_worker.run<tl::expected<AudioFrameStream, AudioCaptureError>>(
-        [this, processIDs] { return startCapture(processIDs); });
+    // Named jobs and tasks: g++ 12 mishandles temporaries inside a co_await expression.
+    std::function<tl::expected<AudioFrameStream, AudioCaptureError>()> job = [this, processIDs] {
+        return startCapture(processIDs);
+    };
+    QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> started = m_worker.run(std::move(job));
+    auto result = co_await started;
+    co_return result;
 }
 
 QCoro::Task<> SystemAudioCaptureService::stop() {
-    co_await m_worker.run<bool>([this] { return stopCapture(); });
+    std::function<bool()> job = [this] { return stopCapture(); };
+    QCoro::Task<bool> stopped = m_worker.run(std::move(job));
+    co_await stopped;
 }
 
 QCoro::Task<tl::expected<void, AudioCaptureError>> SystemAudioCaptureService::restart(QList<qint32> processIDs) {
-    co_return co_await m_worker.run<Result>([this, processIDs] { return restartCapture(processIDs); });
+    std::function<Result()> job = [this, processIDs] { return restartCapture(processIDs); };
+    QCoro::Task<Result> restarted = m_worker.run(std::move(job));
+    auto result = co_await restarted;
+    co_return result;
 }
 
 QCoro::Task<IOProcCounts> SystemAudioCaptureService::drainIOProcDiagnostics() {
-    co_return co_await m_worker.run<IOProcCounts>([this] {
+    std::function<IOProcCounts()> job = [this] {
         return IOProcCounts{m_diagnostics->invocations.exchange(0), m_diagnostics->buffersDelivered.exchange(0)};
-    });
+    };
+    QCoro::Task<IOProcCounts> drained = m_worker.run(std::move(job));
+    auto counts = co_await drained;
+    co_return counts;
 }
 
 tl::expected<AudioFrameStream, AudioCaptureError> SystemAudioCaptureService::startCapture(const QList<qint32>& processIDs) {

@@ -1,0 +1,260 @@
+#include "PulseServer.h"
+
+#include "Audio/AudioPipeline.h"
+#include "Audio/Pulse/AudioAuthorization.h"
+#include "Audio/Pulse/MicCaptureService.h"
+#include "Audio/Pulse/SystemAudioCaptureService.h"
+#include "Core/Logging.h"
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+using namespace tx;
+using tx::test::appRoot;
+using tx::test::CallApp;
+using tx::test::PulseTest;
+using tx::test::rms;
+
+namespace {
+
+constexpr double kSpeech = 0.02;  // a speaking voice is far above this; digital silence is 0
+
+class FixedAuthorization final : public AudioAuthorizationProviding {
+public:
+    FixedAuthorization(AudioAuthorizationStatus status, bool grant) : m_status(status), m_grant(grant) {}
+    AudioAuthorizationStatus authorizationStatus() override { return m_status; }
+    QCoro::Task<bool> requestAccess() override {
+        ++requests;
+        co_return m_grant;
+    }
+    int requests = 0;
+
+private:
+    AudioAuthorizationStatus m_status;
+    bool m_grant;
+};
+
+template <typename Frame>
+QList<Frame> collectFor(const AsyncQueue<Frame>& stream, int milliseconds) {
+    QList<Frame> frames;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        while (auto frame = stream.tryNext()) frames.append(*frame);
+        QThread::msleep(5);
+    }
+    return frames;
+}
+
+double loudest(const QList<AudioFrame>& frames) {
+    double level = 0;
+    for (const AudioFrame& frame : frames) level = std::max(level, rms(frame.pcm));
+    return level;
+}
+
+// Waits until a frame of the stream is speech; drops what came before.
+template <typename Frame>
+bool hearSpeech(const AsyncQueue<Frame>& stream, int timeoutMs, std::function<QByteArray(const Frame&)> pcm,
+                std::function<bool(const Frame&)> accept = {}) {
+    return tx::test::waitUntil(
+        [&] {
+            while (auto frame = stream.tryNext())
+                if ((!accept || accept(*frame)) && rms(pcm(*frame)) > kSpeech) return true;
+            return false;
+        },
+        timeoutMs);
+}
+
+bool hearSpeech(const AudioFrameStream& stream, int timeoutMs) {
+    return hearSpeech<AudioFrame>(stream, timeoutMs, [](const AudioFrame& f) { return f.pcm; });
+}
+
+std::optional<QString> onlySinkInput(const tx::test::PulseServer& server) {
+    const auto listing = server.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!listing || listing->trimmed().isEmpty()) return std::nullopt;
+    return listing->trimmed().section(QLatin1Char('\t'), 0, 0);
+}
+
+}  // namespace
+
+TEST_F(PulseTest, CallApplicationSpeechArrivesAsCustomerFramesAndSilenceAsZeros) {
+    CallApp app(server(), appRoot());
+    const auto pid = static_cast<qint32>(app.play(server().speechFile(3)));
+    ASSERT_TRUE(tx::test::waitUntil([&] { return onlySinkInput(server()).has_value(); }, 5000));
+
+    SystemAudioCaptureService capture;
+    const auto started = QCoro::waitFor(capture.start({pid}));
+    ASSERT_TRUE(started.has_value()) << describe(started.error()).toStdString();
+    const AudioFrameStream& stream = *started;
+
+    ASSERT_TRUE(hearSpeech(stream, 3000));
+    const QList<AudioFrame> speech = collectFor(stream, 2000);
+    EXPECT_NEAR(speech.size(), 40, 3);  // 20 frames a second
+    EXPECT_GT(loudest(speech), 0.05);
+    for (const AudioFrame& frame : speech) {
+        EXPECT_EQ(frame.channel, AudioChannel::customer);
+        EXPECT_EQ(frame.pcm.size(), kFrameBytes);
+    }
+    const IOProcCounts counts = QCoro::waitFor(capture.drainIOProcDiagnostics());
+    EXPECT_GT(counts.invocations, 0u);
+    EXPECT_EQ(QCoro::waitFor(capture.drainIOProcDiagnostics()).invocations < counts.invocations, true);
+
+    // The sink input moves to another sink: the capture follows it.
+    ASSERT_TRUE(server().pactl({QStringLiteral("move-sink-input"), *onlySinkInput(server()), QStringLiteral("headset")}));
+    collectFor(stream, 300);
+    EXPECT_TRUE(hearSpeech(stream, 2000));
+
+    // An application that plays nothing is heard as digital silence, still 20 frames a second.
+    app.kill();
+    collectFor(stream, 400);
+    const QList<AudioFrame> silence = collectFor(stream, 1000);
+    EXPECT_NEAR(silence.size(), 20, 3);
+    EXPECT_EQ(loudest(silence), 0.0);
+
+    QCoro::waitFor(capture.stop());
+    collectFor(stream, 50);
+    EXPECT_TRUE(stream.isFinished());
+    QCoro::waitFor(capture.stop());  // harmless
+}
+
+TEST_F(PulseTest, CallApplicationCaptureErrors) {
+    SystemAudioCaptureService capture;
+    using Kind = SystemAudioCaptureError::Kind;
+    const auto error = [](const auto& result) { return std::get<SystemAudioCaptureError>(result.error()); };
+
+    EXPECT_EQ(error(QCoro::waitFor(capture.restart({1}))), SystemAudioCaptureError::of(Kind::notStarted));
+    EXPECT_EQ(error(QCoro::waitFor(capture.start({}))), SystemAudioCaptureError::processNotFound(-1));
+    LogCapture logs;
+    // PID 1 is no client of the sound server.
+    EXPECT_EQ(error(QCoro::waitFor(capture.start({1, 0x7ffffff0}))), SystemAudioCaptureError::processNotFound(1));
+    EXPECT_TRUE(logs.contains(QStringLiteral("system-audio"), LogLevel::Error,
+                              QStringLiteral("No tap target in [1, 2147483632] has a sound-server client")));
+
+    // A failed restart keeps the stream; a later restart resumes it.
+    CallApp app(server(), appRoot());
+    const auto pid = static_cast<qint32>(app.play(server().speechFile(3)));
+    ASSERT_TRUE(tx::test::waitUntil([&] { return onlySinkInput(server()).has_value(); }, 5000));
+    const auto started = QCoro::waitFor(capture.start({pid}));
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(error(QCoro::waitFor(capture.restart({1}))), SystemAudioCaptureError::processNotFound(1));
+    collectFor(*started, 200);
+    EXPECT_EQ(loudest(collectFor(*started, 300)), 0.0);  // torn down: nothing arrives
+    ASSERT_TRUE(QCoro::waitFor(capture.restart({pid})).has_value());
+    EXPECT_TRUE(hearSpeech(*started, 3000));
+    EXPECT_FALSE(started->isFinished());
+    QCoro::waitFor(capture.stop());
+    collectFor(*started, 50);
+    EXPECT_TRUE(started->isFinished());
+}
+
+TEST_F(PulseTest, MicrophoneCapturesThePickedSource) {
+    LogCapture logs;
+    auto auth = std::make_shared<FixedAuthorization>(AudioAuthorizationStatus::notDetermined, true);
+    MicCaptureService mic(auth, [] { return std::optional<QString>(QStringLiteral("mic")); });
+    const auto started = QCoro::waitFor(mic.start());
+    ASSERT_TRUE(started.has_value()) << describe(started.error()).toStdString();
+    EXPECT_EQ(auth->requests, 1);
+    EXPECT_TRUE(logs.contains(QStringLiteral("audio"), LogLevel::Info, QStringLiteral("Mic routed to picked device mic")));
+
+    QProcess voice;  // the representative speaks into "micsink", which feeds the "mic" source
+    voice.setProcessEnvironment(server().environment());
+    voice.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), server().speechFile()});
+    ASSERT_TRUE(hearSpeech(*started, 3000));
+    const QList<AudioFrame> frames = collectFor(*started, 1000);
+    EXPECT_NEAR(frames.size(), 20, 3);
+    for (const AudioFrame& frame : frames) EXPECT_EQ(frame.channel, AudioChannel::rep);
+
+    QCoro::waitFor(mic.stop());
+    collectFor(*started, 50);
+    EXPECT_TRUE(started->isFinished());
+    // A new run gets a fresh stream.
+    const auto again = QCoro::waitFor(mic.start());
+    ASSERT_TRUE(again.has_value());
+    EXPECT_FALSE(again->isFinished());
+    QCoro::waitFor(mic.stop());
+    voice.kill();
+    voice.waitForFinished();
+}
+
+TEST_F(PulseTest, MicrophoneFallsBackToTheDefaultSourceOrIsRefused) {
+    LogCapture logs;
+    MicCaptureService unplugged(std::make_shared<FixedAuthorization>(AudioAuthorizationStatus::authorized, false),
+                                [] { return std::optional<QString>(QStringLiteral("usb-headset-gone")); });
+    const auto started = QCoro::waitFor(unplugged.start());
+    ASSERT_TRUE(started.has_value());
+    EXPECT_TRUE(logs.contains(
+        QStringLiteral("audio"), LogLevel::Error,
+        QStringLiteral("Picked mic usb-headset-gone not found (unplugged?) — capturing the system default input")));
+    QProcess voice;  // heard through the default source, "mic"
+    voice.setProcessEnvironment(server().environment());
+    voice.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), server().speechFile()});
+    EXPECT_TRUE(hearSpeech(*started, 3000));
+    QCoro::waitFor(unplugged.stop());
+    voice.kill();
+    voice.waitForFinished();
+
+    for (const auto status : {AudioAuthorizationStatus::denied, AudioAuthorizationStatus::restricted,
+                              AudioAuthorizationStatus::notDetermined}) {
+        logs.clear();
+        auto auth = std::make_shared<FixedAuthorization>(status, false);
+        MicCaptureService refused(auth, [] { return std::optional<QString>(); });
+        const auto result = QCoro::waitFor(refused.start());
+        ASSERT_FALSE(result.has_value());
+        EXPECT_TRUE(std::holds_alternative<MicPermissionDeniedError>(result.error()));
+        EXPECT_EQ(auth->requests, status == AudioAuthorizationStatus::notDetermined ? 1 : 0);
+        EXPECT_TRUE(logs.records(QStringLiteral("audio")).isEmpty());
+    }
+}
+
+TEST_F(PulseTest, PipelineRecoversTheCallApplicationAfterARestartAndARouteChange) {
+    CallApp app(server(), appRoot());
+    const auto firstPID = static_cast<qint32>(app.play(server().speechFile(4)));
+    ASSERT_TRUE(tx::test::waitUntil([&] { return onlySinkInput(server()).has_value(); }, 5000));
+
+    // The pipeline's detectors run on a clock four times as fast: 8 s of silence take 2 s.
+    const QDateTime base = QDateTime::currentDateTimeUtc();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    AudioPipelineSeams seams = AudioPipelineSeams::live();
+    seams.watchdogInterval = std::chrono::milliseconds(250);
+    auto pipeline = std::make_unique<AudioPipeline>(
+        std::make_shared<MicCaptureService>(std::make_shared<AVCaptureDeviceAuthorizationProvider>()),
+        std::make_shared<SystemAudioCaptureService>(), false,
+        [base, elapsed] { return base.addMSecs(elapsed.elapsed() * 4); }, seams);
+    std::atomic<int> lost{0};
+    std::atomic<int> recovered{0};
+    pipeline->setCustomerAudioLostCallback([&] { ++lost; });
+    pipeline->setCustomerAudioRecoveredCallback([&] { ++recovered; });
+    const QString directory = appRoot() + QLatin1Char('/') + CallApp::directoryName();
+    pipeline->setCaptureTarget(CaptureTarget(firstPID, QList<qint32>{firstPID}, QStringLiteral("com.example.CallApp"),
+                                             QStringLiteral("Example Call"), directory));
+    const auto started = QCoro::waitFor(pipeline->start(QList<qint32>{firstPID}));
+    ASSERT_TRUE(started.has_value()) << describe(started.error()).toStdString();
+    const TaggedAudioFrameStream& stream = *started;
+    const auto customer = [](const TaggedAudioFrame& frame) { return frame.channel == AudioChannel::customer; };
+    const auto payload = [](const TaggedAudioFrame& frame) { return frame.payload; };
+    ASSERT_TRUE(hearSpeech<TaggedAudioFrame>(stream, 3000, payload, customer));
+
+    // The call application quits and comes back as a new process: its old
+    // process is silent, the supervisor finds the new one.
+    app.kill();
+    const auto secondPID = static_cast<qint32>(app.play(server().speechFile(4)));
+    ASSERT_NE(secondPID, firstPID);
+    ASSERT_TRUE(tx::test::waitUntil([&] { return recovered >= 1; }, 8000));
+    EXPECT_GE(lost, 1);
+    EXPECT_TRUE(hearSpeech<TaggedAudioFrame>(stream, 3000, payload, customer));
+
+    // The default output changes: the capture is rebuilt and still hears the application.
+    ASSERT_TRUE(server().pactl({QStringLiteral("set-default-sink"), QStringLiteral("headset")}));
+    EXPECT_TRUE(tx::test::waitUntil([&] { return recovered >= 2; }, 5000));
+    EXPECT_TRUE(hearSpeech<TaggedAudioFrame>(stream, 3000, payload, customer));
+
+    QCoro::waitFor(pipeline->stop());
+    pipeline.reset();
+    server().pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")});
+}

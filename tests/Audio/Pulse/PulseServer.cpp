@@ -1,0 +1,207 @@
+#include "PulseServer.h"
+
+#include "Audio/Pulse/ProcessAudioFinder.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <QtEndian>
+
+#include <cmath>
+#include <functional>
+
+namespace tx::test {
+
+namespace {
+
+const char* kScript = R"(load-module module-native-protocol-unix auth-anonymous=1 socket=%1
+load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers
+load-module module-null-sink sink_name=headset sink_properties=device.description=Headset
+load-module module-null-sink sink_name=micsink sink_properties=device.description=MicSink
+load-module module-remap-source master=micsink.monitor source_name=mic source_properties='device.description="Test Microphone"'
+set-default-sink speakers
+set-default-source mic
+)";
+
+QString socketPath(const QString& dir) { return dir + QStringLiteral("/native"); }
+
+}  // namespace
+
+PulseServer::PulseServer() {
+    const QString dir = m_dir.path();
+    QDir().mkpath(dir + QStringLiteral("/run"));
+    QDir().mkpath(dir + QStringLiteral("/home"));
+    QFile::setPermissions(dir + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile script(dir + QStringLiteral("/server.pa"));
+    script.open(QIODevice::WriteOnly);
+    script.write(QString::fromLatin1(kScript).arg(socketPath(dir)).toUtf8());
+    script.close();
+
+    m_server.setProcessEnvironment(environment());
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.start(QStringLiteral("pulseaudio"),
+                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--system=false"),
+                    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+                    QStringLiteral("--use-pid-file=false"), QStringLiteral("--log-level=error"),
+                    QStringLiteral("-F"), script.fileName()});
+    if (!m_server.waitForStarted(5000)) {
+        m_errorText = QStringLiteral("pulseaudio did not start: ") + m_server.errorString();
+        return;
+    }
+    m_running = waitUntil([this] { return pactl({QStringLiteral("info")}).has_value(); }, 10000);
+    if (!m_running) {
+        m_errorText = QStringLiteral("pulseaudio did not answer");
+        return;
+    }
+    // This process's connection (made on first use) goes to this server.
+    qputenv("PULSE_SERVER", ("unix:" + socketPath(dir)).toUtf8());
+}
+
+PulseServer::~PulseServer() {
+    if (m_server.state() == QProcess::NotRunning) return;
+    m_server.terminate();
+    if (!m_server.waitForFinished(5000)) {
+        m_server.kill();
+        m_server.waitForFinished(2000);
+    }
+}
+
+QProcessEnvironment PulseServer::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/run"));
+    env.insert(QStringLiteral("HOME"), m_dir.path() + QStringLiteral("/home"));
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socketPath(m_dir.path()));
+    return env;
+}
+
+std::optional<QString> PulseServer::pactl(const QStringList& arguments) const {
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral("pactl"), arguments);
+    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString PulseServer::speechFile(int times) {
+    const QString once = m_dir.path() + QStringLiteral("/speech.wav");
+    if (!QFile::exists(once)) {
+        QProcess::execute(QStringLiteral("espeak-ng"),
+                          {QStringLiteral("-w"), once,
+                           QStringLiteral("Hello, thank you for taking the time to talk with me today. "
+                                          "I would like to show you how our product saves your team hours every week.")});
+    }
+    if (times <= 1) return once;
+    const QString repeated = m_dir.path() + QStringLiteral("/speech-%1.wav").arg(times);
+    if (!QFile::exists(repeated))
+        QProcess::execute(QStringLiteral("sox"), {once, repeated, QStringLiteral("repeat"), QString::number(times - 1)});
+    return repeated;
+}
+
+CallApp::CallApp(const PulseServer& server, const QString& appRoot) : m_server(server) {
+    const QString directory = appRoot + QLatin1Char('/') + directoryName();
+    QDir().mkpath(directory);
+    m_executable = directory + QStringLiteral("/callplayer");
+    if (!QFile::exists(m_executable)) QFile::copy(QStringLiteral("/usr/bin/paplay"), m_executable);
+}
+
+CallApp::~CallApp() { kill(); }
+
+qint64 CallApp::play(const QString& file, const QString& sink) {
+    kill();
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(m_server.environment());
+    m_process->start(m_executable, {QStringLiteral("--device=") + sink, file});
+    if (!m_process->waitForStarted(5000)) return 0;
+    return m_process->processId();
+}
+
+void CallApp::kill() {
+    if (!m_process) return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_process.reset();
+}
+
+qint64 CallApp::pid() const { return m_process ? m_process->processId() : 0; }
+
+namespace {
+
+struct Shared {
+    std::unique_ptr<PulseServer> server;
+    QString appRoot;
+};
+
+Shared& shared() {
+    static Shared state;
+    return state;
+}
+
+// Started on first use, so that tests without a server start none.
+void startShared(Shared& state) {
+    state.server = std::make_unique<PulseServer>();
+    const QString dir = state.server->directory();
+    state.appRoot = dir + QStringLiteral("/apps");
+    ProcessAudioFinder::addApplicationRoot(state.appRoot);
+    CallApp app(*state.server, state.appRoot);  // installs the executable
+    const QString entries = dir + QStringLiteral("/data/applications");
+    QDir().mkpath(entries);
+    QFile entry(entries + QStringLiteral("/com.example.CallApp.desktop"));
+    entry.open(QIODevice::WriteOnly);
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Example Call\nExec=\"%1\" %U\n")
+                    .arg(app.executable())
+                    .toUtf8());
+    entry.close();
+    qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());
+}
+
+// Stops the server while the application object still exists.
+class PulseEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { shared().server.reset(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
+
+}  // namespace
+
+PulseServer& pulseServer() {
+    Shared& state = shared();
+    if (!state.server) startShared(state);
+    return *state.server;
+}
+
+QString appRoot() {
+    pulseServer();
+    return shared().appRoot;
+}
+
+
+void PulseTest::SetUp() { ASSERT_TRUE(pulseServer().isRunning()) << pulseServer().errorText().toStdString(); }
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+double rms(const QByteArray& pcm) {
+    const qsizetype samples = pcm.size() / 2;
+    if (samples == 0) return 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < samples; ++i) {
+        const double v = qFromLittleEndian<qint16>(pcm.constData() + i * 2) / 32768.0;
+        sum += v * v;
+    }
+    return std::sqrt(sum / double(samples));
+}
+
+}  // namespace tx::test

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace tx::test {
+
+// A private PulseAudio server for one test process: its own runtime and home
+// directories, a native-protocol socket, three null sinks ("speakers", the
+// default; "headset"; "micsink") and a microphone source "mic" that records
+// what is played into "micsink". Starting it points this process's
+// sound-server connection at it (PULSE_SERVER); it works as root.
+class PulseServer {
+public:
+    PulseServer();
+    ~PulseServer();
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    bool isRunning() const { return m_running; }
+    QString errorText() const { return m_errorText; }
+    QString directory() const { return m_dir.path(); }
+    // The environment for child processes (players, pactl) of this server.
+    QProcessEnvironment environment() const;
+
+    // Runs pactl against this server; its standard output, or nothing on failure.
+    std::optional<QString> pactl(const QStringList& arguments) const;
+
+    // A spoken sentence of about five seconds (espeak-ng), repeated `times`.
+    QString speechFile(int times = 1);
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    bool m_running = false;
+    QString m_errorText;
+};
+
+// A "call application" for capture tests: a copy of paplay installed as
+// <root>/CallApp/callplayer (the name keeps it in playback mode), so that it lives in its own application directory
+// under the application root that the fixture registers.
+class CallApp {
+public:
+    CallApp(const PulseServer& server, const QString& appRoot);
+    ~CallApp();
+
+    // Plays `file` on `sink`; returns the player's PID (0 on failure).
+    qint64 play(const QString& file, const QString& sink = QStringLiteral("speakers"));
+    void kill();
+    qint64 pid() const;
+    QString executable() const { return m_executable; }
+    static QString directoryName() { return QStringLiteral("CallApp"); }
+
+private:
+    const PulseServer& m_server;
+    QString m_executable;
+    std::unique_ptr<QProcess> m_process;
+};
+
+// The one server of this test process, started on first use, with an application root for CallApp and a desktop
+// entry ("com.example.CallApp", "Example Call") for it. Tests that fail to
+// reach it are failed by PulseTest.
+PulseServer& pulseServer();
+QString appRoot();
+
+class PulseTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    PulseServer& server() { return pulseServer(); }
+};
+
+// Waits up to `timeoutMs`, processing events, until `condition` holds.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
+
+// RMS of s16le PCM, 0 to 1.
+double rms(const QByteArray& pcm);
+
+}  // namespace tx::test
