@@ -8,6 +8,7 @@
 #include "LiveStream/EventRouter.h"
 #include "LiveStream/QtWebSocketTransport.h"
 #include "LiveStream/WebSocketClient.h"
+#include "Printing.h"
 
 #include <QCoroTask>
 #include <QFile>

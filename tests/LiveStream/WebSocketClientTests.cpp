@@ -3,6 +3,7 @@
 #include "TestHelpers.h"
 
 #include "LiveStream/WebSocketClient.h"
+#include "Printing.h"
 
 #include <QCoroTask>
 #include <QUrlQuery>
