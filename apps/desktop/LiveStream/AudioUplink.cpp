@@ -7,7 +7,7 @@
 namespace tx {
 
 QByteArray encodeAudioChunk(const TaggedAudioFrame& frame) {
-    // Every piece is JSON-safe as it stands (fixed words, a date, Base64, a
+    // Every value is JSON-safe as it stands (fixed words, a date, Base64, a
     // number), so the object is written directly; the sequence stays unsigned.
     QByteArray json;
     json.reserve(2300);
