@@ -1,4 +1,4 @@
-#include "PulseServer.h"
+#include "PulseTest.h"
 
 #include "Audio/AudioPipeline.h"
 #include "Audio/Pulse/AudioAuthorization.h"

@@ -1,4 +1,4 @@
-#include "PulseServer.h"
+#include "PulseTest.h"
 
 #include "Audio/Pulse/AudioAuthorization.h"
 #include "Audio/Pulse/AudioInputDevices.h"

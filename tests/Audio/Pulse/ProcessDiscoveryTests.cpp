@@ -1,4 +1,4 @@
-#include "PulseServer.h"
+#include "PulseTest.h"
 
 #include "Audio/Pulse/LiveAudioProcessResolver.h"
 #include "Audio/Pulse/ProcessAudioFinder.h"

@@ -7,18 +7,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace tx::test {
 
-// A private PulseAudio server for one test process: its own runtime and home
+// A private PulseAudio server for one test or benchmark process: its own runtime and home
 // directories, a native-protocol socket, three null sinks ("speakers", the
 // default; "headset"; "micsink") and a microphone source "mic" that records
 // what is played into "micsink". Starting it points this process's
@@ -50,8 +45,8 @@ private:
 };
 
 // A "call application" for capture tests: a copy of paplay installed as
-// <root>/CallApp/callplayer (the name keeps it in playback mode), so that it lives in its own application directory
-// under the application root that the fixture registers.
+// <root>/CallApp/callplayer (the name keeps it in playback mode), so that
+// it lives in an application directory of its own below `appRoot`.
 class CallApp {
 public:
     CallApp(const PulseServer& server, const QString& appRoot);
@@ -68,18 +63,6 @@ private:
     const PulseServer& m_server;
     QString m_executable;
     std::unique_ptr<QProcess> m_process;
-};
-
-// The one server of this test process, started on first use, with an application root for CallApp and a desktop
-// entry ("com.example.CallApp", "Example Call") for it. Tests that fail to
-// reach it are failed by PulseTest.
-PulseServer& pulseServer();
-QString appRoot();
-
-class PulseTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    PulseServer& server() { return pulseServer(); }
 };
 
 // Waits up to `timeoutMs`, processing events, until `condition` holds.

@@ -1,4 +1,4 @@
-#include "PulseServer.h"
+#include "PulseTest.h"
 
 #include "Audio/Pulse/AudioDeviceListener.h"
 #include "Core/Logging.h"

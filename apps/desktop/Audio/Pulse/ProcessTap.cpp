@@ -8,10 +8,13 @@ namespace tx {
 
 namespace {
 
-constexpr std::chrono::milliseconds kFragment{10};
-constexpr std::chrono::milliseconds kPrime{20};
+constexpr std::chrono::milliseconds kPrime{30};     // a fragment and 10 ms of jitter
+constexpr std::chrono::milliseconds kStanding{40};  // more never left over for a window: latency to drop
+constexpr std::chrono::milliseconds kWindow{1000};
 constexpr std::chrono::milliseconds kMaxBuffered{300};
 constexpr std::chrono::milliseconds kMaxCatchUp{1000};
+
+pa_usec_t usec(std::chrono::milliseconds duration) { return static_cast<pa_usec_t>(duration.count()) * PA_USEC_PER_MSEC; }
 
 std::size_t framesFor(std::chrono::milliseconds duration, std::uint32_t rate) {
     return static_cast<std::size_t>(duration.count()) * rate / 1000;
@@ -26,6 +29,7 @@ ProcessTap::ProcessTap(const QSet<qint32>& processIDs, std::uint32_t sampleRate,
       m_output(std::move(output)),
       m_diagnostics(std::move(diagnostics)),
       m_primeFrames(framesFor(kPrime, sampleRate)),
+      m_standingFrames(framesFor(kStanding, sampleRate)),
       m_maxBufferedFrames(framesFor(kMaxBuffered, sampleRate)) {}
 
 std::unique_ptr<ProcessTap> ProcessTap::create(const QSet<qint32>& processIDs, std::uint32_t sampleRate, Output output,
@@ -54,9 +58,10 @@ bool ProcessTap::startLocked(pa_context* context) {
     if (!listing) return false;
     track(listing);
     m_startedAt = pa_rtclock_now();
+    m_windowStartedAt = m_startedAt;
     m_timer = pa_context_rttime_new(
-        context, m_startedAt + static_cast<pa_usec_t>(kTick.count()) * PA_USEC_PER_MSEC,
-        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) { static_cast<ProcessTap*>(self)->onTick(); },
+        context, m_startedAt + usec(kFragment),
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) { static_cast<ProcessTap*>(self)->mix(); },
         this);
     return m_timer != nullptr;
 }
@@ -137,6 +142,7 @@ void ProcessTap::attach(std::uint32_t sinkInput, std::uint32_t sink) {
             } else {
                 fifo.insert(fifo.end(), frames, 0.0f);
             }
+            mix();
         },
         [this, sinkInput](pa_stream_state_t state) {
             if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) return;
@@ -151,7 +157,7 @@ void ProcessTap::attach(std::uint32_t sinkInput, std::uint32_t sink) {
     if (!member.stream) m_members.erase(sinkInput);
 }
 
-void ProcessTap::onTick() {
+void ProcessTap::mix() {
     const pa_usec_t now = pa_rtclock_now();
     const auto due = static_cast<std::uint64_t>((now - m_startedAt) * m_format.rate / PA_USEC_PER_SEC);
     std::uint64_t frames = due > m_framesEmitted ? due - m_framesEmitted : 0;
@@ -160,6 +166,8 @@ void ProcessTap::onTick() {
         m_framesEmitted += frames - catchUpLimit;
         frames = catchUpLimit;
     }
+    const bool windowEnded = now - m_windowStartedAt >= usec(kWindow);
+    if (windowEnded) m_windowStartedAt = now;
     m_mix.assign(frames, 0.0f);
     for (auto it = m_members.begin(); it != m_members.end();) {
         Member& member = it->second;
@@ -168,16 +176,22 @@ void ProcessTap::onTick() {
             continue;
         }
         if (member.failed) member.stream.reset();
-        if (!member.primed && member.fifo.size() >= m_primeFrames) member.primed = true;
+        std::vector<float>& fifo = member.fifo;
+        if (!member.primed && fifo.size() >= m_primeFrames) member.primed = true;
         if (member.primed) {
-            const std::size_t taken = std::min<std::size_t>(member.fifo.size(), frames);
-            for (std::size_t i = 0; i < taken; ++i) m_mix[i] += member.fifo[i];
-            member.fifo.erase(member.fifo.begin(), member.fifo.begin() + static_cast<std::ptrdiff_t>(taken));
+            const std::size_t taken = std::min<std::size_t>(fifo.size(), frames);
+            for (std::size_t i = 0; i < taken; ++i) m_mix[i] += fifo[i];
+            fifo.erase(fifo.begin(), fifo.begin() + static_cast<std::ptrdiff_t>(taken));
             if (taken < frames) member.primed = false;  // ran dry: buffer up again
+            member.lowestLevel = std::min(member.lowestLevel, fifo.size());
         }
-        if (member.fifo.size() > m_maxBufferedFrames)
-            member.fifo.erase(member.fifo.begin(),
-                              member.fifo.end() - static_cast<std::ptrdiff_t>(m_maxBufferedFrames));
+        std::size_t excess = fifo.size() > m_maxBufferedFrames ? fifo.size() - m_maxBufferedFrames : 0;
+        if (windowEnded) {
+            if (member.lowestLevel != SIZE_MAX && member.lowestLevel > m_standingFrames)
+                excess = std::max(excess, member.lowestLevel - m_primeFrames);
+            member.lowestLevel = SIZE_MAX;
+        }
+        fifo.erase(fifo.begin(), fifo.begin() + static_cast<std::ptrdiff_t>(std::min(excess, fifo.size())));
         ++it;
     }
     m_framesEmitted += frames;
@@ -186,12 +200,12 @@ void ProcessTap::onTick() {
         m_diagnostics->buffersDelivered.fetch_add(1, std::memory_order_relaxed);
         m_output(m_mix.data(), static_cast<std::uint32_t>(frames));
     }
-    scheduleTick();
+    scheduleFallback();
 }
 
-void ProcessTap::scheduleTick() {
-    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) return;
-    pa_context_rttime_restart(m_context, m_timer, pa_rtclock_now() + static_cast<pa_usec_t>(kTick.count()) * PA_USEC_PER_MSEC);
+void ProcessTap::scheduleFallback() {
+    if (!m_context || !m_timer || pa_context_get_state(m_context) != PA_CONTEXT_READY) return;
+    pa_context_rttime_restart(m_context, m_timer, pa_rtclock_now() + 2 * usec(kFragment));
 }
 
 }  // namespace tx

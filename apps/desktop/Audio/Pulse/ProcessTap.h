@@ -25,13 +25,18 @@ struct IOProcDiagnostics {
 // later; a moved sink input is followed to its new sink), summed on a steady
 // clock. While the tap exists it delivers audio continuously, silence as
 // zeros, so that a quiet application is heard as silence, not as lost.
+//
+// Mixing runs when a buffer arrives, and from a timer only when none has
+// arrived for two fragments, so the mainloop wakes no more than the streams
+// make it. Each stream keeps just enough buffered to ride out delivery
+// jitter; a standing excess (an initial burst, clock drift) is dropped.
 // Everything but create and the destructor runs on the mainloop thread.
 class ProcessTap {
 public:
     // `frames` mono float frames at the tap's rate; mainloop thread, must not block.
     using Output = std::function<void(const float* samples, std::uint32_t frames)>;
 
-    static constexpr std::chrono::milliseconds kTick{10};
+    static constexpr std::chrono::milliseconds kFragment{20};
 
     // Nothing (and `error` set to the server's error code) when the server
     // cannot be reached.
@@ -52,6 +57,7 @@ private:
         std::vector<float> fifo;  // recorded, not yet mixed
         bool primed = false;      // enough buffered to ride out delivery jitter
         bool failed = false;
+        std::size_t lowestLevel = SIZE_MAX;  // least left after a mix in this window
     };
 
     ProcessTap(const QSet<qint32>& processIDs, std::uint32_t sampleRate, Output output,
@@ -62,8 +68,8 @@ private:
     void querySinkInput(std::uint32_t index);
     void onSinkInput(const pa_sink_input_info& info);
     void attach(std::uint32_t sinkInput, std::uint32_t sink);
-    void onTick();
-    void scheduleTick();
+    void mix();  // emits what the steady clock says is due
+    void scheduleFallback();
 
     PaConnection& m_connection = PaConnection::shared();
     const QSet<qint32> m_processIDs;
@@ -71,6 +77,7 @@ private:
     const Output m_output;
     const std::shared_ptr<IOProcDiagnostics> m_diagnostics;
     const std::size_t m_primeFrames;
+    const std::size_t m_standingFrames;
     const std::size_t m_maxBufferedFrames;
 
     int m_handlerID = 0;
@@ -79,6 +86,7 @@ private:
     std::vector<pa_operation*> m_operations;
     std::map<std::uint32_t, Member> m_members;  // by sink-input index
     pa_usec_t m_startedAt = 0;
+    pa_usec_t m_windowStartedAt = 0;
     std::uint64_t m_framesEmitted = 0;
     std::vector<float> m_mix;
 };
