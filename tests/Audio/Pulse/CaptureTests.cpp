@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <atomic>
@@ -147,6 +148,17 @@ TEST_F(PulseTest, CallApplicationCaptureErrors) {
     ASSERT_TRUE(QCoro::waitFor(capture.restart({pid})).has_value());
     EXPECT_TRUE(hearSpeech(*started, 3000));
     EXPECT_FALSE(started->isFinished());
+
+    // The PID no longer runs the program that was picked (here: its file was
+    // moved away): a restart never records it.
+    const QString moved = app.executable() + QStringLiteral(".moved");
+    ASSERT_TRUE(QFile::rename(app.executable(), moved));
+    logs.clear();
+    const auto reused = QCoro::waitFor(capture.restart({pid}));
+    QFile::rename(moved, app.executable());
+    EXPECT_EQ(error(reused), SystemAudioCaptureError::processNotFound(pid));
+    EXPECT_TRUE(logs.contains(QStringLiteral("system-audio"), LogLevel::Error,
+                              QStringLiteral("Tap member PID %1 now runs another program — skipped").arg(pid)));
     QCoro::waitFor(capture.stop());
     collectFor(*started, 50);
     EXPECT_TRUE(started->isFinished());

@@ -54,9 +54,10 @@ PulseServer::PulseServer() {
         m_errorText = QStringLiteral("pulseaudio did not answer");
         return;
     }
-    // This process's connection (made on first use) goes to this server.
-    qputenv("PULSE_SERVER", ("unix:" + socketPath(dir)).toUtf8());
+    use();
 }
+
+void PulseServer::use() const { qputenv("PULSE_SERVER", ("unix:" + socketPath(m_dir.path())).toUtf8()); }
 
 PulseServer::~PulseServer() {
     if (m_server.state() == QProcess::NotRunning) return;

@@ -28,6 +28,8 @@ public:
     bool isRunning() const { return m_running; }
     QString errorText() const { return m_errorText; }
     QString directory() const { return m_dir.path(); }
+    // Points this process's sound-server connection at this server (done at start).
+    void use() const;
     // The environment for child processes (players, pactl) of this server.
     QProcessEnvironment environment() const;
 

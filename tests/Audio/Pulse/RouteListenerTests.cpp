@@ -66,3 +66,26 @@ TEST_F(PulseTest, ABurstOfDefaultSinkChangesGivesOneDebouncedCallback) {
     EXPECT_EQ(calls.count, 1);
     server().pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")});
 }
+
+TEST_F(PulseTest, TheListenerKeepsListeningAfterTheServerRestarts) {
+    AudioDeviceListener listener(0.1);
+    std::atomic<int> calls{0};
+    auto first = std::make_unique<tx::test::PulseServer>();
+    ASSERT_TRUE(first->isRunning());
+    ASSERT_TRUE(listener.start([&] { ++calls; }));
+    first.reset();
+    tx::test::PulseServer second;  // the connection comes back to this one by itself
+    ASSERT_TRUE(second.isRunning());
+    const bool heard = tx::test::waitUntil(
+        [&] {
+            for (const char* sink : {"headset", "speakers"}) {
+                second.pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(sink)});
+                QThread::msleep(200);
+            }
+            return calls > 0;
+        },
+        8000);
+    listener.stop();
+    server().use();
+    EXPECT_TRUE(heard);
+}

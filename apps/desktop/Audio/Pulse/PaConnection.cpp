@@ -63,22 +63,7 @@ pa_context* PaConnection::contextLocked(std::chrono::milliseconds timeout) {
     if (m_context && !contextUsable(m_context)) dropContextLocked();
     if (inMainloopThread()) return nullptr;  // cannot wait for a connection here
 
-    if (!m_context) {
-        pa_proplist* properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Talvoranex");
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "com.talvoranex.app");
-        m_context = pa_context_new_with_proplist(api(), "Talvoranex", properties);
-        pa_proplist_free(properties);
-        if (!m_context) return nullptr;
-        pa_context_set_state_callback(m_context, &PaConnection::onContextState, this);
-        pa_context_set_subscribe_callback(m_context, &PaConnection::onContextEvent, this);
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-            connectionLog().error(QStringLiteral("Sound server connection failed: %1")
-                                      .arg(QString::fromUtf8(pa_strerror(pa_context_errno(m_context)))));
-            dropContextLocked();
-            return nullptr;
-        }
-    }
+    if (!m_context && !connectLocked()) return nullptr;
     const bool ready = waitLocked(
         [this] { return !m_context || pa_context_get_state(m_context) == PA_CONTEXT_READY; }, timeout);
     if (!ready || !m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
@@ -89,8 +74,43 @@ pa_context* PaConnection::contextLocked(std::chrono::milliseconds timeout) {
         }
         return nullptr;
     }
-    subscribeLocked();
     return m_context;
+}
+
+bool PaConnection::connectLocked() {
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Talvoranex");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "com.talvoranex.app");
+    m_context = pa_context_new_with_proplist(api(), "Talvoranex", properties);
+    pa_proplist_free(properties);
+    if (!m_context) return false;
+    pa_context_set_state_callback(m_context, &PaConnection::onContextState, this);
+    pa_context_set_subscribe_callback(m_context, &PaConnection::onContextEvent, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+        connectionLog().error(QStringLiteral("Sound server connection failed: %1")
+                                  .arg(QString::fromUtf8(pa_strerror(pa_context_errno(m_context)))));
+        dropContextLocked();
+        return false;
+    }
+    return true;
+}
+
+void PaConnection::scheduleReconnectLocked() {
+    if (m_reconnect) return;
+    struct timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), kReconnectDelay.count() * PA_USEC_PER_MSEC);
+    m_reconnect = api()->time_new(
+        api(), &when,
+        [](pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self) {
+            auto* connection = static_cast<PaConnection*>(self);
+            api->time_free(event);
+            connection->m_reconnect = nullptr;
+            if (connection->m_subscribers.empty() || contextUsable(connection->m_context)) return;
+            connection->dropContextLocked();
+            // Subscribes again once ready; a refusal here tries again later.
+            if (!connection->connectLocked()) connection->scheduleReconnectLocked();
+        },
+        this);
 }
 
 void PaConnection::dropContextLocked() {
@@ -126,7 +146,15 @@ bool PaConnection::waitLocked(pa_operation* operation, std::chrono::milliseconds
     return done;
 }
 
-void PaConnection::onContextState(pa_context*, void* self) { static_cast<PaConnection*>(self)->signal(); }
+void PaConnection::onContextState(pa_context* context, void* self) {
+    auto* connection = static_cast<PaConnection*>(self);
+    connection->signal();
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) connection->subscribeLocked();
+    // Listeners keep listening after the server restarts (the context is
+    // replaced later, never inside its own callback).
+    if (!PA_CONTEXT_IS_GOOD(state) && !connection->m_subscribers.empty()) connection->scheduleReconnectLocked();
+}
 
 void PaConnection::onContextEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
     auto* connection = static_cast<PaConnection*>(self);

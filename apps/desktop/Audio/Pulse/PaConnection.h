@@ -63,6 +63,7 @@ struct PaSinkInfo {
 class PaConnection {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{2000};
+    static constexpr std::chrono::milliseconds kReconnectDelay{1000};
 
     static PaConnection& shared();
 
@@ -122,6 +123,8 @@ private:
     static void onContextState(pa_context* context, void* self);
     static void onContextEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
     void subscribeLocked();
+    bool connectLocked();  // starts connecting; does not wait
+    void scheduleReconnectLocked();
     void dropContextLocked();
 
     template <typename Info, typename Start>
@@ -129,6 +132,7 @@ private:
 
     pa_threaded_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
+    pa_time_event* m_reconnect = nullptr;
     int m_nextHandlerID = 1;
     struct Subscriber {
         pa_subscription_mask_t mask;
