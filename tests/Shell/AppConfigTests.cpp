@@ -117,6 +117,8 @@ TEST(AppConfig, DashboardAddressMustBeAPlainHttpsOrigin) {
         {"http://dash.example.com", std::nullopt},
         {"https://dash.example.com:8443", std::nullopt},
         {"https://user@dash.example.com", std::nullopt},
+        {"https://@dash.example.com", std::nullopt},
+        {"https://:secret@dash.example.com", std::nullopt},
         {"https://dash.example.com?", std::nullopt},
         {"https://dash.example.com?a=1", std::nullopt},
         {"https://dash.example.com#top", std::nullopt},

@@ -125,10 +125,15 @@ TEST_F(AppFlowStateTest, PreFlightRunsBeginCompleteAndAbort) {
     EXPECT_EQ(store.preFlightPasses("u1", "here"),
               (QList<PreFlightPassRecord>{{"seat-9", "here", at("2025-06-01T12:00:00Z")}}));
 
-    begin()->passed = true;
-    flow.abortPreFlight();
+    FakeRun* aborted = begin();
+    aborted->passed = true;
+    aborted->seat = "seat-10";
+    session.passed = false;
+    flow.abortPreFlight();  // nothing stored, flag untouched
     EXPECT_EQ(flow.screen(), Screen::home());
     EXPECT_EQ(flow.activePreFlight(), nullptr);
+    EXPECT_FALSE(session.passed);
+    EXPECT_EQ(store.preFlightPasses("u1", "here").size(), 1);
 
     flow.setScreen(Screen::call());
     flow.completePreFlight();  // no run: only home

@@ -123,6 +123,16 @@ TEST(PassMapJson, CompactSortedWholeSecondUtc) {
               R"("seat-b":{"deviceFingerprint":"f2","passedAt":"2025-03-04T09:15:00Z","seatID":"seat-b"}})");
 }
 
+TEST_F(PreferencesStoreTest, APassWhoseDateCannotBeWrittenLeavesTheStoredMapAlone) {
+    const QString stored = R"({"s":{"deviceFingerprint":"f","passedAt":"2025-03-04T09:15:00Z","seatID":"s"}})";
+    store.setPreFlightPass({"s", "f", at("2025-03-04T09:15:00Z")}, "u1");
+    for (const QDateTime& date : {QDateTime(), QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC)}) {
+        EXPECT_EQ(encodePassMap({{"t", {"t", "f", date}}}), std::nullopt);
+        store.setPreFlightPass({"t", "f", date}, "u1");
+        EXPECT_EQ(raw("com.talvoranex.preFlightPass.u1"), stored);
+    }
+}
+
 TEST(PassMapJson, DecodesOnlyWholeMaps) {
     const auto good = decodePassMap(
         R"({"s":{"seatID":"s","deviceFingerprint":"f","passedAt":"2025-03-04T09:15:00Z","extra":1}})");

@@ -59,7 +59,8 @@ std::optional<QUrl> resolveDashboardURL(const std::optional<QString>& text) {
     const auto url = parseURL(*text);
     if (!url || url->scheme().toLower() != QLatin1String("https") || url->host().isEmpty())
         return std::nullopt;
-    if (!url->userName().isEmpty() || !url->password().isEmpty() || url->hasQuery() || url->hasFragment())
+    // An "@" in the authority is user information, even an empty one ("https://@host").
+    if (url->authority().contains(u'@') || url->hasQuery() || url->hasFragment())
         return std::nullopt;
     if (url->port() != -1 && url->port() != 443)
         return std::nullopt;

@@ -30,14 +30,17 @@ std::optional<PreFlightPassRecord> decodeRecord(const QJsonValue& value) {
 
 }  // namespace
 
-QByteArray encodePassMap(const PreFlightPassMap& passes) {
+std::optional<QByteArray> encodePassMap(const PreFlightPassMap& passes) {
     // QJsonObject keeps its members sorted by name, which gives the ascending order.
     QJsonObject map;
     for (const auto& [seat, record] : passes) {
+        const QString passedAt = formatInternetDate(record.passedAt, Fraction::Without);
+        if (!record.passedAt.isValid() || !parseInternetDate(passedAt, Fraction::Without))
+            return std::nullopt;
         map.insert(seat, QJsonObject{
                              {QStringLiteral("seatID"), record.seatID},
                              {QStringLiteral("deviceFingerprint"), record.deviceFingerprint},
-                             {QStringLiteral("passedAt"), formatInternetDate(record.passedAt, Fraction::Without)},
+                             {QStringLiteral("passedAt"), passedAt},
                          });
     }
     return QJsonDocument(map).toJson(QJsonDocument::Compact);
@@ -139,10 +142,13 @@ PreFlightPassMap UserDefaultsPreferencesStore::rawPreFlightPasses(const QString&
 
 void UserDefaultsPreferencesStore::writePreFlightPasses(const PreFlightPassMap& passes, const QString& clerkUserID) {
     const QString key = userKey(kPreFlightPassPrefix, clerkUserID);
-    if (passes.empty())
+    if (passes.empty()) {
         m_defaults.remove(key);
-    else
-        m_defaults.setValue(key, QString::fromUtf8(encodePassMap(passes)));
+        return;
+    }
+    // Unencodable: the previous map stays as it was.
+    if (const auto json = encodePassMap(passes))
+        m_defaults.setValue(key, QString::fromUtf8(*json));
 }
 
 QList<PreFlightPassRecord> UserDefaultsPreferencesStore::preFlightPasses(const QString& clerkUserID,

@@ -26,7 +26,9 @@ using PreFlightPassMap = std::map<QString, PreFlightPassRecord>;
 
 // Compact JSON with member names in ascending order and whole-second UTC dates:
 // {"<seat>":{"deviceFingerprint":"…","passedAt":"2025-03-04T09:15:00Z","seatID":"<seat>"}}
-QByteArray encodePassMap(const PreFlightPassMap& passes);
+// None when a date has no such form (invalid, or outside years 0000-9999): written,
+// it would make the whole map unreadable.
+std::optional<QByteArray> encodePassMap(const PreFlightPassMap& passes);
 // None for anything malformed: one bad record spoils the whole map.
 std::optional<PreFlightPassMap> decodePassMap(const QByteArray& json);
 

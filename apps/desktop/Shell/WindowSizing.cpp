@@ -44,8 +44,9 @@ void setFrame(QWindow* window, const QRect& frame, bool animate) {
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// The whole origin is rounded, so halves go away from zero on either side of it.
 int centred(int boundStart, int boundLength, int length) {
-    return boundStart + static_cast<int>(std::lround((boundLength - length) / 2.0));
+    return static_cast<int>(std::lround(boundStart + (boundLength - length) / 2.0));
 }
 
 }  // namespace
