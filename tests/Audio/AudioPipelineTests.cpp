@@ -58,6 +58,19 @@ struct PipelineRig {
         return frame.value_or(TaggedAudioFrame{});
     }
 
+    // One customer frame at `amplitude` and one rep frame per second, `seconds` times.
+    void feedSeconds(int seconds, qint16 amplitude) {
+        for (int i = 0; i < seconds; ++i) {
+            push(AudioChannel::customer, amplitude);
+            push(AudioChannel::rep, 900);
+            clock.advance(1s);
+        }
+    }
+
+    int silentZerosReports() const {
+        return static_cast<int>(logs.messages("audio-pipeline").filter("Silent-zeros detector").size());
+    }
+
     // Lets one watchdog interval pass and waits until the loop sleeps again
     // (so the checks of that interval have run).
     void tickWatchdog() {
@@ -225,13 +238,7 @@ TEST(AudioPipeline, WithoutAnyFramesTheFirstCheckFiresBothWatchdogsThenRepRecove
 TEST(AudioPipeline, SilentZerosFireAfterEightQuietSecondsAndRearmOnAudibleAudio) {
     PipelineRig rig;
     rig.start(QList<qint32>{77});
-    auto quietSeconds = [&](int seconds, qint16 amplitude) {
-        for (int i = 0; i < seconds; ++i) {
-            rig.push(AudioChannel::customer, amplitude);
-            rig.push(AudioChannel::rep, 900);
-            rig.clock.advance(1s);
-        }
-    };
+    auto quietSeconds = [&](int seconds, qint16 amplitude) { rig.feedSeconds(seconds, amplitude); };
     quietSeconds(8, kQuiet);  // quiet frames at 0 … 7 s
     EXPECT_EQ(rig.customerLost.count(), 0);
     quietSeconds(3, kQuiet);  // 8 s: fires once
@@ -334,4 +341,38 @@ TEST(AudioPipeline, StopDuringTheBackOffSleepAttemptsNoRestart) {
     settle();
     EXPECT_EQ(supervisor->currentState(), CaptureSupervisor::State::idle);
     EXPECT_TRUE(rig.system->restartCalls().isEmpty());
+}
+
+TEST(AudioPipeline, WithBothCapturesTheOutputEndsWhenBothStreamsHaveEnded) {
+    PipelineRig rig;
+    rig.start(QList<qint32>{77});
+    rig.mic->stream().finish();
+    rig.push(AudioChannel::customer, 900);  // still handed on
+    EXPECT_TRUE(rig.pipeline->isRunning());
+    EXPECT_FALSE(rig.output.isFinished());
+    rig.system->stream().finish();
+    EXPECT_TRUE(waitUntil([&] { return rig.output.isFinished() && !rig.pipeline->isRunning(); }));
+}
+
+TEST(AudioPipeline, SilentZerosRestartTheCaptureAndTheRestartRearmsTheDetector) {
+    PipelineRig rig;
+    rig.pipeline->setCaptureTarget(CaptureTarget(77));
+    rig.start(QList<qint32>{77});
+    rig.feedSeconds(8, kQuiet);                // 0 … 7 s
+    rig.push(AudioChannel::customer, kQuiet);  // 8 s: fires and asks for a restart
+    EXPECT_EQ(rig.silentZerosReports(), 1);
+    ASSERT_TRUE(waitUntil([&] { return rig.supervisorClock.requestedSleeps().size() == 1; }));
+    rig.push(AudioChannel::rep, 900);  // the restart-requested observer ran before this frame
+    rig.elapseSupervisorWait(1, 500ms);
+    ASSERT_TRUE(waitUntil([&] { return rig.supervisorClock.requestedSleeps().size() == 2; }));  // restart done
+    rig.push(AudioChannel::rep, 900);  // and so did the restart-completed observer, still at 8 s
+    EXPECT_EQ(rig.system->restartCalls(), QList<QList<qint32>>{{901}});
+    EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Error, "Restart trigger fired: silentZeros"));
+
+    // The silent stretch counts again from the restart: 9 … 15 s stay quiet, 16 s fires.
+    rig.clock.advance(1s);
+    rig.feedSeconds(7, kQuiet);
+    EXPECT_EQ(rig.silentZerosReports(), 1);
+    rig.push(AudioChannel::customer, kQuiet);
+    EXPECT_EQ(rig.silentZerosReports(), 2);
 }

@@ -144,6 +144,15 @@ TEST(CaptureSupervisor, TenStableSecondsResetTheLadder) {
     rig.elapse(0.5);
     QCoro::waitFor(std::move(third));
     EXPECT_EQ(rig.backoffs(), (std::vector<double>{0.5, 1.0, 0.5}));
+
+    // The stability reset also forgets the route recoveries used.
+    auto route = rig.supervisor->requestRestart(RestartTrigger::routeChanged);
+    rig.elapse(0.5);
+    QCoro::waitFor(std::move(route));
+    EXPECT_EQ(rig.supervisor->currentRouteRecoveryCount(), 1);
+    rig.clock.advance(std::chrono::seconds(10));
+    EXPECT_TRUE(waitUntil([&] { return rig.supervisor->currentRouteRecoveryCount() == 0; }));
+    EXPECT_EQ(rig.supervisor->currentState(), State::running);
 }
 
 TEST(CaptureSupervisor, FiveQuickSuccessesExhaustTheLadderToo) {

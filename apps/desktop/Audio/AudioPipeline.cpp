@@ -38,7 +38,11 @@ AudioPipeline::~AudioPipeline() {
         QMutexLocker lock(&m_anchor->mutex);
         m_anchor->pipeline = nullptr;
     }
-    if (m_runToken) m_runToken->cancel();
+    // The run token is the executor's: a pipeline destroyed without stop()
+    // cancels its run there, not from this thread.
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_runToken) m_runToken->cancel();
+    }, Qt::QueuedConnection);
     m_executor.reset();  // joins the thread before any member goes away
 }
 

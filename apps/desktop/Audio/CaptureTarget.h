@@ -10,7 +10,8 @@ namespace tx {
 // The call application picked for a call; used to find its processes again
 // after a capture restart.
 struct CaptureTarget {
-    CaptureTarget() = default;
+    // Process 0 with its one-element list: the PID list is never empty.
+    CaptureTarget() : CaptureTarget(0) {}
     // An absent or empty `originalPIDs` becomes the one-element list of `originalPID`.
     CaptureTarget(qint32 originalPID, std::optional<QList<qint32>> originalPIDs = std::nullopt,
                   std::optional<QString> bundleIdentifier = std::nullopt, std::optional<QString> name = std::nullopt,
