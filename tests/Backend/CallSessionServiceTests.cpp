@@ -56,6 +56,9 @@ std::vector<Operation> allOperations() {
          "GET /api/v1/dashboard/user/call-history?limit=5 HTTP/1.1", std::nullopt, 60s},
         {"fetchTodayStats", [](auto& s) { return outcomeOf(QCoro::waitFor(s.fetchTodayStats(QStringLiteral("Etc/GMT+5")))); },
          "GET /api/v1/dashboard/user/today?tz=Etc/GMT%2B5 HTTP/1.1", std::nullopt, 60s},
+        {"fetchTodayStats with query delimiters",
+         [](auto& s) { return outcomeOf(QCoro::waitFor(s.fetchTodayStats(QStringLiteral("a b&c=d#e%f")))); },
+         "GET /api/v1/dashboard/user/today?tz=a%20b%26c%3Dd%23e%25f HTTP/1.1", std::nullopt, 60s},
         {"listScripts", [](auto& s) { return outcomeOf(QCoro::waitFor(s.listScripts(50, 0))); },
          "GET /api/v1/scripts?limit=50&offset=0 HTTP/1.1", std::nullopt, 60s},
         {"fetchScriptRuntimeContext", [](auto& s) { return outcomeOf(QCoro::waitFor(s.fetchScriptRuntimeContext(kScript))); },
@@ -126,6 +129,12 @@ TEST_F(CallSessionServiceTest, WithoutATokenNothingIsSent) {
     }
     // Also when the URL could not have been formed.
     EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getCredits(QStringLiteral("..")))), "missingClerkJWT");
+    // A token that would end the header line is no token: no header is smuggled in.
+    for (const char* broken : {"tok\r\nX-Injected: 1", "tok\n", "tok\x7f"}) {
+        auto smuggler = makeService(QString::fromLatin1(broken));
+        EXPECT_EQ(outcomeOf(QCoro::waitFor(smuggler.getSeatMe())), "missingClerkJWT");
+        EXPECT_EQ(outcomeOf(QCoro::waitFor(smuggler.fetchCalcomConnection())), "missingClerkJWT");
+    }
     EXPECT_EQ(server.connectionCount(), 0);
 }
 

@@ -1,5 +1,7 @@
-// Feeds arbitrary bytes to one wire decoder (chosen at build time) and uses
-// every result, so that a decoder may fail but never crash or misbehave.
+// Feeds arbitrary bytes to one wire decoder and uses every result, so that a
+// decoder may fail but never crash or misbehave. One binary serves every
+// decoder (a small build): TX_FUZZ_DECODER names the one to run, and the
+// value "list" prints the names.
 #include "Backend/AnalysisRequest.h"
 #include "Backend/Appointments.h"
 #include "Backend/CalcomConnection.h"
@@ -11,7 +13,8 @@
 #include "Backend/SeatWireTypes.h"
 
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -105,8 +108,27 @@ const std::map<std::string_view, std::function<void(const QByteArray&)>>& decode
 
 }  // namespace
 
+namespace {
+const std::function<void(const QByteArray&)>* g_decode = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* chosen = std::getenv("TX_FUZZ_DECODER");
+    const std::string_view name = chosen ? chosen : "";
+    if (name == "list") {
+        for (const auto& [decoder, run] : decoders()) std::printf("%.*s\n", int(decoder.size()), decoder.data());
+        std::exit(0);
+    }
+    const auto it = decoders().find(name);
+    if (it == decoders().end()) {
+        std::fprintf(stderr, "TX_FUZZ_DECODER must name a decoder (TX_FUZZ_DECODER=list prints them)\n");
+        std::exit(2);
+    }
+    g_decode = &it->second;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const auto& decode = decoders().at(TX_FUZZ_DECODER);
-    decode(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    (*g_decode)(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     return 0;
 }

@@ -55,7 +55,9 @@ QCoro::Task<tl::expected<HttpAnswer, CallSessionFailure>> CallSessionService::ex
     const std::chrono::milliseconds applied = m_timeouts(timeout);
 
     const std::optional<QString> token = co_await m_clerkJWTProvider();
-    if (!token) co_return fail(CallSessionServiceError::missingClerkJWT());
+    // A token that would break the header (and could smuggle another one in)
+    // is no usable token: nothing is sent.
+    if (!token || !isSafeHeaderValue(*token)) co_return fail(CallSessionServiceError::missingClerkJWT());
     if (!url) co_return fail(CallSessionServiceError::invalidWSURL(baseText));
 
     HttpRequestSpec spec;

@@ -6,6 +6,7 @@
 
 #include <QCoroNetworkReply>
 
+#include <algorithm>
 #include <memory>
 
 namespace tx {
@@ -105,6 +106,12 @@ QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetwork
         if (error == QNetworkReply::NoError) co_return HttpAnswer{0, reply->readAll()};
     }
     co_return tl::unexpected(TransportError{kindOf(error, *stop), error, reply->errorString()});
+}
+
+bool isSafeHeaderValue(QStringView value) {
+    return std::none_of(value.begin(), value.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f;
+    });
 }
 
 std::optional<QUrl> endpointUrl(const QUrl& base, std::initializer_list<PathPart> parts,

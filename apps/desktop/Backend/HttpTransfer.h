@@ -34,6 +34,10 @@ struct HttpRequestSpec {
     std::chrono::milliseconds timeout{60000};
 };
 
+// True when `value` can be sent as a header value as it is: no line break or
+// other control character that would end the header or add another one.
+bool isSafeHeaderValue(QStringView value);
+
 // Maps an operation's nominal time-out to the one applied (tests shorten it).
 using TimeoutPolicy = std::function<std::chrono::milliseconds(std::chrono::milliseconds nominal)>;
 
