@@ -41,8 +41,8 @@ BENCHMARK(BM_DecodeInbound);
 // Decoded on this thread, then routed one by one on the router's thread to a consumer.
 void BM_DecodeAndRoute(benchmark::State& state) {
     constexpr int kBatch = 1000;
-    CountingConsumer consumer;
-    EventRouter router({&consumer});
+    auto consumer = std::make_shared<CountingConsumer>();
+    EventRouter router({consumer});
     AsyncQueue<WSInboundEvent> events;
     router.start(events);
     std::int64_t pushed = 0;
@@ -51,7 +51,7 @@ void BM_DecodeAndRoute(benchmark::State& state) {
             if (auto event = decodeInboundEvent(kMessages[i % kMessages.size()])) events.push(std::move(*event));
             ++pushed;
         }
-        while (consumer.count.load(std::memory_order_relaxed) < pushed) std::this_thread::yield();
+        while (consumer->count.load(std::memory_order_relaxed) < pushed) std::this_thread::yield();
     }
     state.SetItemsProcessed(pushed);
 }

@@ -149,10 +149,14 @@ TEST_F(AudioUplinkTest, WithoutOkAChannelResumesAfterTheDelayOfTheFirstHigh) {
     frames.push(frame(AudioChannel::rep, 7));
     ASSERT_TRUE(sentCount(1));
 
-    // A channel no frame uses still arms and fires its timer.
-    apply("video", "high");
+    // A channel no frame uses still arms and fires its timer; its name is logged as sent.
+    apply("video%1", "high");
+    EXPECT_EQ(logs.messages(kUplink).last(),
+              QStringLiteral("Backpressure HIGH on channel=video%1 — pausing sendChunk and arming 2000 ms auto-resume timer."));
     clock.advance(2s);
     ASSERT_TRUE(eventually([&] { return uplink->autoResumeFiredCount() == 2; }));
+    EXPECT_EQ(logs.messages(kUplink).last(),
+              QStringLiteral("Backpressure auto-resume on channel=video%1 — no `ok` arrived within timeout (auto-resumes=2)."));
 }
 
 TEST_F(AudioUplinkTest, UnknownLevelsAndOkWithoutPauseChangeNothing) {

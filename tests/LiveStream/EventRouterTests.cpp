@@ -59,18 +59,23 @@ private:
 
 WSInboundEvent ended(const char* name) { return CallEnded{{}, 1, {}, QString::fromLatin1(name)}; }
 
+// Main-thread consumers are handed back to their thread for deletion.
+std::shared_ptr<SlowConsumer> makeConsumer(const char* name, Journal& journal) {
+    return {new SlowConsumer(QString::fromLatin1(name), journal), [](SlowConsumer* c) { c->deleteLater(); }};
+}
+
 }  // namespace
 
 TEST(EventRouter, DeliversEachEventToEveryConsumerInOrderOneAtATime) {
     Journal journal;
-    SlowConsumer a(QStringLiteral("A"), journal), b(QStringLiteral("B"), journal), c(QStringLiteral("C"), journal);
-    EventRouter router({&a});
+    auto a = makeConsumer("A", journal), b = makeConsumer("B", journal), c = makeConsumer("C", journal);
+    EventRouter router({a});
     LogCapture logs;
-    router.addConsumer(&b);
-    router.addConsumer(&b);
+    router.addConsumer(b);
+    router.addConsumer(b);
     // C joins while event 1 is in hand: it sees events from 2 on.
-    a.onEvent = [&](const WSInboundEvent& event) {
-        if (nameOf(event) == QStringLiteral("e1")) router.addConsumer(&c);
+    a->onEvent = [&](const WSInboundEvent& event) {
+        if (nameOf(event) == QStringLiteral("e1")) router.addConsumer(c);
     };
 
     AsyncQueue<WSInboundEvent> events;
@@ -85,15 +90,33 @@ TEST(EventRouter, DeliversEachEventToEveryConsumerInOrderOneAtATime) {
                            "Event router consumer added (total=3).", "EventRouter received unknown event type=foo.bar"}));
 
     logs.clear();
-    router.removeConsumer(&c);
-    router.removeConsumer(&c);
+    router.removeConsumer(c.get());
+    router.removeConsumer(c.get());
     EXPECT_EQ(logs.messages(kRouter), QStringList{"Event router consumer removed (total=2)."});
+}
+
+TEST(EventRouter, AConsumerRemovedAndReleasedWhileAnEventIsInHandStillGetsItAndThenGoes) {
+    Journal journal;
+    auto a = makeConsumer("A", journal), b = makeConsumer("B", journal);
+    const std::weak_ptr<SlowConsumer> watchB = b;
+    EventRouter router({a, b});
+    a->onEvent = [&](const WSInboundEvent& event) {
+        if (nameOf(event) != QStringLiteral("e1")) return;
+        router.removeConsumer(b.get());
+        b.reset();  // the owner lets go while B still has e1 to take
+    };
+    AsyncQueue<WSInboundEvent> events;
+    router.start(events);
+    events.push(ended("e1"));
+    events.push(ended("e2"));
+    ASSERT_TRUE(eventually([&] { return journal.read().size() == 6; }));
+    EXPECT_EQ(journal.read(), (QStringList{"A<e1", "A>e1", "B<e1", "B>e1", "A<e2", "A>e2"}));
+    EXPECT_TRUE(eventually([&] { return watchB.expired(); }));
 }
 
 TEST(EventRouter, StartingAgainRoutesOnlyTheNewStreamAndAReleasedRouterDeliversNothing) {
     Journal journal;
-    SlowConsumer a(QStringLiteral("A"), journal);
-    auto router = std::make_unique<EventRouter>(QList<EventConsuming*>{&a});
+    auto router = std::make_unique<EventRouter>(QList<EventRouter::Consumer>{makeConsumer("A", journal)});
     AsyncQueue<WSInboundEvent> first, second;
     router->start(first);
     LogCapture logs;

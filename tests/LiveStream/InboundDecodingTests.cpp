@@ -84,6 +84,11 @@ TEST(InboundDecoding, KeepsValuesAsSentAndOptionalsAbsent) {
     EXPECT_EQ(decoded<CallMetrics>(message("call.metrics", kValidMessages[14].second)).tokensUsed, 12);
     EXPECT_EQ(decoded<AudioQueuePressure>(message("audio.queue_pressure", kValidMessages[17].second)).level,
               QStringLiteral("HIGH"));
+    // Records are built from their fields in declared order.
+    EXPECT_EQ(decoded<ObjectionCandidate>(message("objection.candidate", kValidMessages[8].second)),
+              (ObjectionCandidate{QStringLiteral("objection.candidate"), 1,
+                                  QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9), Qt::UTC), QStringLiteral("price"),
+                                  QStringLiteral("too much"), QStringLiteral("q")}));
     const auto signal = decoded<SignalFire>(message("signal.fire", R"("signal_id":"s","tag":"t","quote":"q","confidence":0.5,"state":null,"extra":1)"));
     EXPECT_FALSE(signal.state || signal.guidance || signal.source || signal.confirmed);
     const auto guidance = decoded<GuidanceUpdate>(message(

@@ -107,16 +107,16 @@ TEST_F(LiveStreamEndToEnd, FramesGoUpAndScenarioEventsComeBackThroughTheRouter) 
     const StartedCall call = startCall(backend);
     ASSERT_FALSE(call.token.isEmpty());
 
-    RecordingConsumer consumer;
-    AudioUplink uplink(*client, 5'000'000'000ULL, 2'000'000'000ULL, std::nullopt);
-    EventRouter router({&consumer});
-    router.addConsumer(&uplink);
+    auto consumer = std::make_shared<RecordingConsumer>();
+    auto uplink = std::make_shared<AudioUplink>(*client, 5'000'000'000ULL, 2'000'000'000ULL, std::nullopt);
+    EventRouter router({consumer});
+    router.addConsumer(uplink);
 
     auto events = QCoro::waitFor(client->connect(call.callID, call.token));
     ASSERT_TRUE(events);
     router.start(*events);
     AsyncQueue<TaggedAudioFrame> frames;
-    uplink.start(frames);
+    uplink->start(frames);
     for (std::uint64_t seq = 1; seq <= 3; ++seq) {
         frames.push(frame(AudioChannel::rep, seq));
         frames.push(frame(AudioChannel::customer, seq));
@@ -124,9 +124,9 @@ TEST_F(LiveStreamEndToEnd, FramesGoUpAndScenarioEventsComeBackThroughTheRouter) 
     auto sentEvent = QCoro::waitFor(client->sendClientEvent(QStringLiteral("extend_call"), {}));
     ASSERT_TRUE(sentEvent) << qPrintable(describe(sentEvent.error()));
 
-    ASSERT_TRUE(eventually([&] { return consumer.types.size() == 10; }, 5000)) << qPrintable(consumer.types.join(u','));
-    EXPECT_EQ(consumer.types.first(), QStringLiteral("transcript.delta"));
-    EXPECT_EQ(consumer.types.last(), QStringLiteral("call.ended"));
+    ASSERT_TRUE(eventually([&] { return consumer->types.size() == 10; }, 5000)) << qPrintable(consumer->types.join(u','));
+    EXPECT_EQ(consumer->types.first(), QStringLiteral("transcript.delta"));
+    EXPECT_EQ(consumer->types.last(), QStringLiteral("call.ended"));
     ASSERT_TRUE(eventually([&] { return events->isFinished(); }, 5000));
     EXPECT_EQ(client->state(), WSConnectionState::connected());  // a clean close changes no state
 
@@ -135,8 +135,8 @@ TEST_F(LiveStreamEndToEnd, FramesGoUpAndScenarioEventsComeBackThroughTheRouter) 
     EXPECT_EQ(stats.chunks.value(QStringLiteral("customer")), 3);
     EXPECT_EQ(stats.clientActions, QStringList{QStringLiteral("extend_call")});
     EXPECT_TRUE(stats.rejections.isEmpty()) << qPrintable(stats.rejections.join(u';'));
-    QCoro::waitFor(uplink.stop());
-    router.removeConsumer(&uplink);
+    QCoro::waitFor(uplink->stop());
+    router.removeConsumer(uplink.get());
 }
 
 TEST_F(LiveStreamEndToEnd, OnlyTheIssuedTokenIsAcceptedADropReconnectsAndAConflictEndsTheCall) {

@@ -99,9 +99,7 @@ QCoro::Task<> AudioUplink::sendChunk(TaggedAudioFrame frame) {
     if (!sent) {
         ++m_droppedFrameCount;
         m_log.error(QStringLiteral("Dropped %1 frame seq=%2: %3")
-                        .arg(Log::priv(channel))
-                        .arg(static_cast<qulonglong>(frame.sequence))
-                        .arg(describe(sent.error())));
+                        .arg(Log::priv(channel), QString::number(frame.sequence), describe(sent.error())));
     }
 }
 
@@ -136,16 +134,14 @@ void AudioUplink::applyHere(const AudioQueuePressure& pressure) {
             // The armed timer keeps its first expiry.
             ++m_suppressedHighCount;
             m_log.debug(QStringLiteral("Backpressure HIGH on channel=%1 — already paused; timer not reset (suppressed=%2).")
-                            .arg(channel)
-                            .arg(m_suppressedHighCount.load()));
+                            .arg(channel, QString::number(m_suppressedHighCount.load())));
             return;
         }
         CancelToken timer;
         m_autoResumeTimers.insert(channel, timer);
         [[maybe_unused]] QCoro::Task<> waiting = autoResumeTimer(channel, timer);
         m_log.info(QStringLiteral("Backpressure HIGH on channel=%1 — pausing sendChunk and arming %2 ms auto-resume timer.")
-                       .arg(channel)
-                       .arg(static_cast<qulonglong>(m_autoResumeDelayNanos / 1'000'000)));
+                       .arg(channel, QString::number(m_autoResumeDelayNanos / 1'000'000)));
     } else if (pressure.level == QLatin1StringView("ok")) {
         m_paused[channel] = false;
         if (auto it = m_autoResumeTimers.find(channel); it != m_autoResumeTimers.end()) {
@@ -172,8 +168,7 @@ void AudioUplink::autoResume(const QString& channel) {
     m_autoResumeTimers.remove(channel);
     ++m_autoResumeFiredCount;
     m_log.info(QStringLiteral("Backpressure auto-resume on channel=%1 — no `ok` arrived within timeout (auto-resumes=%2).")
-                   .arg(channel)
-                   .arg(m_autoResumeFiredCount.load()));
+                   .arg(channel, QString::number(m_autoResumeFiredCount.load())));
 }
 
 QCoro::Task<> AudioUplink::stop() {

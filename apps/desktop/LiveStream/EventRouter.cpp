@@ -4,7 +4,7 @@
 
 namespace tx {
 
-EventRouter::EventRouter(QList<EventConsuming*> consumers)
+EventRouter::EventRouter(QList<Consumer> consumers)
     : m_executor(std::make_unique<ExecutorThread>("event-router")), m_consumers(std::move(consumers)) {
     moveToThread(m_executor->thread());
 }
@@ -18,16 +18,16 @@ EventRouter::~EventRouter() {
     m_executor.reset();
 }
 
-void EventRouter::addConsumer(EventConsuming* consumer) {
+void EventRouter::addConsumer(Consumer consumer) {
     QMutexLocker lock(&m_mutex);
-    if (m_consumers.contains(consumer)) return;
-    m_consumers.append(consumer);
+    if (!consumer || m_consumers.contains(consumer)) return;
+    m_consumers.append(std::move(consumer));
     m_log.info(QStringLiteral("Event router consumer added (total=%1).").arg(m_consumers.size()));
 }
 
-void EventRouter::removeConsumer(EventConsuming* consumer) {
+void EventRouter::removeConsumer(const EventConsuming* consumer) {
     QMutexLocker lock(&m_mutex);
-    if (m_consumers.removeAll(consumer) == 0) return;
+    if (m_consumers.removeIf([consumer](const Consumer& c) { return c.get() == consumer; }) == 0) return;
     m_log.info(QStringLiteral("Event router consumer removed (total=%1).").arg(m_consumers.size()));
 }
 
@@ -43,7 +43,7 @@ void EventRouter::start(AsyncQueue<WSInboundEvent> events) {
     m_log.info(QStringLiteral("Event router started with %1 consumer(s).").arg(count));
 }
 
-QList<EventConsuming*> EventRouter::snapshot() const {
+QList<EventRouter::Consumer> EventRouter::snapshot() const {
     QMutexLocker lock(&m_mutex);
     return m_consumers;
 }
@@ -54,8 +54,10 @@ QCoro::Task<> EventRouter::route(AsyncQueue<WSInboundEvent> events, CancelToken 
         if (!event || token.isCancelled()) co_return;
         if (const auto* unknown = std::get_if<UnknownEvent>(&*event))
             m_log.error(QStringLiteral("EventRouter received unknown event type=%1").arg(unknown->type));
-        // Consumers added or removed meanwhile take effect from the next event.
-        for (EventConsuming* consumer : snapshot()) {
+        // Consumers added or removed meanwhile take effect from the next event;
+        // the snapshot keeps this event's consumers alive until they have it.
+        const QList<Consumer> consumers = snapshot();
+        for (const Consumer& consumer : consumers) {
             co_await consumer->consume(*event);
             co_await ResumeOn(this);
         }

@@ -26,28 +26,34 @@ public:
 
 // Hands every event of a call's stream, one at a time and in arrival order,
 // to each registered consumer in registration order, awaiting each before
-// the next. Consumers are not owned: whoever registers one removes it before
-// it goes away. The routing task runs on the router's own thread.
+// the next. The router shares ownership of its consumers, and the event in
+// hand holds its consumers, so a consumer removed and released meanwhile
+// stays alive until it has taken that event. A consumer living on another
+// thread must be safe to release from the router's thread (give its
+// shared_ptr a deleter that hands it back to its own thread). The routing
+// task runs on the router's own thread.
 class EventRouter final : public QObject {
     Q_OBJECT
 public:
-    explicit EventRouter(QList<EventConsuming*> consumers = {});
+    using Consumer = std::shared_ptr<EventConsuming>;
+
+    explicit EventRouter(QList<Consumer> consumers = {});
     ~EventRouter() override;
 
     // Registers a consumer once; a second registration of the same object is ignored.
-    void addConsumer(EventConsuming* consumer);
-    void removeConsumer(EventConsuming* consumer);
+    void addConsumer(Consumer consumer);
+    void removeConsumer(const EventConsuming* consumer);
     // Routes `events` from now on; an earlier routing task ends at its next event.
     void start(AsyncQueue<WSInboundEvent> events);
 
 private:
     QCoro::Task<> route(AsyncQueue<WSInboundEvent> events, CancelToken token);
-    QList<EventConsuming*> snapshot() const;
+    QList<Consumer> snapshot() const;
 
     std::unique_ptr<ExecutorThread> m_executor;
     Logger m_log{"event-router"};
     mutable QMutex m_mutex;
-    QList<EventConsuming*> m_consumers;
+    QList<Consumer> m_consumers;
     std::optional<CancelToken> m_routingToken;
 };
 

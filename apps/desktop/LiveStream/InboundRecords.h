@@ -189,35 +189,33 @@ struct SignalFire {
     }
 };
 
-// Shared shape of "objection.candidate" and "signal.candidate".
-template <typename Self>
-struct CandidateFields {
-    bool operator==(const CandidateFields&) const = default;
-    static constexpr auto fields() {
-        return std::tuple_cat(envelopeFields<Self>(),
-                              std::tuple(field("tag", &Self::tag), field("matched_phrase", &Self::matchedPhrase),
-                                         field("quote", &Self::quote)));
-    }
-};
+// Shared key table of "objection.candidate" and "signal.candidate".
+template <typename R>
+constexpr auto candidateFields() {
+    return std::tuple_cat(envelopeFields<R>(), std::tuple(field("tag", &R::tag), field("matched_phrase", &R::matchedPhrase),
+                                                          field("quote", &R::quote)));
+}
 
 // "objection.candidate": a phrase matched an objection that has not fired.
-struct ObjectionCandidate : CandidateFields<ObjectionCandidate> {
+struct ObjectionCandidate {
     TX_LIVE_ENVELOPE
     QString tag;
     QString matchedPhrase;
     QString quote;
 
     bool operator==(const ObjectionCandidate&) const = default;
+    static constexpr auto fields() { return candidateFields<ObjectionCandidate>(); }
 };
 
 // "signal.candidate": a phrase matched a signal that has not fired.
-struct SignalCandidate : CandidateFields<SignalCandidate> {
+struct SignalCandidate {
     TX_LIVE_ENVELOPE
     QString tag;
     QString matchedPhrase;
     QString quote;
 
     bool operator==(const SignalCandidate&) const = default;
+    static constexpr auto fields() { return candidateFields<SignalCandidate>(); }
 };
 
 // "discovery.tick": a rubric item the conversation has covered.

@@ -209,7 +209,7 @@ QCoro::Task<WebSocketClient::Receipt> WebSocketClient::receiveUntilDisconnect(
             const WSDisconnectReason reason = WSCloseClassifier::classify(m_lastObservedCloseCode);
             // A clean close by the backend is no error.
             if (reason != WSDisconnectReason::clean)
-                m_log.error(QStringLiteral("WS recv error: %1 code=%2").arg(message.error()).arg(raw));
+                m_log.error(QStringLiteral("WS recv error: %1 code=%2").arg(message.error(), QString::number(raw)));
             co_return Receipt{reason, sawTraffic};
         }
         if (token.isCancelled()) co_return Receipt{WSDisconnectReason::transient, true};
