@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+// Takes the resource bundle out of the process (outside any namespace, as
+// Qt's resource macros require).
+void dropResourceBundle() {
+    Q_CLEANUP_RESOURCE(design_resources);
+}
+
 namespace {
 
 using namespace tx;
@@ -105,6 +111,18 @@ TEST(Fonts, ResourceBundleLooksUpByNameAndExtension) {
     EXPECT_FALSE(ResourceBundle::url(QStringLiteral("Missing"), QStringLiteral("png")));
     EXPECT_EQ(ResourceBundle::url(QStringLiteral("AppIcon-1024"), QStringLiteral("png")),
               QUrl(QStringLiteral("qrc:/Resources/AppIcon-1024.png")));
+}
+
+// Without the bundle the first font token on a shipped face stops the process.
+TEST(Fonts, MissingResourceBundleStopsTheProcess) {
+    // A fresh process, so the bundle has not been looked up before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            dropResourceBundle();
+            (void)TalvoranexFonts::warmEyebrow();
+        },
+        "unable to find bundle named Talvoranex_Talvoranex");
 }
 
 } // namespace

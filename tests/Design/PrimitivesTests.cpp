@@ -1,3 +1,6 @@
+#include "Design/DesignTokens.h"
+#include "Design/SymbolTable.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -10,6 +13,8 @@
 #include <memory>
 
 namespace {
+
+using namespace tx;
 
 QStringList capturedWarnings;
 
@@ -27,6 +32,10 @@ constexpr auto scene = R"(
         property alias eyebrow: eyebrow
         property alias card: card
         property alias strip: strip
+        property alias narrowStrip: narrowStrip
+        property alias plainCard: plainCard
+        property alias coveredTick: coveredTick
+        property alias openTick: openTick
         property font calendarDay: TalvoranexFonts.jakarta(12, TalvoranexFonts.SemiBold)
         property real tracking: TalvoranexFonts.Tracking.suggestedPhrase
         property url appIcon: ResourceBundle.url("AppIcon-1024", "png")
@@ -44,12 +53,25 @@ constexpr auto scene = R"(
                 borderColor: TalvoranexColors.warmBorder
                 TxText { width: parent.width; text: "<b>not bold</b>"; font: TalvoranexFonts.warmBodyCopy }
             }
-            Row { WarmTick { isCovered: true } WarmTick { isCovered: false } }
+            WarmCard { id: plainCard; paddingTop: 4; paddingHorizontal: 4; paddingBottom: 4
+                       background: TalvoranexColors.warmSurfaceMuted; Item { width: 10; height: 10 } }
+            Row { WarmTick { id: coveredTick; isCovered: true } WarmTick { id: openTick; isCovered: false } }
             WarmListeningStrip { id: strip; message: "Listening for the next moment…"; frozenNow: new Date(0) }
+            Item {
+                width: 120; height: narrowStrip.height
+                WarmListeningStrip {
+                    id: narrowStrip; frozenNow: new Date(0)
+                    message: "Listening for the next moment worth a prompt, which may take a while to come"
+                }
+            }
             SymbolIcon { symbol: "gearshape"; size: 15 }
         }
     }
 )";
+
+QColor colour(const tx::Rgba& token) {
+    return token.toQColor();
+}
 
 struct Scene {
     QQmlEngine engine;
@@ -112,6 +134,81 @@ TEST(WarmPrimitives, CardFillsTheWidthAndFocusKeepsItsSize) {
     EXPECT_LT(ring->opacity(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ring->opacity() == 1; }, 2000));
     EXPECT_EQ(card->height(), height);
+}
+
+TEST(WarmPrimitives, CardDrawsAnOutlineOnlyWithABorderColourAndRaisesItsShadowWithFocus) {
+    auto loaded = loadScene();
+    ASSERT_TRUE(loaded->window);
+    auto outline = [](QQuickItem* card) { return card->findChild<QQuickItem*>(QStringLiteral("border")); };
+    ASSERT_TRUE(outline(loaded->item("card")) && outline(loaded->item("plainCard")));
+    EXPECT_TRUE(outline(loaded->item("card"))->isVisible());
+    EXPECT_FALSE(outline(loaded->item("plainCard"))->isVisible());
+
+    QQuickItem* card = loaded->item("card");
+    // A layer's effect is a visual child of the card, not a QObject child.
+    QQuickItem* shadow = nullptr;
+    for (QQuickItem* child : card->childItems()) {
+        if (child->objectName() == QLatin1String("cardShadow"))
+            shadow = child;
+    }
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->property("color").value<QColor>(), colour(TalvoranexColors::warmCardShadow));
+    card->setProperty("isFocused", true);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shadow->property("color").value<QColor>() == colour(TalvoranexColors::warmCardShadowRaised); },
+        2000));
+}
+
+TEST(WarmPrimitives, TickShowsCheckOnNeutralOrMinusOnCaution) {
+    auto loaded = loadScene();
+    ASSERT_TRUE(loaded->window);
+    struct Case {
+        const char* tick;
+        tx::Rgba fill;
+        const char* symbol;
+        tx::Rgba glyphColour;
+    };
+    const Case cases[] = {
+        {"coveredTick", TalvoranexColors::warmChipNeutral, "checkmark", TalvoranexColors::warmLabel},
+        {"openTick", TalvoranexColors::warmCautionTint, "minus", TalvoranexColors::warmCautionText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tick);
+        QQuickItem* tick = loaded->item(c.tick);
+        EXPECT_EQ(tick->width(), TalvoranexMetrics::warmDiscoveryTickSize);
+        EXPECT_EQ(tick->height(), TalvoranexMetrics::warmDiscoveryTickSize);
+        EXPECT_EQ(tick->property("color").value<QColor>(), colour(c.fill));
+        QQuickItem* glyph = tick->childItems().value(0);
+        ASSERT_TRUE(glyph);
+        EXPECT_EQ(glyph->property("text").toString(), tx::design::SymbolGlyphs().glyph(QString::fromLatin1(c.symbol)));
+        EXPECT_EQ(glyph->property("color").value<QColor>(), colour(c.glyphColour));
+    }
+}
+
+TEST(WarmPrimitives, LongListeningMessageWrapsToTwoLinesAndTheDotsKeepTheirSize) {
+    auto loaded = loadScene();
+    ASSERT_TRUE(loaded->window);
+    QQuickItem* strip = loaded->item("narrowStrip");
+    auto* dots = strip->findChild<QQuickItem*>(QStringLiteral("dots"));
+    auto* message = strip->findChild<QQuickItem*>(QStringLiteral("message"));
+    ASSERT_TRUE(dots && message);
+    EXPECT_EQ(message->property("lineCount").toInt(), 2);
+    EXPECT_TRUE(message->property("truncated").toBool());
+    EXPECT_EQ(dots->width(), 3 * TalvoranexMetrics::warmListeningDotSize + 2 * TalvoranexMetrics::warmListeningDotGap);
+}
+
+// Freezing, thawing and freezing again draws the dots at the frozen instant.
+TEST(WarmPrimitives, ListeningDotsFollowTheFrozenInstantAfterRunning) {
+    auto loaded = loadScene();
+    ASSERT_TRUE(loaded->window);
+    QQuickItem* strip = loaded->item("strip");
+    auto* dots = strip->findChild<QQuickItem*>(QStringLiteral("dots"));
+    ASSERT_TRUE(dots);
+    const QDateTime frozen(QDate(2001, 1, 1), QTime(0, 0, 8), Qt::UTC);
+    strip->setProperty("frozenNow", QVariant());
+    QTest::qWait(100);
+    strip->setProperty("frozenNow", frozen);
+    EXPECT_DOUBLE_EQ(dots->property("t").toDouble(), 8.0);
 }
 
 TEST(WarmPrimitives, FrozenListeningStripDrawsTheSameAtAnyTime) {

@@ -39,10 +39,9 @@ QImage letterTile(const QString& name, double size) {
     if (letter.isEmpty())
         return image;
 
-    // Pixel sizes: a QImage paints points at 72 dpi.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setWeight(QFont::DemiBold);
-    font.setPixelSize(std::max(1, int(std::lround(size * 0.5))));
+    design::setPixelSize(font, size * 0.5);
     const QFontMetricsF metrics(font, &image);
     const double width = metrics.horizontalAdvance(letter);
     const double height = metrics.height();

@@ -3,6 +3,8 @@
 #include "Design/BundledFontRegistrar.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <cmath>
 
@@ -32,16 +34,24 @@ FaceInfo faceInfo(Face face) {
     return {"", "", QFont::Normal};
 }
 
-// Sizes are pixel sizes; QFont takes whole pixels only, so fractional sizes
-// go in as points at the fixed 96 dpi the application runs with.
-void setSize(QFont& font, double size) {
-    if (size == std::floor(size))
-        font.setPixelSize(int(size));
-    else
-        font.setPointSizeF(size * 72.0 / 96.0);
-}
-
 } // namespace
+
+// QFont takes whole pixel sizes only, so a fractional size goes in as points
+// at the DPI Qt converts points with (Qt's own rule: 96 under AA_Use96Dpi,
+// else the primary screen's logical DPI), which gives back the exact pixels
+// whatever DPI the desktop runs at.
+void setPixelSize(QFont& font, double size) {
+    if (size == std::floor(size)) {
+        font.setPixelSize(int(size));
+        return;
+    }
+    double dpi = 96;
+    if (!QCoreApplication::testAttribute(Qt::AA_Use96Dpi)) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            dpi = qRound(screen->logicalDotsPerInchY());
+    }
+    font.setPointSizeF(size * 72.0 / dpi);
+}
 
 QString faceName(Face face) {
     return QString::fromLatin1(faceInfo(face).postScriptName);
@@ -58,7 +68,7 @@ QFont makeFont(const FontSpec& spec) {
         font = QFont(QString::fromLatin1(info.family));
         font.setWeight(info.weight);
     }
-    setSize(font, spec.size);
+    setPixelSize(font, spec.size);
     // Qt 6.4 has no OpenType feature switch: equal-width digits come from a
     // copy of the face with the tabular figures as its default digits.
     // JetBrains Mono's digits are equal-width already.

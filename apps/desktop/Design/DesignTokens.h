@@ -617,6 +617,9 @@ struct FontSpec {
 // empty for the system font.
 QString faceName(Face face);
 
+// Sets a size in pixels, fractional sizes included.
+void setPixelSize(QFont& font, double size);
+
 // Builds the font of a spec; shipped faces register the bundled fonts first.
 QFont makeFont(const FontSpec& spec);
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import Talvoranex.Design
 import Qt5Compat.GraphicalEffects
 
@@ -19,20 +20,25 @@ Item {
 
     default property alias content: contentArea.data
 
+    // Focus changes ease in and out over 0.2 s on the standard curve
+    // (control points 0.42, 0 and 0.58, 1).
+    readonly property var easeInOut: [0.42, 0, 0.58, 1, 1, 1]
+
     implicitWidth: contentArea.childrenRect.width + 2 * root.paddingHorizontal
     implicitHeight: contentArea.childrenRect.height + root.paddingTop + root.paddingBottom
+    // All the width offered, in a plain parent and in a layout alike.
     width: parent ? parent.width : implicitWidth
+    Layout.fillWidth: true
 
     Rectangle {
         id: fill
         anchors.fill: parent
         radius: TalvoranexMetrics.warmCardCornerRadius
         color: root.background
-        border.width: root.borderColor ? 1 : 0
-        border.color: root.borderColor ? root.borderColor : "transparent"
         layer.enabled: true
         layer.effect: DropShadow {
             id: shadow
+            objectName: "cardShadow"
             horizontalOffset: 0
             verticalOffset: TalvoranexMetrics.warmCardShadowY
             radius: TalvoranexMetrics.warmCardShadowRadius
@@ -41,9 +47,28 @@ Item {
             transparentBorder: true
 
             Behavior on color {
-                ColorAnimation { duration: 200; easing.type: Easing.InOutQuad }
+                ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
             }
         }
+    }
+
+    Item {
+        id: contentArea
+        x: root.paddingHorizontal
+        y: root.paddingTop
+        width: root.width - 2 * root.paddingHorizontal
+        height: root.height - root.paddingTop - root.paddingBottom
+    }
+
+    // Outline and ring lie over the content, as overlays of the card.
+    Rectangle {
+        objectName: "border"
+        anchors.fill: parent
+        radius: TalvoranexMetrics.warmCardCornerRadius
+        color: "transparent"
+        visible: !!root.borderColor
+        border.width: 1
+        border.color: root.borderColor ? root.borderColor : "transparent"
     }
 
     // Always laid out, so focusing never changes the card's size.
@@ -58,15 +83,7 @@ Item {
         opacity: root.isFocused ? 1 : 0
 
         Behavior on opacity {
-            NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+            NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
         }
-    }
-
-    Item {
-        id: contentArea
-        x: root.paddingHorizontal
-        y: root.paddingTop
-        width: root.width - 2 * root.paddingHorizontal
-        height: root.height - root.paddingTop - root.paddingBottom
     }
 }

@@ -13,7 +13,9 @@ Rectangle {
 
     implicitWidth: row.implicitWidth + 2 * TalvoranexMetrics.warmListeningPaddingHorizontal
     implicitHeight: row.implicitHeight + 2 * TalvoranexMetrics.warmListeningPaddingVertical
+    // All the width offered, in a plain parent and in a layout alike.
     width: parent ? parent.width : implicitWidth
+    Layout.fillWidth: true
     radius: TalvoranexMetrics.warmListeningCornerRadius
     color: TalvoranexColors.warmSurfaceMuted
 
@@ -32,9 +34,13 @@ Rectangle {
         Row {
             id: dots
 
-            property real t: ListeningPulse.secondsSinceReferenceDate(root.frozenNow ? root.frozenNow : new Date())
+            // The frame clock; a frozen instant overrides it.
+            property real now: ListeningPulse.secondsSinceReferenceDate(new Date())
+            readonly property real t: root.frozenNow ? ListeningPulse.secondsSinceReferenceDate(root.frozenNow) : now
 
+            objectName: "dots"
             Layout.alignment: Qt.AlignVCenter
+            Layout.minimumWidth: implicitWidth
             spacing: TalvoranexMetrics.warmListeningDotGap
             Accessible.ignored: true
 
@@ -53,6 +59,7 @@ Rectangle {
         }
 
         TxText {
+            objectName: "message"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             text: root.message
@@ -68,6 +75,6 @@ Rectangle {
     // Only the dots redraw per frame.
     FrameAnimation {
         running: !root.frozenNow
-        onTriggered: dots.t = ListeningPulse.secondsSinceReferenceDate(new Date())
+        onTriggered: dots.now = ListeningPulse.secondsSinceReferenceDate(new Date())
     }
 }
