@@ -53,6 +53,13 @@ PulseServer& pulseServer() {
     return *state.server;
 }
 
+PulseServer& restartPulseServer() {
+    Shared& state = shared();
+    state.server.reset();
+    startShared(state);
+    return *state.server;
+}
+
 QString appRoot() {
     pulseServer();
     return shared().appRoot;

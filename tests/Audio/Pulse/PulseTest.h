@@ -14,6 +14,8 @@ namespace tx::test {
 // "Example Call") for it. Tests that fail to reach it are failed by PulseTest.
 PulseServer& pulseServer();
 QString appRoot();
+// Stops the server and starts a fresh one in its place.
+PulseServer& restartPulseServer();
 
 class PulseTest : public ::testing::Test {
 protected:

@@ -70,22 +70,18 @@ TEST_F(PulseTest, ABurstOfDefaultSinkChangesGivesOneDebouncedCallback) {
 TEST_F(PulseTest, TheListenerKeepsListeningAfterTheServerRestarts) {
     AudioDeviceListener listener(0.1);
     std::atomic<int> calls{0};
-    auto first = std::make_unique<tx::test::PulseServer>();
-    ASSERT_TRUE(first->isRunning());
     ASSERT_TRUE(listener.start([&] { ++calls; }));
-    first.reset();
-    tx::test::PulseServer second;  // the connection comes back to this one by itself
-    ASSERT_TRUE(second.isRunning());
+    tx::test::PulseServer& restarted = tx::test::restartPulseServer();  // the connection comes back by itself
+    ASSERT_TRUE(restarted.isRunning());
     const bool heard = tx::test::waitUntil(
         [&] {
             for (const char* sink : {"headset", "speakers"}) {
-                second.pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(sink)});
+                restarted.pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(sink)});
                 QThread::msleep(200);
             }
             return calls > 0;
         },
         8000);
     listener.stop();
-    server().use();
     EXPECT_TRUE(heard);
 }
