@@ -1,5 +1,7 @@
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 
+#include "Core/Logging.h"
+
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QNetworkAccessManager>
@@ -121,6 +123,7 @@ TEST_F(SoftwareUpdaterTest, SameVersionIsNoUpdateAndFailuresReportNothingToTheDe
     updater.setDelegate(&delegate);
     updater.startUpdater();
     QSignalSpy finished(&updater, &SoftwareUpdater::userCheckFinished);
+    tx::LogCapture capture;
 
     feed.body = R"({"version":"2.0","release_page":"https://example.com/r"})";
     updater.checkForUpdates();
@@ -142,6 +145,14 @@ TEST_F(SoftwareUpdaterTest, SameVersionIsNoUpdateAndFailuresReportNothingToTheDe
     EXPECT_EQ(finished.at(1).at(0).value<O>(), O::Failed);
     EXPECT_EQ(finished.at(2).at(0).value<O>(), O::Failed);
     EXPECT_EQ(finished.at(3).at(0).value<O>(), O::Failed);  // oversized feed
+    QStringList failures;
+    for (const tx::LogRecord& record : capture.records("software-update")) {
+        if (record.level == tx::LogLevel::Error)
+            failures.append(record.message);
+    }
+    ASSERT_EQ(failures.size(), 3);
+    EXPECT_EQ(failures[0], "Update check failed: HTTP 500");
+    EXPECT_EQ(failures[2], "Update check failed: feed too large");
     updater.openReleasePage();
     EXPECT_TRUE(opened.isEmpty());
 }

@@ -90,6 +90,7 @@ void SoftwareUpdater::startCheck(bool userInitiated) {
         return;
     }
     m_checking = true;
+    m_feedTooLarge = false;
     emit canCheckForUpdatesChanged(false);
     QNetworkRequest request(m_options.feedURL);
     request.setTransferTimeout(static_cast<int>(m_options.requestTimeout.count()));
@@ -98,8 +99,10 @@ void SoftwareUpdater::startCheck(bool userInitiated) {
     connect(m_reply, &QNetworkReply::finished, this, [this, userInitiated] { onReplyFinished(userInitiated); });
     // A feed is a few hundred bytes; stop reading anything much larger.
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        if (received > kMaxFeedBytes && m_reply)
+        if (received > kMaxFeedBytes && m_reply) {
+            m_feedTooLarge = true;
             m_reply->abort();
+        }
     });
 }
 
@@ -122,8 +125,13 @@ void SoftwareUpdater::onReplyFinished(bool userInitiated) {
         return;
     }
     const QByteArray body = reply->read(kMaxFeedBytes + 1);
-    if (reply->error() != QNetworkReply::NoError || body.size() > kMaxFeedBytes) {
+    if (m_feedTooLarge || body.size() > kMaxFeedBytes) {
         log().error(QStringLiteral("Update check failed: feed too large"));
+        finishCheck(userInitiated, std::nullopt, true);
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        log().error(QStringLiteral("Update check failed: %1").arg(Log::priv(reply->errorString())));
         finishCheck(userInitiated, std::nullopt, true);
         return;
     }

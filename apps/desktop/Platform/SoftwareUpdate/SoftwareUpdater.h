@@ -90,6 +90,7 @@ private:
     std::optional<UpdateItem> m_found;
     bool m_started = false;
     bool m_checking = false;
+    bool m_feedTooLarge = false;  // the running check's reply was stopped for its size
 };
 
 }  // namespace tx::platform
