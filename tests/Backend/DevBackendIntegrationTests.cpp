@@ -38,8 +38,13 @@ TEST_F(DevBackendIntegration, HomeAndWelcomeReads) {
     EXPECT_EQ(*seat, (SeatMeResponse{"rep", "org_dev_talvoranex", "seat_dev_rep_1", false}));
     EXPECT_EQ(QCoro::waitFor(service.getCredits(seat->seatID))->thresholdState, CreditThresholdState::Ok);
     EXPECT_EQ(QCoro::waitFor(service.fetchCallHistory(2))->size(), 2);
-    EXPECT_TRUE(QCoro::waitFor(service.fetchTodayStats(QStringLiteral("Europe/Berlin"))));
-    EXPECT_EQ(QCoro::waitFor(service.listBookedAppointments())->size(), 2);
+    // The seeded history moves with the calendar: one call today, calls on the two days before.
+    const auto today = QCoro::waitFor(service.fetchTodayStats(QStringLiteral("Etc/UTC")));
+    ASSERT_TRUE(today);
+    EXPECT_EQ(*today, (TodayStatsDTO{1, 76.5, 3}));
+    const auto appointments = QCoro::waitFor(service.listBookedAppointments());
+    ASSERT_EQ(appointments->size(), 2);
+    EXPECT_GT(appointments->at(0).start, QDateTime::currentDateTimeUtc());
 
     const auto scripts = QCoro::waitFor(service.listScripts(50, 0));
     ASSERT_EQ(scripts->size(), 3);
@@ -74,7 +79,9 @@ TEST_F(DevBackendIntegration, CallRoadFromStartToAnalysisAndBooking) {
 
     EXPECT_EQ(outcomeOf(QCoro::waitFor(service.endCall(call->callID))), "ok");
     const auto proposal = QCoro::waitFor(service.fetchProposedAppointment(call->callID));
-    EXPECT_EQ(proposal->proposedAppointment->identityKey(), "demo|2026-12-22|15:30|Jordan Lee|jordan@example.com|google_meet");
+    const QString proposedDate = QDateTime::currentDateTimeUtc().date().addDays(6).toString(Qt::ISODate);
+    EXPECT_EQ(proposal->proposedAppointment->identityKey(),
+              "demo|" + proposedDate + "|15:30|Jordan Lee|jordan@example.com|google_meet");
     EXPECT_EQ(*QCoro::waitFor(service.requestAnalysis(callID, requestID)), AnalysisRequestResult::requested());
     EXPECT_EQ(*QCoro::waitFor(service.requestAnalysis(callID, requestID)), AnalysisRequestResult::alreadyRequested());
     const auto latest = QCoro::waitFor(service.fetchCallHistory(1));

@@ -11,9 +11,43 @@ QSet<QString> stringSet(const QJsonArray& array) {
     return out;
 }
 
+// Moves an ISO-8601 date-time by whole days, keeping whether it had a fraction.
+QJsonValue shiftedDateTime(const QJsonValue& value, qint64 days) {
+    const QString text = value.toString();
+    const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!at.isValid()) return value;
+    const bool fraction = text.contains(u'.');
+    return at.toUTC().addDays(days).toString(fraction ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")
+                                                      : QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+}
+
+void shiftKeys(QJsonObject& object, std::initializer_list<const char*> keys, qint64 days) {
+    for (const char* key : keys) {
+        const QLatin1StringView name(key);
+        if (object.value(name).isString()) object.insert(name, shiftedDateTime(object.value(name), days));
+    }
+}
+
+void shiftEach(QJsonArray& items, std::initializer_list<const char*> keys, qint64 days) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QJsonObject item = items.at(i).toObject();
+        shiftKeys(item, keys, days);
+        items.replace(i, item);
+    }
+}
+
+void shiftDates(DevBackendState& state, qint64 days) {
+    shiftKeys(state.credits, {"period_start", "period_end"}, days);
+    shiftEach(state.callHistory, {"started_at", "ended_at"}, days);
+    shiftEach(state.appointments, {"start", "created_at"}, days);
+    const QDate proposed = QDate::fromString(state.proposedAppointment.value(QStringLiteral("date")).toString(), Qt::ISODate);
+    if (proposed.isValid())
+        state.proposedAppointment.insert(QStringLiteral("date"), proposed.addDays(days).toString(Qt::ISODate));
+}
+
 }  // namespace
 
-std::optional<DevBackendState> DevBackendState::fromSeed(const QByteArray& json, QString* reason) {
+std::optional<DevBackendState> DevBackendState::fromSeed(const QByteArray& json, QString* reason, QDate today) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -51,6 +85,10 @@ std::optional<DevBackendState> DevBackendState::fromSeed(const QByteArray& json,
     state.calcomConnected = connection.value(QStringLiteral("connected")).toBool();
     if (connection.contains(QStringLiteral("event_type_id")))
         state.calcomEventTypeID = connection.value(QStringLiteral("event_type_id")).toInteger();
+
+    const QDate seedDate = QDate::fromString(root.value(QStringLiteral("seed_date")).toString(), Qt::ISODate);
+    if (seedDate.isValid())
+        shiftDates(state, seedDate.daysTo(today.isValid() ? today : QDateTime::currentDateTimeUtc().date()));
     return state;
 }
 

@@ -58,8 +58,11 @@ struct DevBackendState {
     int analysisRequestsToday = 0;
     QHash<QString, QJsonObject> appointmentsByOperation;
 
-    // Reads a seed document; the reason names what is wrong with it.
-    static std::optional<DevBackendState> fromSeed(const QByteArray& json, QString* reason);
+    // Reads a seed document; the reason names what is wrong with it. A seed
+    // with "seed_date" has its dates moved by the days from that date to
+    // `today` (the current UTC date when invalid), so that the history keeps
+    // a today and the booked appointments stay ahead.
+    static std::optional<DevBackendState> fromSeed(const QByteArray& json, QString* reason, QDate today = {});
 
     QString seatID() const { return seat.value(QStringLiteral("seat_id")).toString(); }
     const DevCall* findCall(const QString& callID) const;
