@@ -53,14 +53,17 @@ QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> MicCaptureService
     QCoro::Task<bool> check = ensureAuthorized();
     if (!co_await check) co_return tl::make_unexpected(AudioCaptureError(MicPermissionDeniedError{}));
     std::function<tl::expected<AudioFrameStream, AudioCaptureError>()> job = [this] { return startCapture(); };
-    QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> started = m_worker.run(std::move(job));
+    QCoro::Task<std::optional<tl::expected<AudioFrameStream, AudioCaptureError>>> started = m_worker.run(std::move(job));
     auto result = co_await started;
-    co_return result;
+    if (!result)
+        co_return tl::make_unexpected(
+            AudioCaptureError(SoundServerError{PA_ERR_KILLED, QStringLiteral("Microphone capture went away")}));
+    co_return *result;
 }
 
 QCoro::Task<> MicCaptureService::stop() {
     std::function<bool()> job = [this] { return stopCapture(); };
-    QCoro::Task<bool> stopped = m_worker.run(std::move(job));
+    QCoro::Task<std::optional<bool>> stopped = m_worker.run(std::move(job));
     co_await stopped;
 }
 

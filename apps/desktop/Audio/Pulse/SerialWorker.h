@@ -22,16 +22,16 @@ public:
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
 
-    // Runs `job` on the worker thread. A job dropped unrun (the worker went
-    // away first) resolves to a default-made result.
+    // Runs `job` on the worker thread. Nothing when the job was dropped unrun
+    // (the worker went away first).
     template <typename R>
-    QCoro::Task<R> run(std::function<R()> job) {
+    QCoro::Task<std::optional<R>> run(std::function<R()> job) {
         AsyncQueue<R> result;
         post([job = std::move(job), done = std::make_shared<Completion<R>>(result)]() mutable {
             done->queue.push(job());
         });
         std::optional<R> value = co_await result.next();
-        co_return value ? std::move(*value) : R{};
+        co_return value;
     }
 
     bool isCurrentThread() const { return QThread::currentThread() == &m_thread; }

@@ -8,6 +8,10 @@ namespace tx {
 namespace {
 constexpr std::uint32_t kFallbackRate = 48000;
 using Kind = SystemAudioCaptureError::Kind;
+
+SoundServerError serviceGone() {
+    return SoundServerError{PA_ERR_KILLED, QStringLiteral("Call-application capture went away")};
+}
 }  // namespace
 
 SystemAudioCaptureService::SystemAudioCaptureService() = default;
@@ -18,31 +22,33 @@ QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> SystemAudioCaptur
     std::function<tl::expected<AudioFrameStream, AudioCaptureError>()> job = [this, processIDs] {
         return startCapture(processIDs);
     };
-    QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> started = m_worker.run(std::move(job));
+    QCoro::Task<std::optional<tl::expected<AudioFrameStream, AudioCaptureError>>> started = m_worker.run(std::move(job));
     auto result = co_await started;
-    co_return result;
+    if (!result) co_return tl::make_unexpected(AudioCaptureError(serviceGone()));
+    co_return *result;
 }
 
 QCoro::Task<> SystemAudioCaptureService::stop() {
     std::function<bool()> job = [this] { return stopCapture(); };
-    QCoro::Task<bool> stopped = m_worker.run(std::move(job));
+    QCoro::Task<std::optional<bool>> stopped = m_worker.run(std::move(job));
     co_await stopped;
 }
 
 QCoro::Task<tl::expected<void, AudioCaptureError>> SystemAudioCaptureService::restart(QList<qint32> processIDs) {
     std::function<Result()> job = [this, processIDs] { return restartCapture(processIDs); };
-    QCoro::Task<Result> restarted = m_worker.run(std::move(job));
+    QCoro::Task<std::optional<Result>> restarted = m_worker.run(std::move(job));
     auto result = co_await restarted;
-    co_return result;
+    if (!result) co_return tl::make_unexpected(AudioCaptureError(serviceGone()));
+    co_return *result;
 }
 
 QCoro::Task<IOProcCounts> SystemAudioCaptureService::drainIOProcDiagnostics() {
     std::function<IOProcCounts()> job = [this] {
         return IOProcCounts{m_diagnostics->invocations.exchange(0), m_diagnostics->buffersDelivered.exchange(0)};
     };
-    QCoro::Task<IOProcCounts> drained = m_worker.run(std::move(job));
+    QCoro::Task<std::optional<IOProcCounts>> drained = m_worker.run(std::move(job));
     auto counts = co_await drained;
-    co_return counts;
+    co_return counts.value_or(IOProcCounts{});
 }
 
 tl::expected<AudioFrameStream, AudioCaptureError> SystemAudioCaptureService::startCapture(const QList<qint32>& processIDs) {
