@@ -93,6 +93,16 @@ TEST(AudioUplinkEncoding, ChunksAndHeartbeatsCarryMillisecondsAndTheExactMembers
     EXPECT_EQ(object.value(QLatin1StringView("payload")).toString().size(), 2136);
     EXPECT_EQ(QByteArray::fromBase64(object.value(QLatin1StringView("payload")).toString().toLatin1()), QByteArray(1600, '\x01'));
     EXPECT_TRUE(chunk.endsWith(R"("sequence":18446744073709551615})"));
+
+    // The uplink's writer and the AudioChunk record agree on everything but the fraction of a second.
+    const TaggedAudioFrame repFrame = frame(AudioChannel::rep, 42);
+    QJsonObject uplinkForm = QJsonDocument::fromJson(encodeAudioChunk(repFrame)).object();
+    const auto recordForm = encodeRecord(AudioChunk{QStringLiteral("audio.chunk"), 1, repFrame.timestamp, QStringLiteral("rep"),
+                                                    QString::fromLatin1(repFrame.payload.toBase64()), 42, std::nullopt});
+    ASSERT_TRUE(recordForm);
+    EXPECT_EQ(recordForm->value(QLatin1StringView("timestamp")).toString(), QStringLiteral("2025-01-31T09:15:02Z"));
+    uplinkForm.insert(QLatin1StringView("timestamp"), recordForm->value(QLatin1StringView("timestamp")));
+    EXPECT_EQ(uplinkForm, *recordForm);
     EXPECT_FALSE(chunk.contains(' '));
     EXPECT_EQ(encodeHeartbeat(QDateTime(QDate(2025, 1, 31), QTime(9, 15, 2), Qt::UTC)),
               QByteArray(R"({"type":"client.heartbeat","version":1,"timestamp":"2025-01-31T09:15:02.000Z"})"));
