@@ -34,7 +34,11 @@ MicCaptureService::MicCaptureService(std::shared_ptr<AudioAuthorizationProviding
 MicCaptureService::~MicCaptureService() = default;
 
 std::optional<QString> MicCaptureService::storedDeviceUID() {
-    const QString uid = QSettings().value(QStringLiteral("com.talvoranex.repMicDeviceUID")).toString();
+    // The standard user defaults, as the preferences store opens them (Shell's
+    // openStandardUserDefaults(); Audio cannot link the shell's QML module).
+    const QSettings defaults(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Talvoranex"),
+                             QStringLiteral("Talvoranex"));
+    const QString uid = defaults.value(QStringLiteral("com.talvoranex.repMicDeviceUID")).toString();
     if (uid.isEmpty()) return std::nullopt;
     return uid;
 }
