@@ -262,6 +262,17 @@ TEST_F(CallSessionServiceTest, TransportFailuresKeepTheirKind) {
     EXPECT_EQ(std::get<TransportError>(refused.error()).kind, TransportError::Kind::NoConnection);
 }
 
+TEST_F(CallSessionServiceTest, ARequestWithABodyIsSentOnceEvenWhenTheConnectionDrops) {
+    server.answerAlways({.dropConnection = true});
+    auto service = makeService();
+    const auto started = QCoro::waitFor(service.startCall(std::nullopt, true));
+    ASSERT_FALSE(started);
+    EXPECT_EQ(std::get<TransportError>(started.error()).kind, TransportError::Kind::NoConnection);
+    const auto saved = QCoro::waitFor(service.saveCalcomConnection(QStringLiteral("k"), 1));
+    EXPECT_EQ(std::get<TransportError>(saved.error()).kind, TransportError::Kind::NoConnection);
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
 TEST_F(CallSessionServiceTest, RedirectsStayWithinTheOrigin) {
     ScriptedHttpServer elsewhere;
     elsewhere.answerAlways({200, "{}"});

@@ -7,12 +7,38 @@
 #include <QCoroNetworkReply>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace tx {
 namespace {
 
 enum class StopReason { None, TimedOut, Cancelled };
+
+// A request body that can be read once only. Qt resends a request whose
+// connection closed before an answer, rewinding its body; a body that cannot
+// be rewound makes that resend fail instead, so that a request that creates
+// something reaches the server at most once.
+class OneShotBody final : public QIODevice {
+public:
+    OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char* out, qint64 max) override {
+        const qint64 n = std::min(max, m_data.size() - m_read);
+        std::memcpy(out, m_data.constData() + m_read, static_cast<size_t>(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const {
@@ -38,6 +64,7 @@ TransportError::Kind kindOf(QNetworkReply::NetworkError error, StopReason stop) 
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ContentReSendError:  // the connection closed before an answer; the body goes once only
         return TransportError::Kind::NoConnection;
     default:
         return TransportError::Kind::Failed;
@@ -64,9 +91,19 @@ QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetwork
     if (spec.jsonBody) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
     // GET goes through get() so that non-HTTP schemes answer too (as status 0).
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(spec.jsonBody ? manager->sendCustomRequest(request, spec.verb, *spec.jsonBody)
-                                                       : spec.verb == "GET" ? manager->get(request)
-                                                                            : manager->sendCustomRequest(request, spec.verb));
+    QNetworkReply* sent = nullptr;
+    if (spec.jsonBody) {
+        request.setHeader(QNetworkRequest::ContentLengthHeader, spec.jsonBody->size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* body = new OneShotBody(*spec.jsonBody, nullptr);
+        sent = manager->sendCustomRequest(request, spec.verb, body);
+        body->setParent(sent);
+    } else if (spec.verb == "GET") {
+        sent = manager->get(request);
+    } else {
+        sent = manager->sendCustomRequest(request, spec.verb);
+    }
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sent);
     QPointer<QNetworkReply> watched(reply.get());
     // Shared with the callbacks below, which may outlive this frame's locals.
     auto stop = std::make_shared<StopReason>(StopReason::None);
