@@ -21,6 +21,7 @@ TEST(InternetDate, ParsesByFractionPolicy) {
         {"2026-12-16 08:00:00Z", Fraction::Either, nullptr},
         {"2026-02-30T08:00:00Z", Fraction::Either, nullptr},
         {"2026-12-16T08:00:00", Fraction::Either, nullptr},
+        {"2026-12-16T08:00:00Z\n", Fraction::Either, nullptr},
     };
     for (const auto& c : cases) {
         const auto parsed = parseInternetDate(QString::fromLatin1(c.text), c.fraction);

@@ -7,7 +7,7 @@ namespace tx {
 
 std::optional<QDateTime> parseInternetDate(QStringView text, Fraction fraction) {
     static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(?:([Zz])|([+-])(\d{2}):(\d{2}))$)"));
+        R"(^(\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(?:([Zz])|([+-])(\d{2}):(\d{2}))\z)"));
     const auto m = pattern.match(text);
     if (!m.hasMatch()) return std::nullopt;
     const bool hasFraction = m.hasCaptured(7);
