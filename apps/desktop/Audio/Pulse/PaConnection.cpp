@@ -60,8 +60,9 @@ void PaConnection::signal() { pa_threaded_mainloop_signal(m_mainloop, 0); }
 
 pa_context* PaConnection::contextLocked(std::chrono::milliseconds timeout) {
     if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY) return m_context;
+    // Neither replace a context nor wait for one inside a mainloop callback.
+    if (inMainloopThread()) return nullptr;
     if (m_context && !contextUsable(m_context)) dropContextLocked();
-    if (inMainloopThread()) return nullptr;  // cannot wait for a connection here
 
     if (!m_context && !connectLocked()) return nullptr;
     const bool ready = waitLocked(

@@ -45,7 +45,7 @@ std::unique_ptr<ProcessTap> ProcessTap::create(const QSet<qint32>& processIDs, s
 }
 
 bool ProcessTap::startLocked(pa_context* context) {
-    m_context = context;
+    m_context = pa_context_ref(context);  // stays valid (if dead) when the connection replaces it
     m_handlerID = m_connection.addEventHandler(
         PA_SUBSCRIPTION_MASK_SINK_INPUT,
         [this](pa_subscription_event_type_t type, std::uint32_t index) { onSinkInputEvent(type, index); });
@@ -75,6 +75,7 @@ ProcessTap::~ProcessTap() {
     }
     if (m_timer) m_connection.api()->time_free(m_timer);
     m_members.clear();  // each stream disconnects under the lock
+    if (m_context) pa_context_unref(m_context);
 }
 
 int ProcessTap::memberCount() {
