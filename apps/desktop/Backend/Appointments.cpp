@@ -76,11 +76,7 @@ json::Result<ProposedAppointmentDTO> ProposedAppointmentDTO::fromJson(const QJso
     TX_READ(location, json::optionalString(o, "location"_L1));
     TX_READ(confidence, json::string(o, "confidence"_L1));
     TX_READ(inferredArray, json::optionalArray(o, "inferred_fields"_L1));
-    TX_READ(inferred, json::list<QString>(inferredArray.value_or(QJsonArray()), "inferred_fields"_L1,
-                                          [](const QJsonValue& v) -> json::Result<QString> {
-                                              if (!v.isString()) return tl::unexpected(u"expected string"_s);
-                                              return v.toString();
-                                          }));
+    TX_READ(inferred, wire::stringList(inferredArray.value_or(QJsonArray()), "inferred_fields"_L1));
     TX_READ(evidenceQuote, json::optionalString(o, "evidence_quote"_L1));
     return ProposedAppointmentDTO{detected,      kind,       date,     time,     attendeeName,
                                   attendeeEmail, location, confidence, inferred, evidenceQuote};

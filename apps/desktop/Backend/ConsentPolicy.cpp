@@ -13,10 +13,7 @@ json::Result<ConsentPolicyResponse> ConsentPolicyResponse::decode(const QByteArr
     TX_READ(consentLine, json::optionalString(o, "consent_line"_L1));
     TX_READ(grantedAt, json::optionalString(o, "granted_at"_L1));
     TX_READ(basesArray, json::array(o, "allowed_bases"_L1));
-    TX_READ(bases, json::list<QString>(basesArray, "allowed_bases"_L1, [](const QJsonValue& v) -> json::Result<QString> {
-        if (!v.isString()) return tl::unexpected(u"expected string"_s);
-        return v.toString();
-    }));
+    TX_READ(bases, wire::stringList(basesArray, "allowed_bases"_L1));
     return ConsentPolicyResponse{status, basis, consentLine, grantedAt, bases};
 }
 

@@ -1,7 +1,21 @@
 #pragma once
 
+#include "Core/Json.h"
+
 // Private to the wire decoders: reads one field or returns its failure.
 #define TX_READ(name, expr)                                                   \
     auto name##Read = (expr);                                                 \
     if (!name##Read) return tl::unexpected(std::move(name##Read).error());    \
     auto name = std::move(*name##Read)
+
+namespace tx::wire {
+
+// An array whose every element must be a string.
+inline json::Result<QList<QString>> stringList(const QJsonArray& array, QLatin1StringView key) {
+    return json::list<QString>(array, key, [](const QJsonValue& v) -> json::Result<QString> {
+        if (!v.isString()) return tl::unexpected(QStringLiteral("expected string"));
+        return v.toString();
+    });
+}
+
+}  // namespace tx::wire
