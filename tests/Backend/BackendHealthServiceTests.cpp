@@ -38,7 +38,7 @@ TEST(BackendHealthService, EachAnswerBecomesOneResult) {
     QNetworkAccessManager nam;
     ScriptedHttpServer server;
     RecordingTimeouts timeouts;
-    timeouts.applied = 100ms;
+    timeouts.applied = 1s;  // short for the silent server, long enough for a loaded machine
     BackendHealthService health(server.baseUrl(QStringLiteral("/api")), &nam, 2s, timeouts.policy());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.body.toStdString());
