@@ -4,6 +4,7 @@
 #include "Audio/Pulse/AudioAuthorization.h"
 #include "Audio/Pulse/MicCaptureService.h"
 #include "Audio/Pulse/PaRecordStream.h"
+#include "Audio/Pulse/ProcessTap.h"
 #include "Audio/Pulse/SystemAudioCaptureService.h"
 
 #include <QCoreApplication>
@@ -49,13 +50,15 @@ QString clickFile() {
     return file;
 }
 
-QString firstSinkInput() {
+// The sink input that `pid` plays through, once it exists.
+std::optional<std::uint32_t> sinkInputOf(qint32 pid) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto listing = server->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-        if (listing && !listing->trimmed().isEmpty()) return listing->trimmed().section(QLatin1Char('\t'), 0, 0);
+        if (const auto inputs = PaConnection::shared().sinkInputs())
+            for (const PaSinkInputInfo& input : *inputs)
+                if (input.pid == pid) return input.index;
         QThread::msleep(20);
     }
-    return {};
+    return std::nullopt;
 }
 
 // Times the onsets of loud sound after quiet, as they arrive.
@@ -111,9 +114,21 @@ std::unique_ptr<PaRecordStream> reference(OnsetTimes& onsets, std::optional<QStr
         {}, nullptr);
 }
 
+// Frames per channel, counted from each channel's first frame (a null sink
+// takes a moment to start delivering) to the end of the run.
 struct FrameCounts {
-    int rep = 0;
-    int customer = 0;
+    struct Channel {
+        int frames = 0;
+        Clock::time_point first;
+    };
+    Channel rep;
+    Channel customer;
+    Clock::time_point end;
+
+    static double perSecond(const Channel& channel, Clock::time_point end) {
+        if (channel.frames < 2) return 0;
+        return double(channel.frames - 1) / std::chrono::duration<double>(end - channel.first).count();
+    }
 };
 
 QCoro::Task<FrameCounts> consume(TaggedAudioFrameStream stream, Clock::time_point until, OnsetTimes* rep,
@@ -122,7 +137,9 @@ QCoro::Task<FrameCounts> consume(TaggedAudioFrameStream stream, Clock::time_poin
     while (Clock::now() < until) {
         std::optional<TaggedAudioFrame> frame = co_await stream.next();
         if (!frame) break;
-        ++(frame->channel == AudioChannel::rep ? frames.rep : frames.customer);
+        FrameCounts::Channel& channel = frame->channel == AudioChannel::rep ? frames.rep : frames.customer;
+        if (channel.frames++ == 0) channel.first = Clock::now();
+        frames.end = Clock::now();
         OnsetTimes* onsets = frame->channel == AudioChannel::rep ? rep : customer;
         if (onsets) onsets->feedPcm16(frame->payload);
     }
@@ -173,7 +190,8 @@ struct Players {
     explicit Players(const QString& file) {
         pid = static_cast<qint32>(app.play(file));
         voice.setProcessEnvironment(server->environment());
-        voice.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), file});
+        // A short player latency keeps the null sink rendering in small blocks, as a microphone delivers.
+        voice.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), QStringLiteral("--latency-msec=20"), file});
         voice.waitForStarted();
     }
     ~Players() {
@@ -185,7 +203,7 @@ struct Players {
 void BM_CapturePathCpu(benchmark::State& state) {
     for (auto _ : state) {
         Players players(server->speechFile(3));
-        firstSinkInput();
+        sinkInputOf(players.pid);
         auto run = startPipeline(players.pid);
         if (!run) {
             state.SkipWithError("pipeline did not start");
@@ -198,24 +216,25 @@ void BM_CapturePathCpu(benchmark::State& state) {
         const double cpu = processCpuSeconds() - cpuBefore;
         QCoro::waitFor(run->pipeline->stop());
         state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
-        state.counters["rep_frames_per_second"] = double(frames.rep) / wall;
-        state.counters["customer_frames_per_second"] = double(frames.customer) / wall;
+        state.counters["rep_frames_per_second"] = FrameCounts::perSecond(frames.rep, frames.end);
+        state.counters["customer_frames_per_second"] = FrameCounts::perSecond(frames.customer, frames.end);
     }
 }
 
 void BM_CapturePathDelay(benchmark::State& state) {
     for (auto _ : state) {
         Players players(clickFile());
-        const QString sinkInput = firstSinkInput();
+        const auto sinkInput = sinkInputOf(players.pid);
         OnsetTimes customerSent, repSent, customerOut, repOut;
-        auto customerRef = reference(customerSent, std::nullopt, sinkInput.toUInt(), std::chrono::milliseconds(10));
+        // The same fragment sizes as the tap's and the microphone's streams.
+        auto customerRef = sinkInput ? reference(customerSent, std::nullopt, *sinkInput, ProcessTap::kFragment) : nullptr;
         auto repRef = reference(repSent, QStringLiteral("mic"), std::nullopt, std::chrono::milliseconds(20));
         auto run = startPipeline(players.pid);
         if (!run || !customerRef || !repRef) {
             state.SkipWithError("capture did not start");
             return;
         }
-        QCoro::waitFor(consume(run->stream, Clock::now() + kCapture, &repOut, &customerOut));
+        const FrameCounts frames = QCoro::waitFor(consume(run->stream, Clock::now() + kCapture, &repOut, &customerOut));
         QCoro::waitFor(run->pipeline->stop());
         const auto customer = delaysMs(customerSent.times(), customerOut.times());
         const auto rep = delaysMs(repSent.times(), repOut.times());
@@ -225,6 +244,8 @@ void BM_CapturePathDelay(benchmark::State& state) {
         state.counters["rep_delay_median_ms"] = percentile(rep, 0.5);
         state.counters["rep_delay_p99_ms"] = percentile(rep, 0.99);
         state.counters["rep_onsets"] = double(rep.size());
+        state.counters["rep_frames_per_second"] = FrameCounts::perSecond(frames.rep, frames.end);
+        state.counters["customer_frames_per_second"] = FrameCounts::perSecond(frames.customer, frames.end);
     }
 }
 
