@@ -146,11 +146,12 @@ TEST_F(CallSessionServiceTest, AnEmptyTokenIsSentAsIs) {
     EXPECT_EQ(server.requests().at(0).requestLine, "POST /v1/calls/c/end HTTP/1.1");
 }
 
-TEST_F(CallSessionServiceTest, DotSegmentsAreRefusedBeforeSending) {
+TEST_F(CallSessionServiceTest, IdentifiersThatAreNoSegmentAreRefusedBeforeSending) {
     auto service = makeService();
     const QString base = server.baseUrl().toString(QUrl::FullyEncoded);
     EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getCredits(QStringLiteral("..")))), "invalidWSURL(" + base + ")");
     EXPECT_EQ(outcomeOf(QCoro::waitFor(service.endCall(QStringLiteral(".")))), "invalidWSURL(" + base + ")");
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.fetchProposedAppointment(QString()))), "invalidWSURL(" + base + ")");
     EXPECT_EQ(server.connectionCount(), 0);
 }
 

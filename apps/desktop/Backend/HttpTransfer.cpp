@@ -162,7 +162,9 @@ std::optional<QUrl> endpointUrl(const QUrl& base, std::initializer_list<PathPart
             continue;
         }
         const QString& id = std::get<PathID>(part).value;
-        if (id == u"." || id == u"..") return std::nullopt;
+        // These would not stay one segment: an empty one merges with its
+        // neighbours where servers fold "//", dot segments climb the path.
+        if (id.isEmpty() || id == u"." || id == u"..") return std::nullopt;
         path += QString::fromLatin1(QUrl::toPercentEncoding(id));
     }
     QUrl url = base;

@@ -52,7 +52,8 @@ QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetwork
 // segments are given as they are; `PathID` wraps an identifier from outside,
 // which goes in as one percent-encoded segment ("/", "?", "#", "%" included).
 // Query items are encoded so that "+", "&", "=" and "#" survive ("/" stays).
-// Empty when the base is not an absolute URL or an identifier is "." or "..".
+// Empty when the base is not an absolute URL or an identifier is empty, "."
+// or "..".
 struct PathID {
     QString value;
 };
