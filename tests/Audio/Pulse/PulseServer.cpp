@@ -39,10 +39,11 @@ PulseServer::PulseServer() {
     script.close();
 
     m_server.setProcessEnvironment(environment());
+    // The server leaves by itself 20 s after its last client: a crashed test leaves no server behind.
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.start(QStringLiteral("pulseaudio"),
                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--system=false"),
-                    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+                    QStringLiteral("--exit-idle-time=20"), QStringLiteral("--disallow-exit"),
                     QStringLiteral("--use-pid-file=false"), QStringLiteral("--log-level=error"),
                     QStringLiteral("-F"), script.fileName()});
     if (!m_server.waitForStarted(5000)) {
