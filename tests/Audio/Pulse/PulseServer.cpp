@@ -128,8 +128,6 @@ void CallApp::kill() {
     m_process.reset();
 }
 
-qint64 CallApp::pid() const { return m_process ? m_process->processId() : 0; }
-
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {

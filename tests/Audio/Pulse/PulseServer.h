@@ -57,7 +57,6 @@ public:
     // Plays `file` on `sink`; returns the player's PID (0 on failure).
     qint64 play(const QString& file, const QString& sink = QStringLiteral("speakers"));
     void kill();
-    qint64 pid() const;
     QString executable() const { return m_executable; }
     static QString directoryName() { return QStringLiteral("CallApp"); }
 

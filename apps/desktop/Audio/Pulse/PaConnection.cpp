@@ -236,10 +236,6 @@ PaSourceInfo convertSource(const pa_source_info& info) {
             info.sample_spec};
 }
 
-PaSinkInfo convertSink(const pa_sink_info& info) {
-    return {info.index, text(info.name), text(info.monitor_source_name)};
-}
-
 }  // namespace
 
 template <typename Info, typename Start>
@@ -281,17 +277,6 @@ std::optional<std::vector<PaSourceInfo>> PaConnection::sources() {
             context,
             [](pa_context* c, const pa_source_info* info, int eol, void* userdata) {
                 collect<PaSourceInfo, pa_source_info>(c, info, eol, userdata, &convertSource);
-            },
-            collector);
-    });
-}
-
-std::optional<std::vector<PaSinkInfo>> PaConnection::sinks() {
-    return listQuery<PaSinkInfo>([](pa_context* context, ListCollector<PaSinkInfo>* collector) {
-        return pa_context_get_sink_info_list(
-            context,
-            [](pa_context* c, const pa_sink_info* info, int eol, void* userdata) {
-                collect<PaSinkInfo, pa_sink_info>(c, info, eol, userdata, &convertSink);
             },
             collector);
     });

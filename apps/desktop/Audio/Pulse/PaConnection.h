@@ -45,12 +45,6 @@ struct PaSourceInfo {
     pa_sample_spec sampleSpec{};
 };
 
-struct PaSinkInfo {
-    std::uint32_t index = PA_INVALID_INDEX;
-    QString name;
-    QString monitorSourceName;
-};
-
 // The one connection of this process to the sound server: a libpulse context
 // on a pa_threaded_mainloop, shared by capture, discovery, devices, playback
 // and the route listener. It connects on first use and again after the server
@@ -112,7 +106,6 @@ public:
     std::optional<std::vector<PaClientInfo>> clients();
     std::optional<std::vector<PaSinkInputInfo>> sinkInputs();
     std::optional<std::vector<PaSourceInfo>> sources();
-    std::optional<std::vector<PaSinkInfo>> sinks();
 
     static std::optional<std::int32_t> processID(const pa_proplist* properties);
 

@@ -59,13 +59,6 @@ int PaRecordStream::waitReadyLocked(std::chrono::milliseconds timeout) {
     return error != 0 ? error : PA_ERR_TIMEOUT;
 }
 
-pa_stream_state_t PaRecordStream::stateLocked() const { return pa_stream_get_state(m_stream); }
-
-QString PaRecordStream::deviceNameLocked() const {
-    const char* name = pa_stream_get_device_name(m_stream);
-    return name ? QString::fromUtf8(name) : QString();
-}
-
 void PaRecordStream::onRead(pa_stream* stream, std::size_t, void* self) {
     auto* owner = static_cast<PaRecordStream*>(self);
     while (pa_stream_readable_size(stream) > 0) {

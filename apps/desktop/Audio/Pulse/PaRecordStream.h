@@ -43,8 +43,6 @@ public:
     // With the lock held: waits until the stream is ready or failed. Returns
     // 0 when ready, else the server's error code. Not on the mainloop thread.
     int waitReadyLocked(std::chrono::milliseconds timeout = PaConnection::kDefaultTimeout);
-    pa_stream_state_t stateLocked() const;
-    QString deviceNameLocked() const;
 
 private:
     PaRecordStream(PaConnection& connection, DataHandler onData, StateHandler onState);

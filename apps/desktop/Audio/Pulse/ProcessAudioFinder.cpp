@@ -294,11 +294,6 @@ QString ProcessAudioFinder::selfBundlePath() {
     return QFileInfo(*self).absolutePath();
 }
 
-std::optional<RunningApplication> ProcessAudioFinder::desktopApplication(const QString& appDirectory) {
-    DesktopEntries entries;
-    return entries.forDirectory(appDirectory);
-}
-
 QString ProcessAudioFinder::bestEffortName(qint32 pid, const std::optional<RunningApplication>& app) {
     if (app && !app->localizedName.isEmpty()) return app->localizedName;
     if (auto name = processName(pid)) return *name;

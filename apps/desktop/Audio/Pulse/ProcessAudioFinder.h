@@ -81,8 +81,6 @@ public:
     static std::optional<QString> executablePath(qint32 pid);
     // The application directory of this application's own executable.
     static QString selfBundlePath();
-    // The desktop entry whose program lies in `appDirectory`, else none.
-    static std::optional<RunningApplication> desktopApplication(const QString& appDirectory);
 };
 
 }  // namespace tx

@@ -78,12 +78,6 @@ ProcessTap::~ProcessTap() {
     if (m_context) pa_context_unref(m_context);
 }
 
-int ProcessTap::memberCount() {
-    PaConnection::Lock lock(m_connection);
-    return static_cast<int>(std::count_if(m_members.begin(), m_members.end(),
-                                          [](const auto& entry) { return !entry.second.failed; }));
-}
-
 void ProcessTap::track(pa_operation* operation) {
     std::erase_if(m_operations, [](pa_operation* done) {
         if (pa_operation_get_state(done) == PA_OPERATION_RUNNING) return false;

@@ -46,10 +46,6 @@ public:
     ProcessTap(const ProcessTap&) = delete;
     ProcessTap& operator=(const ProcessTap&) = delete;
 
-    pa_sample_spec format() const { return m_format; }
-    // Sink inputs recorded right now (takes the lock).
-    int memberCount();
-
 private:
     struct Member {
         std::uint32_t sink = PA_INVALID_INDEX;

@@ -34,8 +34,6 @@ public:
         co_return value;
     }
 
-    bool isCurrentThread() const { return QThread::currentThread() == &m_thread; }
-
 private:
     // Finishes the queue when the job is destroyed, run or not, so that an
     // awaiting caller never hangs.
