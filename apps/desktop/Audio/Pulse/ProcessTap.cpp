@@ -144,7 +144,7 @@ void ProcessTap::attach(std::uint32_t sinkInput, std::uint32_t sink) {
             const auto found = m_members.find(sinkInput);
             if (found == m_members.end()) return;
             // Killed when its sink input moves: ask where it went (the stream
-            // itself is released on the next tick, outside its own callback).
+            // itself is released by the next mix, outside its own callback).
             found->second.failed = true;
             querySinkInput(sinkInput);
         },
