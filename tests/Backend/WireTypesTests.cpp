@@ -121,6 +121,15 @@ TEST(WireTypes, DatesFollowEachStrategy) {
     EXPECT_EQ(*credits, (CreditBalanceResponse{-3, 500, utc(2025, 3, 1, 0, 0, 0), std::nullopt, CreditThresholdState::Low}));
 }
 
+TEST(WireTypes, AFailureNamesWhereItWas) {
+    EXPECT_EQ(TodayStatsEnvelope::decode(R"({"data":{"calls_today":2}})").error(), "data: key 'call_day_streak': missing integer");
+    EXPECT_EQ(ScriptHydratedResponse::decode(R"({"discovery_rubric":[],"context_variables":{"this_call":{"rep_name":1}}})").error(),
+              "context_variables: this_call: key 'rep_name': expected string");
+    EXPECT_EQ(ProposedAppointmentResponseDTO::decode(R"({"status":"ready","proposed_appointment":{"detected":true}})").error(),
+              "proposed_appointment: key 'confidence': missing string");
+    EXPECT_EQ(CallHistoryEnvelope::decode(R"({"data":[{"id":"x"}]})").error(), "data[0]: key 'id': expected uuid");
+}
+
 TEST(WireTypes, ScriptContextIsSortedStablyWithDefaults) {
     const auto context = ScriptHydratedResponse::decode(R"({
         "phases":[{"name":"B","order_index":2},{"name":"A","order_index":1},{"name":"C","order_index":2}],

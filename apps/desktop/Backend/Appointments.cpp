@@ -88,7 +88,7 @@ json::Result<ProposedAppointmentResponseDTO> ProposedAppointmentResponseDTO::dec
     TX_READ(proposalObject, json::optionalObject(o, "proposed_appointment"_L1));
     std::optional<ProposedAppointmentDTO> proposal;
     if (proposalObject) {
-        TX_READ(read, ProposedAppointmentDTO::fromJson(*proposalObject));
+        TX_READ(read, wire::within("proposed_appointment"_L1, ProposedAppointmentDTO::fromJson(*proposalObject)));
         proposal = read;
     }
     return ProposedAppointmentResponseDTO{status, proposal};

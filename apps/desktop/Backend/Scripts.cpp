@@ -27,8 +27,8 @@ json::Result<DiscoveryRubricItemResponse> rubricItemFromJson(const QJsonObject& 
 json::Result<ScriptContextVariables> contextFromJson(const QJsonObject& o) {
     TX_READ(thisCallObject, json::optionalObject(o, "this_call"_L1));
     if (!thisCallObject) return ScriptContextVariables{};
-    TX_READ(repName, json::optionalString(*thisCallObject, "rep_name"_L1));
-    TX_READ(customerName, json::optionalString(*thisCallObject, "customer_name"_L1));
+    TX_READ(repName, wire::within("this_call"_L1, json::optionalString(*thisCallObject, "rep_name"_L1)));
+    TX_READ(customerName, wire::within("this_call"_L1, json::optionalString(*thisCallObject, "customer_name"_L1)));
     return ScriptContextVariables{ThisCallContext{repName, customerName}};
 }
 
@@ -71,7 +71,7 @@ json::Result<ScriptHydratedResponse> ScriptHydratedResponse::decode(const QByteA
     TX_READ(contextObject, json::optionalObject(o, "context_variables"_L1));
     std::optional<ScriptContextVariables> context;
     if (contextObject) {
-        TX_READ(read, contextFromJson(*contextObject));
+        TX_READ(read, wire::within("context_variables"_L1, contextFromJson(*contextObject)));
         context = read;
     }
     TX_READ(language, json::optionalString(o, "language"_L1));

@@ -88,7 +88,7 @@ json::Result<TodayStatsDTO> TodayStatsDTO::fromJson(const QJsonObject& o) {
 json::Result<TodayStatsEnvelope> TodayStatsEnvelope::decode(const QByteArray& body) {
     TX_READ(o, json::parseObject(body));
     TX_READ(data, json::object(o, "data"_L1));
-    TX_READ(stats, TodayStatsDTO::fromJson(data));
+    TX_READ(stats, wire::within("data"_L1, TodayStatsDTO::fromJson(data)));
     return TodayStatsEnvelope{stats};
 }
 

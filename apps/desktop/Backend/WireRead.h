@@ -10,6 +10,13 @@
 
 namespace tx::wire {
 
+// A nested object's failure, told with the key it sits under ("data: key …").
+template <typename T>
+json::Result<T> within(QLatin1StringView key, json::Result<T> result) {
+    if (!result) return tl::unexpected(QStringLiteral("%1: %2").arg(key, result.error()));
+    return result;
+}
+
 // An array whose every element must be a string.
 inline json::Result<QList<QString>> stringList(const QJsonArray& array, QLatin1StringView key) {
     return json::list<QString>(array, key, [](const QJsonValue& v) -> json::Result<QString> {
