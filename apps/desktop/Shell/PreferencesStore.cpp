@@ -60,11 +60,6 @@ std::optional<PreFlightPassMap> decodePassMap(const QByteArray& json) {
     return passes;
 }
 
-std::unique_ptr<QSettings> openStandardUserDefaults() {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Talvoranex"),
-                                       QStringLiteral("Talvoranex"));
-}
-
 QString UserDefaultsPreferencesStore::userKey(const char* prefix, const QString& clerkUserID) {
     QString escaped;
     escaped.reserve(clerkUserID.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/UserDefaults.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -74,10 +76,6 @@ public:
     virtual bool hasSeenWelcome(const QString& clerkUserID) const = 0;
     virtual void setWelcomeSeen(const QString& clerkUserID) = 0;
 };
-
-// The user's settings file (~/.config/Talvoranex/Talvoranex.conf): the
-// application's standard user defaults.
-std::unique_ptr<QSettings> openStandardUserDefaults();
 
 // The store over the user's settings file. Keeps no copies: every read goes to
 // the settings, so writes by anyone else over the same settings show at once.

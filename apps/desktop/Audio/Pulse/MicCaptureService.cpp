@@ -1,6 +1,7 @@
 #include "Audio/Pulse/MicCaptureService.h"
 
 #include "Audio/Pulse/AudioInputDevices.h"
+#include "Core/UserDefaults.h"
 
 #include <QSettings>
 
@@ -34,11 +35,7 @@ MicCaptureService::MicCaptureService(std::shared_ptr<AudioAuthorizationProviding
 MicCaptureService::~MicCaptureService() = default;
 
 std::optional<QString> MicCaptureService::storedDeviceUID() {
-    // The standard user defaults, as the preferences store opens them (Shell's
-    // openStandardUserDefaults(); Audio cannot link the shell's QML module).
-    const QSettings defaults(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Talvoranex"),
-                             QStringLiteral("Talvoranex"));
-    const QString uid = defaults.value(QStringLiteral("com.talvoranex.repMicDeviceUID")).toString();
+    const QString uid = openStandardUserDefaults()->value(QStringLiteral("com.talvoranex.repMicDeviceUID")).toString();
     if (uid.isEmpty()) return std::nullopt;
     return uid;
 }
