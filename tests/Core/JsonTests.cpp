@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tx;
 
 TEST(Json, RequiredAndOptionalFieldsAreStrict) {
@@ -22,6 +24,10 @@ TEST(Json, RequiredAndOptionalFieldsAreStrict) {
 TEST(Json, IntegersOutsideTheRangeFail) {
     EXPECT_EQ(json::toInteger(QJsonValue(9007199254740992.0)), 9007199254740992LL);
     EXPECT_EQ(json::toInteger(QJsonValue(9.3e18)), std::nullopt);
+    const auto big = *json::parseObject(R"({"id":9007199254740993,"max":9223372036854775807,"over":9223372036854775808})");
+    EXPECT_EQ(*json::integer(big, QLatin1StringView("id")), 9007199254740993LL);
+    EXPECT_EQ(*json::integer(big, QLatin1StringView("max")), std::numeric_limits<qint64>::max());
+    EXPECT_FALSE(json::integer(big, QLatin1StringView("over")));
     EXPECT_EQ(json::toInteger(QJsonValue(-1.5)), std::nullopt);
     EXPECT_EQ(json::toInteger(QJsonValue("1")), std::nullopt);
 }

@@ -67,11 +67,13 @@ Reason missing(QLatin1StringView key, QLatin1StringView expected) {
 
 std::optional<qint64> toInteger(const QJsonValue& value) {
     if (!value.isDouble()) return std::nullopt;
-    const double d = value.toDouble();
-    // 2^63 is exactly representable; anything at or beyond it is out of range.
-    if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-        return std::nullopt;
-    return static_cast<qint64>(d);
+    // Integers are kept exactly (no trip through a double); a fractional or
+    // out-of-range number yields the fallback, so two fallbacks that differ
+    // tell a real value from a refusal.
+    const qint64 a = value.toInteger(0);
+    const qint64 b = value.toInteger(1);
+    if (a != b) return std::nullopt;
+    return a;
 }
 
 Result<QJsonObject> parseObject(const QByteArray& data) {

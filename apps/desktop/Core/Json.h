@@ -44,7 +44,8 @@ Result<std::optional<QJsonArray>> optionalArray(const QJsonObject& o, QLatin1Str
 Result<QUuid> uuid(const QJsonObject& o, QLatin1StringView key);
 Result<std::optional<QUuid>> optionalUuid(const QJsonObject& o, QLatin1StringView key);
 
-// Whole JSON number to integer (nullopt when fractional, non-finite or out of range).
+// Exact signed 64-bit integer of a JSON number (3 and 3.0 alike); nullopt when
+// fractional, non-finite or out of range.
 std::optional<qint64> toInteger(const QJsonValue& value);
 
 // Reads every element of an array with `read`, failing on the first bad one.

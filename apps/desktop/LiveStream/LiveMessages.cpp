@@ -38,7 +38,7 @@ std::optional<WSEventType> wsEventTypeFromRawValue(QStringView raw) {
 
 json::Result<JSONValue> JSONValue::decode(const QJsonValue& v) {
     if (v.isBool()) return JSONValue{v.toBool()};
-    if (auto i = detail::exactInteger(v)) return JSONValue{*i};
+    if (auto i = json::toInteger(v)) return JSONValue{*i};
     if (v.isDouble()) return JSONValue{v.toDouble()};
     if (v.isString()) return JSONValue{v.toString()};
     if (v.isNull()) return JSONValue{nullptr};

@@ -53,15 +53,6 @@ struct IsOptional<std::optional<T>> : std::true_type {
     using Inner = T;
 };
 
-// Exact signed 64-bit integer of a JSON number (3 and 3.0 alike), else none.
-inline std::optional<qint64> exactInteger(const QJsonValue& v) {
-    if (!v.isDouble()) return std::nullopt;
-    const qint64 a = v.toInteger(0);
-    const qint64 b = v.toInteger(1);
-    if (a != b) return std::nullopt;
-    return a;
-}
-
 inline QString keyReason(QLatin1StringView key, const QString& what) {
     return QStringLiteral("key '%1': %2").arg(key, what);
 }
@@ -82,7 +73,7 @@ template <>
 struct ValueCodec<qint64> {
     static constexpr QLatin1StringView name{"integer"};
     static json::Result<qint64> read(const QJsonValue& v) {
-        if (auto i = detail::exactInteger(v)) return *i;
+        if (auto i = json::toInteger(v)) return *i;
         return tl::unexpected(QString());
     }
     static std::optional<QJsonValue> write(qint64 i) { return QJsonValue(i); }
