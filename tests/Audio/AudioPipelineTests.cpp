@@ -87,6 +87,14 @@ struct PipelineRig {
         supervisorClock.advance(duration);
     }
 
+    // A completed restart relays the recovery, posts the watchdog re-arm and then
+    // starts its stability wait; once that wait is asked for, a no-op call on the
+    // pipeline's executor has run after the re-arm.
+    void awaitRearm(std::size_t supervisorWaits) {
+        ASSERT_TRUE(waitUntil([&] { return supervisorClock.requestedSleeps().size() >= supervisorWaits; }));
+        QCoro::waitFor(pipeline->notifyBackendStarvation(false));
+    }
+
     void fireRouteChange() {
         std::function<void()> callback;
         {
@@ -270,6 +278,7 @@ TEST(AudioPipeline, SupervisedRunRestartsTheCaptureAndRelaysItsProgress) {
     EXPECT_EQ(rig.system->restartCalls(), QList<QList<qint32>>{{901}});
 
     // The completed restart re-armed the customer watchdog: it fires again, on the second rung.
+    rig.awaitRearm(2);
     rig.tickWatchdog();
     rig.tickWatchdog();
     rig.elapseSupervisorWait(3, 1s);
