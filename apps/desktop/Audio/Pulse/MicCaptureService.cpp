@@ -5,7 +5,6 @@
 
 #include <QSettings>
 
-#include <vector>
 
 namespace tx {
 
@@ -13,19 +12,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kFragment{20};
 constexpr std::uint32_t kFallbackRate = 48000;
-
-// The record stream's buffers, as floats; a hole in the recording reads as silence.
-void feed(FramePacker& packer, const void* data, std::size_t bytes) {
-    const auto frames = static_cast<std::uint32_t>(bytes / sizeof(float));
-    if (frames == 0) return;
-    if (data) {
-        packer.consume(data, frames);
-        return;
-    }
-    thread_local std::vector<float> silence;
-    silence.assign(frames, 0.0f);
-    packer.consume(silence.data(), frames);
-}
 
 }  // namespace
 
@@ -95,11 +81,12 @@ std::unique_ptr<PaRecordStream> MicCaptureService::openStream(const std::optiona
     options.device = source;
     options.sampleSpec = spec;
     options.fragment = kFragment;
+    options.minimumBlock = kCaptureBlock;
     options.suppressEchoCancel = true;  // the backend wants the untreated voice
     auto stream = PaRecordStream::createLocked(
         connection, context, options,
         [packer = std::move(packer)](const void* data, std::size_t bytes) {
-            if (auto target = packer.lock()) feed(*target, data, bytes);
+            if (auto target = packer.lock()) target->consume(data, static_cast<std::uint32_t>(bytes / sizeof(float)));
         },
         {}, error);
     if (stream) *error = stream->waitReadyLocked();

@@ -24,6 +24,10 @@ std::unique_ptr<PaRecordStream> PaRecordStream::createLocked(PaConnection& conne
         if (error) *error = pa_context_errno(context);
         return nullptr;
     }
+    result->m_frameBytes = pa_frame_size(&options.sampleSpec);
+    result->m_minimumBytes = pa_usec_to_bytes(
+        static_cast<pa_usec_t>(options.minimumBlock.count()) * PA_USEC_PER_MSEC, &options.sampleSpec);
+    result->m_pending.reserve(result->m_minimumBytes * 2);
     pa_stream_set_read_callback(result->m_stream, &PaRecordStream::onRead, result.get());
     pa_stream_set_state_callback(result->m_stream, &PaRecordStream::onStateChanged, result.get());
     if (options.monitorSinkInput) pa_stream_set_monitor_stream(result->m_stream, *options.monitorSinkInput);
@@ -65,9 +69,27 @@ void PaRecordStream::onRead(pa_stream* stream, std::size_t, void* self) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-        if (owner->m_onData) owner->m_onData(data, bytes);
+        owner->collect(data, bytes);
         pa_stream_drop(stream);
     }
+}
+
+void PaRecordStream::collect(const void* data, std::size_t bytes) {
+    if (!m_onData) return;
+    if (m_minimumBytes == 0) {
+        m_onData(data, bytes);
+        return;
+    }
+    if (data) {
+        const auto* first = static_cast<const char*>(data);
+        m_pending.insert(m_pending.end(), first, first + bytes);
+    } else {
+        m_pending.insert(m_pending.end(), bytes, 0);  // a hole: silence (all-zero bytes in float and signed formats)
+    }
+    if (m_pending.size() < m_minimumBytes) return;
+    const std::size_t whole = m_pending.size() / m_frameBytes * m_frameBytes;
+    m_onData(m_pending.data(), whole);
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(whole));
 }
 
 void PaRecordStream::onStateChanged(pa_stream* stream, void* self) {

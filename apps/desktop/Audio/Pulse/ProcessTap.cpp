@@ -119,6 +119,7 @@ void ProcessTap::attach(std::uint32_t sinkInput, std::uint32_t sink) {
     options.name = QStringLiteral("TalvoranexSystemTap");
     options.sampleSpec = m_format;
     options.fragment = kFragment;
+    options.minimumBlock = kCaptureBlock;
     options.monitorSinkInput = sinkInput;
     options.dontMove = true;
     Member& member = m_members[sinkInput];
@@ -129,14 +130,8 @@ void ProcessTap::attach(std::uint32_t sinkInput, std::uint32_t sink) {
         [this, sinkInput](const void* data, std::size_t bytes) {
             const auto found = m_members.find(sinkInput);
             if (found == m_members.end()) return;
-            std::vector<float>& fifo = found->second.fifo;
-            const std::size_t frames = bytes / sizeof(float);
-            if (data) {
-                const auto* samples = static_cast<const float*>(data);
-                fifo.insert(fifo.end(), samples, samples + frames);
-            } else {
-                fifo.insert(fifo.end(), frames, 0.0f);
-            }
+            const auto* samples = static_cast<const float*>(data);
+            found->second.fifo.insert(found->second.fifo.end(), samples, samples + bytes / sizeof(float));
             mix();
         },
         [this, sinkInput](pa_stream_state_t state) {
