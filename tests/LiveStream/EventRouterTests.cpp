@@ -133,6 +133,26 @@ TEST(EventRouter, StartingAgainRoutesOnlyTheNewStreamAndAReleasedRouterDeliversN
     EXPECT_EQ(journal.read(), (QStringList{"A<new", "A>new"}));
 }
 
+TEST(EventRouter, AStoppedRouterDeliversNothingMoreUntilStartedAgain) {
+    Journal journal;
+    EventRouter router({makeConsumer("A", journal)});
+    AsyncQueue<WSInboundEvent> events;
+    router.start(events);
+    events.push(ended("e1"));
+    ASSERT_TRUE(eventually([&] { return journal.read().size() == 2; }));
+    router.stop();
+    events.push(ended("e2"));
+    QThread::msleep(20);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(journal.read(), (QStringList{"A<e1", "A>e1"}));
+
+    AsyncQueue<WSInboundEvent> next;
+    router.start(next);
+    next.push(ended("e3"));
+    ASSERT_TRUE(eventually([&] { return journal.read().size() == 4; }));
+    EXPECT_EQ(journal.read().last(), QStringLiteral("A>e3"));
+}
+
 TEST(EventRouter, WithoutConsumersEventsAreTakenAndUnknownOnesStillLogged) {
     EventRouter router;
     LogCapture logs;

@@ -43,6 +43,12 @@ void EventRouter::start(AsyncQueue<WSInboundEvent> events) {
     m_log.info(QStringLiteral("Event router started with %1 consumer(s).").arg(count));
 }
 
+void EventRouter::stop() {
+    QMutexLocker lock(&m_mutex);
+    if (m_routingToken) m_routingToken->cancel();
+    m_routingToken.reset();
+}
+
 QList<EventRouter::Consumer> EventRouter::snapshot() const {
     QMutexLocker lock(&m_mutex);
     return m_consumers;

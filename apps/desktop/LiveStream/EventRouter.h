@@ -45,6 +45,8 @@ public:
     void removeConsumer(const EventConsuming* consumer);
     // Routes `events` from now on; an earlier routing task ends at its next event.
     void start(AsyncQueue<WSInboundEvent> events);
+    // Ends the routing task at its next event; consumers stay registered.
+    void stop();
 
 private:
     QCoro::Task<> route(AsyncQueue<WSInboundEvent> events, CancelToken token);

@@ -289,6 +289,10 @@ QCoro::Task<tl::expected<void, WSSendError>> WebSocketClient::send(QByteArray by
     co_return result;
 }
 
+QCoro::Task<tl::expected<void, WSSendError>> WebSocketClient::sendText(QString text) {
+    return send(text.toUtf8());
+}
+
 QCoro::Task<tl::expected<void, WSSendError>> WebSocketClient::sendHere(QByteArray bytes) {
     // Holding the socket keeps it alive through the send even if a reconnect replaces it.
     const std::shared_ptr<WebSocketTaskProviding> task = m_currentTask;

@@ -106,6 +106,7 @@ public:
     QCoro::Task<tl::expected<AsyncQueue<WSInboundEvent>, WSClientError>> connect(QString callID,
                                                                                  QString sessionToken);
     QCoro::Task<tl::expected<void, WSSendError>> send(QByteArray bytes) override;
+    QCoro::Task<tl::expected<void, WSSendError>> sendText(QString text);
     QCoro::Task<tl::expected<void, WSSendError>> sendClientEvent(QString action, JSONPayload payload);
     QCoro::Task<> disconnect();
 
