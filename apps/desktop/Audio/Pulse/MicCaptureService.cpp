@@ -16,9 +16,13 @@ constexpr std::uint32_t kFallbackRate = 48000;
 }  // namespace
 
 MicCaptureService::MicCaptureService(std::shared_ptr<AudioAuthorizationProviding> auth, DeviceUIDReader readDeviceUID)
-    : m_auth(std::move(auth)), m_readDeviceUID(std::move(readDeviceUID)) {}
+    : m_auth(std::move(auth)), m_readDeviceUID(std::move(readDeviceUID)) {
+    m_executor.moveToThread(m_executorThread->thread());
+}
 
-MicCaptureService::~MicCaptureService() = default;
+MicCaptureService::~MicCaptureService() {
+    m_executorThread.reset();  // runs what was asked for, then joins, before any field goes
+}
 
 std::optional<QString> MicCaptureService::storedDeviceUID() {
     const QString uid = openStandardUserDefaults()->value(QStringLiteral("com.talvoranex.repMicDeviceUID")).toString();
@@ -37,21 +41,19 @@ QCoro::Task<bool> MicCaptureService::ensureAuthorized() {
 }
 
 QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> MicCaptureService::start() {
+    // Named tasks and jobs: g++ 12 mishandles temporaries inside a co_await expression.
     QCoro::Task<bool> check = ensureAuthorized();
-    if (!co_await check) co_return tl::make_unexpected(AudioCaptureError(MicPermissionDeniedError{}));
-    std::function<tl::expected<AudioFrameStream, AudioCaptureError>()> job = [this] { return startCapture(); };
-    QCoro::Task<std::optional<tl::expected<AudioFrameStream, AudioCaptureError>>> started = m_worker.run(std::move(job));
-    auto result = co_await started;
-    if (!result)
-        co_return tl::make_unexpected(
-            AudioCaptureError(SoundServerError{PA_ERR_KILLED, QStringLiteral("Microphone capture went away")}));
-    co_return *result;
+    const bool authorized = co_await check;
+    if (!authorized) co_return tl::make_unexpected(AudioCaptureError(MicPermissionDeniedError{}));
+    std::optional<tl::expected<AudioFrameStream, AudioCaptureError>> result;
+    std::function<void()> job = [this, &result] { result = startCapture(); };
+    QCoro::Task<> started = invokeOn(&m_executor, std::move(job));
+    co_await started;
+    co_return std::move(*result);
 }
 
 QCoro::Task<> MicCaptureService::stop() {
-    std::function<bool()> job = [this] { return stopCapture(); };
-    QCoro::Task<std::optional<bool>> stopped = m_worker.run(std::move(job));
-    co_await stopped;
+    return invokeOn(&m_executor, [this] { stopCapture(); });
 }
 
 std::optional<QString> MicCaptureService::pickedSource() {
@@ -146,14 +148,13 @@ tl::expected<AudioFrameStream, AudioCaptureError> MicCaptureService::startCaptur
     return frames;
 }
 
-bool MicCaptureService::stopCapture() {
-    if (!m_isRunning) return false;
+void MicCaptureService::stopCapture() {
+    if (!m_isRunning) return;
     m_isRunning = false;
     m_stream.reset();  // no buffer reaches the packer after this
     m_framePacker->finish();
     m_framePacker.reset();
     m_continuation.reset();
-    return true;
 }
 
 }  // namespace tx

@@ -4,7 +4,7 @@
 #include "Audio/MicCaptureProviding.h"
 #include "Audio/Pulse/AudioAuthorization.h"
 #include "Audio/Pulse/PaRecordStream.h"
-#include "Audio/Pulse/SerialWorker.h"
+#include "Audio/SerialExecutor.h"
 #include "Core/Logging.h"
 
 #include <functional>
@@ -33,19 +33,21 @@ public:
 
 private:
     QCoro::Task<bool> ensureAuthorized();
-    // Worker thread only.
+    // On the executor's thread.
     tl::expected<AudioFrameStream, AudioCaptureError> startCapture();
     std::optional<QString> pickedSource();
     std::unique_ptr<PaRecordStream> openStream(const std::optional<QString>& source, pa_sample_spec spec,
                                                std::weak_ptr<FramePacker> packer, int* error);
-    bool stopCapture();
+    void stopCapture();
 
     std::shared_ptr<AudioAuthorizationProviding> m_auth;
     DeviceUIDReader m_readDeviceUID;
     const Logger m_logger{"audio"};
-    SerialWorker m_worker{QStringLiteral("MicCaptureService")};
+    // The serial executor: every operation runs on its thread, one at a time.
+    std::unique_ptr<ExecutorThread> m_executorThread = std::make_unique<ExecutorThread>("MicCaptureService");
+    QObject m_executor;
 
-    // Touched only on the worker thread.
+    // Touched only on the executor's thread.
     std::unique_ptr<PaRecordStream> m_stream;
     std::shared_ptr<FramePacker> m_framePacker;
     std::optional<AudioFrameStream> m_continuation;

@@ -8,47 +8,45 @@ namespace tx {
 namespace {
 constexpr std::uint32_t kFallbackRate = 48000;
 using Kind = SystemAudioCaptureError::Kind;
-
-SoundServerError serviceGone() {
-    return SoundServerError{PA_ERR_KILLED, QStringLiteral("Call-application capture went away")};
-}
 }  // namespace
 
-SystemAudioCaptureService::SystemAudioCaptureService() = default;
-SystemAudioCaptureService::~SystemAudioCaptureService() = default;
+SystemAudioCaptureService::SystemAudioCaptureService() {
+    m_executor.moveToThread(m_executorThread->thread());
+}
+
+SystemAudioCaptureService::~SystemAudioCaptureService() {
+    m_executorThread.reset();  // runs what was asked for, then joins, before any field goes
+}
 
 QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> SystemAudioCaptureService::start(QList<qint32> processIDs) {
     // Named jobs and tasks: g++ 12 mishandles temporaries inside a co_await expression.
-    std::function<tl::expected<AudioFrameStream, AudioCaptureError>()> job = [this, processIDs] {
-        return startCapture(processIDs);
-    };
-    QCoro::Task<std::optional<tl::expected<AudioFrameStream, AudioCaptureError>>> started = m_worker.run(std::move(job));
-    auto result = co_await started;
-    if (!result) co_return tl::make_unexpected(AudioCaptureError(serviceGone()));
-    co_return *result;
+    std::optional<tl::expected<AudioFrameStream, AudioCaptureError>> result;
+    std::function<void()> job = [this, &result, processIDs] { result = startCapture(processIDs); };
+    QCoro::Task<> started = invokeOn(&m_executor, std::move(job));
+    co_await started;
+    co_return std::move(*result);
 }
 
 QCoro::Task<> SystemAudioCaptureService::stop() {
-    std::function<bool()> job = [this] { return stopCapture(); };
-    QCoro::Task<std::optional<bool>> stopped = m_worker.run(std::move(job));
-    co_await stopped;
+    return invokeOn(&m_executor, [this] { stopCapture(); });
 }
 
 QCoro::Task<tl::expected<void, AudioCaptureError>> SystemAudioCaptureService::restart(QList<qint32> processIDs) {
-    std::function<Result()> job = [this, processIDs] { return restartCapture(processIDs); };
-    QCoro::Task<std::optional<Result>> restarted = m_worker.run(std::move(job));
-    auto result = co_await restarted;
-    if (!result) co_return tl::make_unexpected(AudioCaptureError(serviceGone()));
-    co_return *result;
+    std::optional<Result> result;
+    std::function<void()> job = [this, &result, processIDs] { result = restartCapture(processIDs); };
+    QCoro::Task<> restarted = invokeOn(&m_executor, std::move(job));
+    co_await restarted;
+    co_return std::move(*result);
 }
 
 QCoro::Task<IOProcCounts> SystemAudioCaptureService::drainIOProcDiagnostics() {
-    std::function<IOProcCounts()> job = [this] {
-        return IOProcCounts{m_diagnostics->invocations.exchange(0), m_diagnostics->buffersDelivered.exchange(0)};
+    IOProcCounts counts;
+    std::function<void()> job = [this, &counts] {
+        counts = IOProcCounts{m_diagnostics->invocations.exchange(0), m_diagnostics->buffersDelivered.exchange(0)};
     };
-    QCoro::Task<std::optional<IOProcCounts>> drained = m_worker.run(std::move(job));
-    auto counts = co_await drained;
-    co_return counts.value_or(IOProcCounts{});
+    QCoro::Task<> drained = invokeOn(&m_executor, std::move(job));
+    co_await drained;
+    co_return counts;
 }
 
 tl::expected<AudioFrameStream, AudioCaptureError> SystemAudioCaptureService::startCapture(const QList<qint32>& processIDs) {
@@ -80,18 +78,17 @@ SystemAudioCaptureService::Result SystemAudioCaptureService::restartCapture(cons
     return {};
 }
 
-bool SystemAudioCaptureService::stopCapture() {
+void SystemAudioCaptureService::stopCapture() {
     if (m_isRunning) {
         m_isRunning = false;
         teardownTap();
         if (m_outputContinuation) m_outputContinuation->finish();
         m_outputContinuation.reset();
         m_logger.info(QStringLiteral("System audio capture stopped."));
-        return true;
+        return;
     }
     if (m_outputContinuation) m_outputContinuation->finish();
     m_outputContinuation.reset();
-    return false;
 }
 
 bool SystemAudioCaptureService::stillThePickedProcess(qint32 pid) const {

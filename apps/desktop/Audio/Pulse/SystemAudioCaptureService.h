@@ -2,7 +2,7 @@
 
 #include "Audio/FramePacker.h"
 #include "Audio/Pulse/ProcessTap.h"
-#include "Audio/Pulse/SerialWorker.h"
+#include "Audio/SerialExecutor.h"
 #include "Audio/SystemAudioCaptureProviding.h"
 #include "Core/Logging.h"
 
@@ -28,19 +28,21 @@ public:
 
 private:
     using Result = tl::expected<void, AudioCaptureError>;
-    // Worker thread only.
+    // On the executor's thread.
     tl::expected<AudioFrameStream, AudioCaptureError> startCapture(const QList<qint32>& processIDs);
     Result restartCapture(const QList<qint32>& processIDs);
-    bool stopCapture();
+    void stopCapture();
     Result buildTap(const QList<qint32>& processIDs);
     void teardownTap();
     bool stillThePickedProcess(qint32 pid) const;
 
     const Logger m_logger{"system-audio"};
     const std::shared_ptr<IOProcDiagnostics> m_diagnostics = std::make_shared<IOProcDiagnostics>();
-    SerialWorker m_worker{QStringLiteral("SystemAudioCaptureService")};
+    // The serial executor: every operation runs on its thread, one at a time.
+    std::unique_ptr<ExecutorThread> m_executorThread = std::make_unique<ExecutorThread>("SystemAudioCaptureService");
+    QObject m_executor;
 
-    // Touched only on the worker thread.
+    // Touched only on the executor's thread.
     std::unique_ptr<ProcessTap> m_tap;
     std::shared_ptr<FramePacker> m_framePacker;
     std::optional<AudioFrameStream> m_outputContinuation;
