@@ -175,11 +175,15 @@ TEST_F(PulseTest, MicrophoneCapturesThePickedSource) {
 
     QProcess voice;  // the representative speaks into "micsink", which feeds the "mic" source
     voice.setProcessEnvironment(server().environment());
-    voice.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), server().speechFile()});
+    // A short player latency makes the source deliver a few samples at a time
+    // now and then, which must still reach the packer as whole blocks.
+    voice.start(QStringLiteral("paplay"),
+                {QStringLiteral("--device=micsink"), QStringLiteral("--latency-msec=20"), server().speechFile()});
     ASSERT_TRUE(hearSpeech(*started, 3000));
     const QList<AudioFrame> frames = collectFor(*started, 1000);
     EXPECT_NEAR(frames.size(), 20, 3);
     for (const AudioFrame& frame : frames) EXPECT_EQ(frame.channel, AudioChannel::rep);
+    EXPECT_TRUE(logs.records(QStringLiteral("frame-packer")).isEmpty());  // no buffer dropped
 
     QCoro::waitFor(mic.stop());
     collectFor(*started, 50);

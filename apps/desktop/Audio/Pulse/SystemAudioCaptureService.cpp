@@ -124,7 +124,6 @@ SystemAudioCaptureService::Result SystemAudioCaptureService::buildTap(const QLis
     const auto server = connection.serverInfo();
     const std::uint32_t rate = server && server->sampleRate ? server->sampleRate : kFallbackRate;
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 1};
-    m_logger.info(QStringLiteral("Tap format for PIDs %1: %2").arg(formatProcessIDs(processIDs), describeSampleSpec(format)));
 
     auto packer = FramePacker::create(PcmFormat{double(rate), 1, SampleFormat::float32}, AudioChannel::customer,
                                       *m_outputContinuation);
@@ -146,6 +145,7 @@ SystemAudioCaptureService::Result SystemAudioCaptureService::buildTap(const QLis
     m_tap = std::move(tap);
     m_framePacker = std::move(packer);
     m_logger.info(QStringLiteral("Process tap created for PIDs %1").arg(formatProcessIDs(processIDs)));
+    m_logger.info(QStringLiteral("Tap format for PIDs %1: %2").arg(formatProcessIDs(processIDs), describeSampleSpec(format)));
     return {};
 }
 
