@@ -96,15 +96,18 @@ std::unique_ptr<PaRecordStream> MicCaptureService::openStream(const std::optiona
     return stream;
 }
 
+tl::unexpected<AudioCaptureError> MicCaptureService::failedToStart(int error) {
+    const QString message = QString::fromUtf8(pa_strerror(error));
+    m_logger.error(QStringLiteral("Microphone record stream failed to start: %1").arg(message));
+    return tl::make_unexpected(AudioCaptureError(SoundServerError{error, message}));
+}
+
 tl::expected<AudioFrameStream, AudioCaptureError> MicCaptureService::startCapture() {
     if (m_isRunning)
         return tl::make_unexpected(SoundServerError{PA_ERR_BUSY, QStringLiteral("Microphone capture already running")});
     PaConnection& connection = PaConnection::shared();
     const auto server = connection.serverInfo();
-    if (!server) {
-        m_logger.error(QStringLiteral("Microphone capture failed: sound server unreachable"));
-        return tl::make_unexpected(SoundServerError{PA_ERR_CONNECTIONREFUSED, QString::fromUtf8(pa_strerror(PA_ERR_CONNECTIONREFUSED))});
-    }
+    if (!server) return failedToStart(PA_ERR_CONNECTIONREFUSED);
     const std::optional<QString> source = pickedSource();
 
     // The source's own rate; the server mixes its channels down to mono for us.
@@ -114,7 +117,6 @@ tl::expected<AudioFrameStream, AudioCaptureError> MicCaptureService::startCaptur
         for (const PaSourceInfo& info : *sources)
             if (info.name == sourceName) rate = info.sampleSpec.rate;
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 1};
-    m_logger.info(QStringLiteral("Mic input format: %1").arg(describeSampleSpec(spec)));
 
     AudioFrameStream frames;
     auto packer = FramePacker::create(PcmFormat{double(rate), 1, SampleFormat::float32}, AudioChannel::rep, frames);
@@ -135,11 +137,11 @@ tl::expected<AudioFrameStream, AudioCaptureError> MicCaptureService::startCaptur
             stream = openStream(std::nullopt, spec, packer, &error);
         }
     }
+    // Logged once the input is routed, as the stream that starts reads it.
+    m_logger.info(QStringLiteral("Mic input format: %1").arg(describeSampleSpec(spec)));
     if (!stream) {
         frames.finish();
-        const QString message = QString::fromUtf8(pa_strerror(error));
-        m_logger.error(QStringLiteral("Microphone record stream failed to start: %1").arg(message));
-        return tl::make_unexpected(SoundServerError{error, message});
+        return failedToStart(error);
     }
     m_stream = std::move(stream);
     m_framePacker = std::move(packer);

@@ -39,6 +39,8 @@ private:
     std::unique_ptr<PaRecordStream> openStream(const std::optional<QString>& source, pa_sample_spec spec,
                                                std::weak_ptr<FramePacker> packer, int* error);
     void stopCapture();
+    // Logs the server's refusal; the error that start() passes on.
+    tl::unexpected<AudioCaptureError> failedToStart(int error);
 
     std::shared_ptr<AudioAuthorizationProviding> m_auth;
     DeviceUIDReader m_readDeviceUID;
