@@ -30,7 +30,8 @@ ProcessTap::ProcessTap(const QSet<qint32>& processIDs, std::uint32_t sampleRate,
       m_diagnostics(std::move(diagnostics)),
       m_primeFrames(framesFor(kPrime, sampleRate)),
       m_standingFrames(framesFor(kStanding, sampleRate)),
-      m_maxBufferedFrames(framesFor(kMaxBuffered, sampleRate)) {}
+      m_maxBufferedFrames(framesFor(kMaxBuffered, sampleRate)),
+      m_minimumMixFrames(framesFor(kCaptureBlock, sampleRate)) {}
 
 std::unique_ptr<ProcessTap> ProcessTap::create(const QSet<qint32>& processIDs, std::uint32_t sampleRate, Output output,
                                                std::shared_ptr<IOProcDiagnostics> diagnostics, int* error) {
@@ -119,7 +120,6 @@ void ProcessTap::attach(std::uint32_t sinkInput, std::uint32_t sink) {
     options.name = QStringLiteral("TalvoranexSystemTap");
     options.sampleSpec = m_format;
     options.fragment = kFragment;
-    options.minimumBlock = kCaptureBlock;
     options.monitorSinkInput = sinkInput;
     options.dontMove = true;
     Member& member = m_members[sinkInput];
@@ -130,9 +130,17 @@ void ProcessTap::attach(std::uint32_t sinkInput, std::uint32_t sink) {
         [this, sinkInput](const void* data, std::size_t bytes) {
             const auto found = m_members.find(sinkInput);
             if (found == m_members.end()) return;
-            const auto* samples = static_cast<const float*>(data);
-            found->second.fifo.insert(found->second.fifo.end(), samples, samples + bytes / sizeof(float));
-            mix();
+            std::vector<float>& fifo = found->second.fifo;
+            const std::size_t frames = bytes / sizeof(float);
+            if (data) {
+                const auto* samples = static_cast<const float*>(data);
+                fifo.insert(fifo.end(), samples, samples + frames);
+            } else {
+                fifo.insert(fifo.end(), frames, 0.0f);
+            }
+            // Buffers of a few samples are only collected: the packer converts
+            // a block at a time.
+            if (dueFrames(pa_rtclock_now()) >= m_minimumMixFrames) mix();
         },
         [this, sinkInput](pa_stream_state_t state) {
             if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) return;
@@ -147,10 +155,14 @@ void ProcessTap::attach(std::uint32_t sinkInput, std::uint32_t sink) {
     if (!member.stream) m_members.erase(sinkInput);
 }
 
+std::uint64_t ProcessTap::dueFrames(pa_usec_t now) const {
+    const auto due = static_cast<std::uint64_t>((now - m_startedAt) * m_format.rate / PA_USEC_PER_SEC);
+    return due > m_framesEmitted ? due - m_framesEmitted : 0;
+}
+
 void ProcessTap::mix() {
     const pa_usec_t now = pa_rtclock_now();
-    const auto due = static_cast<std::uint64_t>((now - m_startedAt) * m_format.rate / PA_USEC_PER_SEC);
-    std::uint64_t frames = due > m_framesEmitted ? due - m_framesEmitted : 0;
+    std::uint64_t frames = dueFrames(now);
     const std::uint64_t catchUpLimit = framesFor(kMaxCatchUp, m_format.rate);
     if (frames > catchUpLimit) {  // after a long stall, keep the clock but not the backlog
         m_framesEmitted += frames - catchUpLimit;

@@ -26,10 +26,11 @@ struct IOProcDiagnostics {
 // clock. While the tap exists it delivers audio continuously, silence as
 // zeros, so that a quiet application is heard as silence, not as lost.
 //
-// Mixing runs when a buffer arrives, and from a timer only when none has
-// arrived for two fragments, so the mainloop wakes no more than the streams
-// make it. Each stream keeps just enough buffered to ride out delivery
-// jitter; a standing excess (an initial burst, clock drift) is dropped.
+// Mixing runs when a buffer arrives and at least a block is due, and from a
+// timer only when none has arrived for two fragments, so the mainloop wakes
+// no more than the streams make it and the packer never gets a few samples.
+// Each stream keeps just enough buffered to ride out delivery jitter; a
+// standing excess (an initial burst, clock drift) is dropped.
 // Everything but create and the destructor runs on the mainloop thread.
 class ProcessTap {
 public:
@@ -64,7 +65,8 @@ private:
     void querySinkInput(std::uint32_t index);
     void onSinkInput(const pa_sink_input_info& info);
     void attach(std::uint32_t sinkInput, std::uint32_t sink);
-    void mix();  // emits what the steady clock says is due
+    std::uint64_t dueFrames(pa_usec_t now) const;  // what the steady clock says is due
+    void mix();  // emits what is due
     void scheduleFallback();
 
     PaConnection& m_connection = PaConnection::shared();
@@ -75,6 +77,7 @@ private:
     const std::size_t m_primeFrames;
     const std::size_t m_standingFrames;
     const std::size_t m_maxBufferedFrames;
+    const std::size_t m_minimumMixFrames;
 
     int m_handlerID = 0;
     pa_context* m_context = nullptr;
