@@ -82,6 +82,16 @@ TEST_F(PulseTest, PlaybackReachesTheDefaultSinksMonitor) {
     QCoro::waitFor(playback.stop());
     QCoro::waitFor(playback.stop());  // harmless
 
+    // Stopped, or replaced, before it started: the waiting play ends instead of hanging.
+    auto stopped = playback.play(sine(1.0, 16000, 440), 16000.0);
+    QCoro::waitFor(playback.stop());
+    EXPECT_FALSE(QCoro::waitFor(stopped).has_value());
+    auto replaced = playback.play(sine(1.0, 16000, 440), 16000.0);
+    auto replacing = playback.play(sine(0.2, 16000, 440), 16000.0);
+    EXPECT_FALSE(QCoro::waitFor(replaced).has_value());
+    EXPECT_TRUE(QCoro::waitFor(replacing).has_value());
+    QCoro::waitFor(playback.stop());
+
     const auto refused = QCoro::waitFor(playback.play(sine(0.1, 16000, 440), std::nan("")));
     EXPECT_FALSE(refused.has_value());
     recorder.kill();

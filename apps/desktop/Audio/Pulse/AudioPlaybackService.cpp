@@ -17,6 +17,7 @@ public:
     Player(QByteArray pcm, pa_sample_spec spec) : m_pcm(std::move(pcm)), m_spec(spec) {}
 
     ~Player() {
+        m_started.finish();  // a play() still waiting for the start learns it was stopped
         if (!m_stream) return;
         PaConnection::Lock lock(m_connection);
         if (m_drain) {
@@ -94,11 +95,13 @@ QCoro::Task<tl::expected<void, SoundServerError>> AudioPlaybackService::play(QBy
     if (!pa_sample_spec_valid(&spec))
         co_return tl::make_unexpected(SoundServerError{PA_ERR_INVALID, QStringLiteral("Unsupported sample rate")});
     m_player = std::make_unique<Player>(std::move(pcm16Data), spec);
+    const std::uint64_t play = ++m_plays;
     AsyncQueue<int> started = m_player->start();
     const std::optional<int> error = co_await started.next();
     if (error && *error == 0) co_return tl::expected<void, SoundServerError>{};
-    m_player.reset();
-    const int code = error.value_or(PA_ERR_UNKNOWN);
+    // Stopped or replaced before it started: the player is gone already, or is another play's.
+    if (m_plays == play) m_player.reset();
+    const int code = error.value_or(PA_ERR_KILLED);
     co_return tl::make_unexpected(SoundServerError{code, QString::fromUtf8(pa_strerror(code))});
 }
 

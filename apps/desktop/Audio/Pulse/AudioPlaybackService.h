@@ -36,6 +36,7 @@ public:
 private:
     class Player;
     std::unique_ptr<Player> m_player;
+    std::uint64_t m_plays = 0;  // tells a play() whether the player is still its own
 };
 
 }  // namespace tx
