@@ -159,6 +159,12 @@ TEST_F(PulseTest, CallApplicationCaptureErrors) {
     EXPECT_EQ(error(reused), SystemAudioCaptureError::processNotFound(pid));
     EXPECT_TRUE(logs.contains(QStringLiteral("system-audio"), LogLevel::Error,
                               QStringLiteral("Tap member PID %1 now runs another program — skipped").arg(pid)));
+    // Its file replaced by an update while it runs: still the program that was picked.
+    const QString update = app.executable() + QStringLiteral(".update");
+    ASSERT_TRUE(QFile::copy(app.executable(), update));
+    ASSERT_TRUE(QFile::remove(app.executable()));
+    ASSERT_TRUE(QFile::rename(update, app.executable()));
+    EXPECT_TRUE(QCoro::waitFor(capture.restart({pid})).has_value());
     QCoro::waitFor(capture.stop());
     collectFor(*started, 50);
     EXPECT_TRUE(started->isFinished());

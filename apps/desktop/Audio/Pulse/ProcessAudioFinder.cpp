@@ -282,8 +282,11 @@ void ProcessAudioFinder::addApplicationRoot(const QString& root) {
 
 std::optional<QString> ProcessAudioFinder::executablePath(qint32 pid) {
     if (pid <= 0) return std::nullopt;
-    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
     if (target.isEmpty()) return std::nullopt;
+    // A program replaced on disk while it runs (an update) still runs from its path.
+    const QLatin1String deleted(" (deleted)");
+    if (target.endsWith(deleted)) target.chop(deleted.size());
     return target;
 }
 
