@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -36,6 +37,21 @@ double processCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Voluntary context switches of this process's sound-server thread: how
+// often the server's deliveries wake it.
+double soundServerThreadWakeups() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("talvoranex-puls")) continue;
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly)) return 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toDouble();
+    }
+    return 0;
 }
 
 // 20 ms beeps every 300 ms: each beep's start is a sharp onset to time.
@@ -210,12 +226,15 @@ void BM_CapturePathCpu(benchmark::State& state) {
             return;
         }
         const double cpuBefore = processCpuSeconds();
+        const double wakeupsBefore = soundServerThreadWakeups();
         const auto wallBefore = Clock::now();
         const FrameCounts frames = QCoro::waitFor(consume(run->stream, wallBefore + kCapture, nullptr, nullptr));
         const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
         const double cpu = processCpuSeconds() - cpuBefore;
+        const double wakeups = soundServerThreadWakeups() - wakeupsBefore;
         QCoro::waitFor(run->pipeline->stop());
         state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
+        state.counters["sound_server_thread_wakeups_per_second"] = wakeups / wall;
         state.counters["rep_frames_per_second"] = FrameCounts::perSecond(frames.rep, frames.end);
         state.counters["customer_frames_per_second"] = FrameCounts::perSecond(frames.customer, frames.end);
     }
