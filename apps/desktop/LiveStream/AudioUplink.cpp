@@ -120,10 +120,7 @@ QCoro::Task<> AudioUplink::consume(WSInboundEvent event) {
 }
 
 QCoro::Task<> AudioUplink::applyQueuePressure(AudioQueuePressure pressure) {
-    auto home = std::make_unique<QObject>();  // the caller's thread
-    co_await ResumeOn(this);
-    applyHere(pressure);
-    co_await ResumeOn(home.get());
+    return invokeOn(this, [this, pressure] { applyHere(pressure); });
 }
 
 void AudioUplink::applyHere(const AudioQueuePressure& pressure) {
@@ -172,10 +169,7 @@ void AudioUplink::autoResume(const QString& channel) {
 }
 
 QCoro::Task<> AudioUplink::stop() {
-    auto home = std::make_unique<QObject>();  // the caller's thread
-    co_await ResumeOn(this);
-    stopHere();
-    co_await ResumeOn(home.get());
+    return invokeOn(this, [this] { stopHere(); });
 }
 
 void AudioUplink::stopHere() {

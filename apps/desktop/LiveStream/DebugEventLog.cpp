@@ -112,10 +112,7 @@ QCoro::Task<> DebugEventLogViewModel::consume(WSInboundEvent event) {
     auto [typeLabel, summary] = DebugEventEntry::format(event);
     DebugEventEntry entry{QUuid::createUuid(), std::nullopt, QDateTime::currentDateTimeUtc(), typeLabel, summary,
                           DebugEventEntry::sequenceOf(event), std::nullopt};
-    auto home = std::make_unique<QObject>();
-    co_await ResumeOn(this);
-    append(std::move(entry));
-    co_await ResumeOn(home.get());
+    return invokeOn(this, [this, entry] { append(entry); });
 }
 
 void DebugEventLogViewModel::append(DebugEventEntry entry) {

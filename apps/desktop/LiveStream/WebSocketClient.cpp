@@ -273,20 +273,15 @@ void WebSocketClient::stopCall() {
 }
 
 QCoro::Task<> WebSocketClient::disconnect() {
-    auto home = std::make_unique<QObject>();  // the caller's thread
-    co_await ResumeOn(this);
-    stopCall();
-    setState(WSConnectionState::disconnected());
-    m_log.info(QStringLiteral("WS disconnected."));
-    co_await ResumeOn(home.get());
+    return invokeOn(this, [this] {
+        stopCall();
+        setState(WSConnectionState::disconnected());
+        m_log.info(QStringLiteral("WS disconnected."));
+    });
 }
 
 QCoro::Task<tl::expected<void, WSSendError>> WebSocketClient::send(QByteArray bytes) {
-    auto home = std::make_unique<QObject>();  // the caller's thread
-    co_await ResumeOn(this);
-    auto result = co_await sendHere(std::move(bytes));
-    co_await ResumeOn(home.get());
-    co_return result;
+    return runOn<tl::expected<void, WSSendError>>(this, [this, bytes] { return sendHere(bytes); });
 }
 
 QCoro::Task<tl::expected<void, WSSendError>> WebSocketClient::sendText(QString text) {
