@@ -2,8 +2,6 @@
 
 #include "Core/Logging.h"
 
-#include <QJsonDocument>
-
 #include <array>
 
 namespace tx {
@@ -60,11 +58,9 @@ const Logger& inboundLogger() {
 std::optional<WSInboundEvent> decodeInboundEvent(const QByteArray& message) {
     // One parse serves both the envelope and the record: the record's keys are
     // the top-level keys of the same object.
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(message, &parseError);
-    const QJsonObject object = document.object();
-    const QJsonValue typeValue = object.value(QLatin1StringView("type"));
-    if (parseError.error != QJsonParseError::NoError || !document.isObject() || !typeValue.isString()) {
+    const json::Result<QJsonObject> object = json::parseObject(message);
+    const QJsonValue typeValue = object ? object->value(QLatin1StringView("type")) : QJsonValue();
+    if (!typeValue.isString()) {
         inboundLogger().error(QStringLiteral("Failed to decode event envelope from WS message"));
         return std::nullopt;
     }
@@ -77,7 +73,7 @@ std::optional<WSInboundEvent> decodeInboundEvent(const QByteArray& message) {
     const Decoder decoder = inboundDecoders()[static_cast<std::size_t>(*known)];
     if (!decoder) return UnknownEvent{type, message};
 
-    auto event = decoder(object);
+    auto event = decoder(*object);
     if (!event) {
         inboundLogger().error(QStringLiteral("Failed to decode WS event type=%1: %2").arg(type, event.error()));
         return std::nullopt;
