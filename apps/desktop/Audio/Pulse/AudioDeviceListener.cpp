@@ -20,19 +20,15 @@ std::chrono::milliseconds intervalFrom(double seconds) {
 
 AudioDeviceListener::AudioDeviceListener(double debounceIntervalSeconds)
     : m_debounceInterval(intervalFrom(debounceIntervalSeconds)), m_context(new QObject), m_debounce(new QTimer(m_context)) {
-    m_thread.setObjectName(QStringLiteral("com.talvoranex.app.audio-route-listener"));
     m_debounce->setSingleShot(true);
     m_debounce->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_debounce, &QTimer::timeout, m_context, [this] { onDebounceElapsed(); });
-    m_context->moveToThread(&m_thread);
-    QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
-    m_thread.start();
+    m_context->moveToThread(m_thread.thread());
+    QObject::connect(m_thread.thread(), &QThread::finished, m_context, &QObject::deleteLater);
 }
 
 AudioDeviceListener::~AudioDeviceListener() {
-    stop();
-    m_thread.quit();
-    m_thread.wait();
+    stop();  // the thread is joined when m_thread goes, before any field it reads
 }
 
 bool AudioDeviceListener::start(std::function<void()> onRouteChanged) {
@@ -76,7 +72,7 @@ void AudioDeviceListener::stop() {
         m_queries.clear();
     }
     // Waits for a debounced callback that is running now: none runs after stop.
-    if (QThread::currentThread() == &m_thread)
+    if (QThread::currentThread() == m_thread.thread())
         m_debounce->stop();
     else
         QMetaObject::invokeMethod(m_context, [this] { m_debounce->stop(); }, Qt::BlockingQueuedConnection);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Audio/OutputRouteListening.h"
+#include "Audio/SerialExecutor.h"
 #include "Core/Logging.h"
 
 #include <QString>
-#include <QThread>
 
 #include <chrono>
 #include <functional>
@@ -45,7 +45,7 @@ private:
     QString m_defaultSink;
     std::vector<pa_operation*> m_queries;
 
-    QThread m_thread;
+    ExecutorThread m_thread{"com.talvoranex.app.audio-route-listener"};
     QObject* m_context;  // lives on m_thread
     QTimer* m_debounce;  // lives on m_thread
 };
