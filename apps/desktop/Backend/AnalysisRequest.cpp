@@ -40,10 +40,7 @@ AnalysisAnswerMapping mapAnalysisAnswer(int status, const QByteArray& body) {
             return {AnalysisRequestResult::notEligible(refusal->reason.value_or(QString())), std::nullopt};
         if (refusal && refusal->code == u"daily_limit_reached") {
             std::optional<QDateTime> resetsAt;
-            if (refusal->resetsAt) {
-                resetsAt = parseInternetDate(*refusal->resetsAt, Fraction::Without);
-                if (!resetsAt) resetsAt = parseInternetDate(*refusal->resetsAt, Fraction::With);
-            }
+            if (refusal->resetsAt) resetsAt = parseInternetDate(*refusal->resetsAt, Fraction::Either);
             return {AnalysisRequestResult::dailyLimit(resetsAt), std::nullopt};
         }
     }

@@ -12,8 +12,7 @@ json::Result<QDateTime> read(const QJsonValue& v, QLatin1StringView key, DateStr
         if (auto d = parseInternetDate(text, Fraction::Without)) return *d;
         return tl::unexpected(QStringLiteral("key '%1': expected ISO-8601 date without fractional seconds").arg(key));
     }
-    if (auto d = parseInternetDate(text, Fraction::With)) return *d;
-    if (auto d = parseInternetDate(text, Fraction::Without)) return *d;
+    if (auto d = parseInternetDate(text, Fraction::Either)) return *d;
     return tl::unexpected(QStringLiteral("key '%1': Unparseable ISO-8601 date: %2").arg(key, text));
 }
 
