@@ -46,6 +46,16 @@ QCoro::Task<T> runOn(QObject* executor, std::function<QCoro::Task<T>()> work) {
 // Runs plain `work` on `executor`'s thread and resumes the caller on its own thread.
 QCoro::Task<> invokeOn(QObject* executor, std::function<void()> work);
 
+// The same for plain work that gives a value: `invokeOn<T>(executor, work)`.
+template <typename T>
+QCoro::Task<T> invokeOn(QObject* executor, std::function<T()> work) {
+    auto home = std::make_unique<QObject>();  // belongs to the caller's thread
+    co_await ResumeOn(executor);
+    T result = work();
+    co_await ResumeOn(home.get());
+    co_return result;
+}
+
 // The thread of an object with its own serial executor: started at
 // construction, drained and joined at destruction.
 class ExecutorThread {

@@ -117,11 +117,8 @@ void WebSocketClient::setState(const WSConnectionState& state) {
 
 QCoro::Task<tl::expected<AsyncQueue<WSInboundEvent>, WSClientError>> WebSocketClient::connect(QString callID,
                                                                                               QString sessionToken) {
-    auto home = std::make_unique<QObject>();  // the caller's thread
-    co_await ResumeOn(this);
-    auto result = connectHere(callID, sessionToken);
-    co_await ResumeOn(home.get());
-    co_return result;
+    using Result = tl::expected<AsyncQueue<WSInboundEvent>, WSClientError>;
+    return invokeOn<Result>(this, [this, callID, sessionToken] { return connectHere(callID, sessionToken); });
 }
 
 tl::expected<AsyncQueue<WSInboundEvent>, WSClientError> WebSocketClient::connectHere(const QString& callID,

@@ -45,11 +45,10 @@ QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> MicCaptureService
     QCoro::Task<bool> check = ensureAuthorized();
     const bool authorized = co_await check;
     if (!authorized) co_return tl::make_unexpected(AudioCaptureError(MicPermissionDeniedError{}));
-    std::optional<tl::expected<AudioFrameStream, AudioCaptureError>> result;
-    std::function<void()> job = [this, &result] { result = startCapture(); };
-    QCoro::Task<> started = invokeOn(&m_executor, std::move(job));
-    co_await started;
-    co_return std::move(*result);
+    using Result = tl::expected<AudioFrameStream, AudioCaptureError>;
+    QCoro::Task<Result> started = invokeOn<Result>(&m_executor, [this] { return startCapture(); });
+    Result result = co_await started;
+    co_return result;
 }
 
 QCoro::Task<> MicCaptureService::stop() {

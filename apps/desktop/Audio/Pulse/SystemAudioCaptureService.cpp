@@ -19,12 +19,8 @@ SystemAudioCaptureService::~SystemAudioCaptureService() {
 }
 
 QCoro::Task<tl::expected<AudioFrameStream, AudioCaptureError>> SystemAudioCaptureService::start(QList<qint32> processIDs) {
-    // Named jobs and tasks: g++ 12 mishandles temporaries inside a co_await expression.
-    std::optional<tl::expected<AudioFrameStream, AudioCaptureError>> result;
-    std::function<void()> job = [this, &result, processIDs] { result = startCapture(processIDs); };
-    QCoro::Task<> started = invokeOn(&m_executor, std::move(job));
-    co_await started;
-    co_return std::move(*result);
+    using StartResult = tl::expected<AudioFrameStream, AudioCaptureError>;
+    return invokeOn<StartResult>(&m_executor, [this, processIDs] { return startCapture(processIDs); });
 }
 
 QCoro::Task<> SystemAudioCaptureService::stop() {
@@ -32,21 +28,13 @@ QCoro::Task<> SystemAudioCaptureService::stop() {
 }
 
 QCoro::Task<tl::expected<void, AudioCaptureError>> SystemAudioCaptureService::restart(QList<qint32> processIDs) {
-    std::optional<Result> result;
-    std::function<void()> job = [this, &result, processIDs] { result = restartCapture(processIDs); };
-    QCoro::Task<> restarted = invokeOn(&m_executor, std::move(job));
-    co_await restarted;
-    co_return std::move(*result);
+    return invokeOn<Result>(&m_executor, [this, processIDs] { return restartCapture(processIDs); });
 }
 
 QCoro::Task<IOProcCounts> SystemAudioCaptureService::drainIOProcDiagnostics() {
-    IOProcCounts counts;
-    std::function<void()> job = [this, &counts] {
-        counts = IOProcCounts{m_diagnostics->invocations.exchange(0), m_diagnostics->buffersDelivered.exchange(0)};
-    };
-    QCoro::Task<> drained = invokeOn(&m_executor, std::move(job));
-    co_await drained;
-    co_return counts;
+    return invokeOn<IOProcCounts>(&m_executor, [this] {
+        return IOProcCounts{m_diagnostics->invocations.exchange(0), m_diagnostics->buffersDelivered.exchange(0)};
+    });
 }
 
 tl::expected<AudioFrameStream, AudioCaptureError> SystemAudioCaptureService::startCapture(const QList<qint32>& processIDs) {
