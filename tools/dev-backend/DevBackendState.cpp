@@ -97,12 +97,6 @@ const DevCall* DevBackendState::findCall(const QString& callID) const {
     return it == calls.cend() ? nullptr : &*it;
 }
 
-const DevPreFlightRecord* DevBackendState::findPreFlight(const QString& recordID) const {
-    for (const DevPreFlightRecord& record : preFlightRecords)
-        if (record.recordID == recordID) return &record;
-    return nullptr;
-}
-
 bool DevBackendState::completePreFlight(const QString& recordID, const QString& status, const QDateTime& at) {
     for (DevPreFlightRecord& record : preFlightRecords) {
         if (record.recordID != recordID) continue;

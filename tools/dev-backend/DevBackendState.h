@@ -66,7 +66,6 @@ struct DevBackendState {
 
     QString seatID() const { return seat.value(QStringLiteral("seat_id")).toString(); }
     const DevCall* findCall(const QString& callID) const;
-    const DevPreFlightRecord* findPreFlight(const QString& recordID) const;
     // Marks a pre-flight record finished (the round-trip endpoint reports here).
     bool completePreFlight(const QString& recordID, const QString& status, const QDateTime& at);
     std::optional<QJsonObject> findScript(const QString& scriptID) const;
