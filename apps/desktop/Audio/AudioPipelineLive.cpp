@@ -9,7 +9,6 @@ AudioPipelineSeams AudioPipelineSeams::live() {
         return makeAudioDeviceListener(debounceIntervalSeconds);
     };
     seams.makeResolver = [] { return makeLiveAudioProcessResolver(); };
-    seams.makeSupervisorClock = [] { return std::make_shared<RealSupervisorClock>(); };
     return seams;
 }
 
