@@ -7,6 +7,7 @@
 #include "Audio/SupervisorClock.h"
 #include "Audio/SystemAudioCaptureProviding.h"
 #include "ManualClock.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -21,20 +22,9 @@
 
 namespace tx::test {
 
-// Spins the calling thread's event loop until `condition` holds (false after `timeout`).
-inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
 // Lets the other threads run for a moment (to show that nothing more happens).
 inline void settle() {
-    waitUntil([] { return false; }, std::chrono::milliseconds(60));
+    waitUntil([] { return false; }, 60);
 }
 
 // One 50 ms frame whose samples all have `amplitude` (level = amplitude / 32767).

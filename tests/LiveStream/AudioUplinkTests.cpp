@@ -1,5 +1,5 @@
 #include "ManualClock.h"
-#include "TestHelpers.h"
+#include "WaitUntil.h"
 
 #include "Core/Logging.h"
 #include "LiveStream/AudioUplink.h"
@@ -63,7 +63,7 @@ protected:
         uplink = std::make_unique<AudioUplink>(sender, 5'000'000'000ULL, 2'000'000'000ULL, std::nullopt, clock.wallClock(),
                                                clock.sleepFunction());
         uplink->start(frames);
-        ASSERT_TRUE(eventually([&] { return clock.pendingSleepers() == 1; }));  // the heartbeat is armed
+        ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));  // the heartbeat is armed
     }
     void TearDown() override {
         QCoro::waitFor(uplink->stop());
@@ -73,7 +73,7 @@ protected:
         QCoro::waitFor(uplink->consume(WSInboundEvent(pressure(channel, level))));
     }
     bool sentCount(int n) {
-        return eventually([&] { return sender.sent().size() == n && frames.size() == 0; });
+        return waitUntil([&] { return sender.sent().size() == n && frames.size() == 0; });
     }
 
     ManualClock clock;
@@ -116,7 +116,7 @@ TEST_F(AudioUplinkTest, SendsFramesInOrderAndAHeartbeatEveryInterval) {
 
     clock.advance(5s);
     ASSERT_TRUE(sentCount(3));
-    ASSERT_TRUE(eventually([&] { return clock.pendingSleepers() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));
     clock.advance(5s);
     ASSERT_TRUE(sentCount(4));
     EXPECT_EQ(sender.sentTypes(), (QStringList{"audio.chunk:rep1", "audio.chunk:customer1", "client.heartbeat:0",
@@ -153,7 +153,7 @@ TEST_F(AudioUplinkTest, WithoutOkAChannelResumesAfterTheDelayOfTheFirstHigh) {
     EXPECT_TRUE(logs.contains(kUplink, LogLevel::Debug,
                               QStringLiteral("Backpressure HIGH on channel=rep — already paused; timer not reset (suppressed=1).")));
     clock.advance(1500ms);
-    ASSERT_TRUE(eventually([&] { return uplink->autoResumeFiredCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return uplink->autoResumeFiredCount() == 1; }));
     EXPECT_TRUE(logs.contains(kUplink, LogLevel::Info,
                               QStringLiteral("Backpressure auto-resume on channel=rep — no `ok` arrived within timeout (auto-resumes=1).")));
     frames.push(frame(AudioChannel::rep, 7));
@@ -164,7 +164,7 @@ TEST_F(AudioUplinkTest, WithoutOkAChannelResumesAfterTheDelayOfTheFirstHigh) {
     EXPECT_EQ(logs.messages(kUplink).last(),
               QStringLiteral("Backpressure HIGH on channel=video%1 — pausing sendChunk and arming 2000 ms auto-resume timer."));
     clock.advance(2s);
-    ASSERT_TRUE(eventually([&] { return uplink->autoResumeFiredCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return uplink->autoResumeFiredCount() == 2; }));
     EXPECT_EQ(logs.messages(kUplink).last(),
               QStringLiteral("Backpressure auto-resume on channel=video%1 — no `ok` arrived within timeout (auto-resumes=2)."));
 }
@@ -185,11 +185,11 @@ TEST_F(AudioUplinkTest, UnknownLevelsAndOkWithoutPauseChangeNothing) {
 TEST_F(AudioUplinkTest, AFailedSendCostsOneFrameAndStopReportsTheCounters) {
     sender.failing = true;
     frames.push(frame(AudioChannel::customer, 9));
-    ASSERT_TRUE(eventually([&] { return uplink->droppedFrameCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return uplink->droppedFrameCount() == 1; }));
     EXPECT_EQ(uplink->pausedDropCount(), 0);
     EXPECT_TRUE(logs.contains(kUplink, LogLevel::Error, QStringLiteral("Dropped <private> frame seq=9: broken pipe")));
     clock.advance(5s);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return logs.contains(kUplink, LogLevel::Error, QStringLiteral("Failed to send heartbeat: broken pipe"));
     }));
 

@@ -1,4 +1,4 @@
-#include "TestHelpers.h"
+#include "WaitUntil.h"
 
 #include "LiveStream/DebugEventLog.h"
 

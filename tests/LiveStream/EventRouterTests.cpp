@@ -1,4 +1,4 @@
-#include "TestHelpers.h"
+#include "WaitUntil.h"
 
 #include "Audio/SerialExecutor.h"
 #include "Core/Cancellation.h"
@@ -82,7 +82,7 @@ TEST(EventRouter, DeliversEachEventToEveryConsumerInOrderOneAtATime) {
     router.start(events);
     events.push(ended("e1"));
     events.push(UnknownEvent{QStringLiteral("foo.bar"), "{}"});
-    ASSERT_TRUE(eventually([&] { return journal.read().size() == 10; }));
+    ASSERT_TRUE(waitUntil([&] { return journal.read().size() == 10; }));
     EXPECT_EQ(journal.read(), (QStringList{"A<e1", "A>e1", "B<e1", "B>e1", "A<foo.bar", "A>foo.bar", "B<foo.bar",
                                            "B>foo.bar", "C<foo.bar", "C>foo.bar"}));
     EXPECT_EQ(logs.messages(kRouter),
@@ -109,9 +109,9 @@ TEST(EventRouter, AConsumerRemovedAndReleasedWhileAnEventIsInHandStillGetsItAndT
     router.start(events);
     events.push(ended("e1"));
     events.push(ended("e2"));
-    ASSERT_TRUE(eventually([&] { return journal.read().size() == 6; }));
+    ASSERT_TRUE(waitUntil([&] { return journal.read().size() == 6; }));
     EXPECT_EQ(journal.read(), (QStringList{"A<e1", "A>e1", "B<e1", "B>e1", "A<e2", "A>e2"}));
-    EXPECT_TRUE(eventually([&] { return watchB.expired(); }));
+    EXPECT_TRUE(waitUntil([&] { return watchB.expired(); }));
 }
 
 TEST(EventRouter, StartingAgainRoutesOnlyTheNewStreamAndAReleasedRouterDeliversNothing) {
@@ -123,7 +123,7 @@ TEST(EventRouter, StartingAgainRoutesOnlyTheNewStreamAndAReleasedRouterDeliversN
     router->start(second);
     first.push(ended("old"));
     second.push(ended("new"));
-    ASSERT_TRUE(eventually([&] { return journal.read().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return journal.read().size() == 2; }));
     EXPECT_EQ(logs.messages(kRouter), QStringList{"Event router started with 1 consumer(s)."});
 
     router.reset();
@@ -139,7 +139,7 @@ TEST(EventRouter, AStoppedRouterDeliversNothingMoreUntilStartedAgain) {
     AsyncQueue<WSInboundEvent> events;
     router.start(events);
     events.push(ended("e1"));
-    ASSERT_TRUE(eventually([&] { return journal.read().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return journal.read().size() == 2; }));
     router.stop();
     events.push(ended("e2"));
     QThread::msleep(20);
@@ -149,7 +149,7 @@ TEST(EventRouter, AStoppedRouterDeliversNothingMoreUntilStartedAgain) {
     AsyncQueue<WSInboundEvent> next;
     router.start(next);
     next.push(ended("e3"));
-    ASSERT_TRUE(eventually([&] { return journal.read().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return journal.read().size() == 4; }));
     EXPECT_EQ(journal.read().last(), QStringLiteral("A>e3"));
 }
 
@@ -160,6 +160,6 @@ TEST(EventRouter, WithoutConsumersEventsAreTakenAndUnknownOnesStillLogged) {
     router.start(events);
     events.push(ended("e1"));
     events.push(UnknownEvent{QStringLiteral("x.y"), {}});
-    ASSERT_TRUE(eventually([&] { return events.size() == 0 && logs.messages(kRouter).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 0 && logs.messages(kRouter).size() == 2; }));
     EXPECT_EQ(logs.messages(kRouter).last(), QStringLiteral("EventRouter received unknown event type=x.y"));
 }

@@ -1,4 +1,4 @@
-#include "TestHelpers.h"
+#include "WaitUntil.h"
 
 #include "DevBackend.h"
 #include "LiveStreamEndpoint.h"
@@ -61,7 +61,7 @@ StartedCall startCall(dev::DevBackend& backend) {
     request.setRawHeader("Authorization", "Bearer " + dev::DevBackendOptions{}.bearerToken.toUtf8());
     QNetworkReply* reply = network.post(
         request, QByteArray(R"({"consent_attested":true,"post_call_contract":"saved-post-call-analysis-v1"})"));
-    EXPECT_TRUE(eventually([&] { return reply->isFinished(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }, 5000));
     const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
     return {body.value(QLatin1StringView("call_id")).toString(), body.value(QLatin1StringView("session_token")).toString()};
@@ -124,10 +124,10 @@ TEST_F(LiveStreamEndToEnd, FramesGoUpAndScenarioEventsComeBackThroughTheRouter) 
     auto sentEvent = QCoro::waitFor(client->sendClientEvent(QStringLiteral("extend_call"), {}));
     ASSERT_TRUE(sentEvent) << qPrintable(describe(sentEvent.error()));
 
-    ASSERT_TRUE(eventually([&] { return consumer->types.size() == 10; }, 5000)) << qPrintable(consumer->types.join(u','));
+    ASSERT_TRUE(waitUntil([&] { return consumer->types.size() == 10; }, 5000)) << qPrintable(consumer->types.join(u','));
     EXPECT_EQ(consumer->types.first(), QStringLiteral("transcript.delta"));
     EXPECT_EQ(consumer->types.last(), QStringLiteral("call.ended"));
-    ASSERT_TRUE(eventually([&] { return events->isFinished(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return events->isFinished(); }, 5000));
     EXPECT_EQ(client->state(), WSConnectionState::connected());  // a clean close changes no state
 
     const auto& stats = endpoint->stats();
@@ -144,19 +144,19 @@ TEST_F(LiveStreamEndToEnd, OnlyTheIssuedTokenIsAcceptedADropReconnectsAndAConfli
     const StartedCall call = startCall(backend);
     auto refused = QCoro::waitFor(client->connect(call.callID, QStringLiteral("not-the-token")));
     ASSERT_TRUE(refused);
-    ASSERT_TRUE(eventually([&] { return client->state().kind == WSConnectionState::Kind::failed; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return client->state().kind == WSConnectionState::Kind::failed; }, 5000));
     EXPECT_EQ(client->state(), WSConnectionState::failed(WSClientError::unauthorized()));
     EXPECT_EQ(endpoint->stats().unauthorized, 1);
 
     auto states = client->stateStream();
     auto events = QCoro::waitFor(client->connect(call.callID, call.token));
     ASSERT_TRUE(events);
-    ASSERT_TRUE(eventually([&] { return endpoint->stats().connections == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return endpoint->stats().connections == 1; }, 5000));
     // A dropped connection has no close code: the client comes back after a second.
     endpoint->dropAll();
-    ASSERT_TRUE(eventually([&] { return endpoint->stats().connections == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return endpoint->stats().connections == 2; }, 5000));
     endpoint->closeAll(4409);
-    ASSERT_TRUE(eventually([&] { return events->isFinished(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return events->isFinished(); }, 5000));
     EXPECT_EQ(client->state(), WSConnectionState::failed(WSClientError::engineConflict()));
     std::vector<WSConnectionState> seen;
     while (auto state = states.tryNext()) seen.push_back(*state);
@@ -184,7 +184,7 @@ TEST_F(LiveStreamEndToEnd, TheEndpointRefusesFramesThatBreakTheProtocol) {
         QByteArray("[]"),
     };
     for (const QByteArray& f : frames) ASSERT_TRUE(QCoro::waitFor(client->send(f)));
-    ASSERT_TRUE(eventually([&] { return endpoint->stats().rejections.size() == 7; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return endpoint->stats().rejections.size() == 7; }, 5000));
     EXPECT_EQ(endpoint->stats().rejections.join(u'|').toStdString(),
               (QStringList{"audio.chunk: rep sequence does not increase", "audio.chunk: unknown channel",
                            "audio.chunk: payload is not Base64 of 1600 bytes", "client.heartbeat: version is not 1",

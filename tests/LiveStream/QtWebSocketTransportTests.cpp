@@ -1,4 +1,4 @@
-#include "TestHelpers.h"
+#include "WaitUntil.h"
 
 #include "LiveStream/QtWebSocketTransport.h"
 
@@ -132,7 +132,7 @@ TEST(QtWebSocketTask, SendsWaitForTheHandshakeAndOurCloseIsNotThePeers) {
     auto task = transport.webSocketTask(server.url());
     task->resume();
     ASSERT_TRUE(QCoro::waitFor(task->send(WSMessage::ofText(QStringLiteral("one")))));
-    ASSERT_TRUE(eventually([&] { return server.received == QList<QString>{QStringLiteral("one")}; }));
+    ASSERT_TRUE(waitUntil([&] { return server.received == QList<QString>{QStringLiteral("one")}; }));
     task->cancel(1000, {});
     EXPECT_FALSE(receiveWithin(*task));
     EXPECT_EQ(task->closeCode(), 0);

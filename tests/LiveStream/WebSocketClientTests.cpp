@@ -1,6 +1,6 @@
 #include "FakeTransport.h"
 #include "ManualClock.h"
-#include "TestHelpers.h"
+#include "WaitUntil.h"
 
 #include "LiveStream/WebSocketClient.h"
 #include "Printing.h"
@@ -50,7 +50,7 @@ protected:
     }
     // Lets the client's next reconnect delay run out; false when it asked for none.
     bool passNextDelay() {
-        if (!eventually([&] { return clock.pendingSleepers() == 1 || client->state().kind == State::Kind::failed; }))
+        if (!waitUntil([&] { return clock.pendingSleepers() == 1 || client->state().kind == State::Kind::failed; }))
             return false;
         if (clock.pendingSleepers() != 1) return false;
         clock.advance(clock.requestedSleeps().back());
@@ -101,10 +101,10 @@ TEST_F(WebSocketClientTest, TerminalCloseCodesFailAtOnceAndCleanCloseOnlyEndsThe
         drainStates();
         auto events = connect();
         transport->socket(transport->count() - 1)->end(c.code);
-        ASSERT_TRUE(eventually([&] { return events.isFinished(); }));
+        ASSERT_TRUE(waitUntil([&] { return events.isFinished(); }));
         const auto expected = c.error ? std::vector<State>{State::connecting(), State::connected(), State::failed(*c.error)}
                                       : std::vector<State>{State::connecting(), State::connected()};
-        ASSERT_TRUE(eventually([&] { return client->state() == expected.back(); }));
+        ASSERT_TRUE(waitUntil([&] { return client->state() == expected.back(); }));
         EXPECT_EQ(drainStates(), expected);
         const QStringList lines = logs.messages(kClient);
         EXPECT_TRUE(lines.filter(QStringLiteral("reconnect")).isEmpty());
@@ -119,7 +119,7 @@ TEST_F(WebSocketClientTest, RefusedSocketsAreRetriedWithBackoffUntilTheWindowPas
     auto events = connect();
     int delays = 0;
     while (passNextDelay()) ++delays;
-    ASSERT_TRUE(eventually([&] { return events.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return events.isFinished(); }));
 
     std::vector<std::chrono::nanoseconds> expectedSleeps{1s, 2s, 4s, 4s, 4s, 4s, 4s, 4s, 4s};
     EXPECT_EQ(clock.requestedSleeps(), expectedSleeps);
@@ -144,7 +144,7 @@ TEST_F(WebSocketClientTest, ASocketWithTrafficRestartsTheWindowAndTheAttemptCoun
     };
     auto events = connect();
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(passNextDelay());
-    ASSERT_TRUE(eventually([&] { return events.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return events.isFinished(); }));
 
     std::vector<std::chrono::nanoseconds> expectedSleeps{1s, 2s, 4s, 1s};
     EXPECT_EQ(clock.requestedSleeps(), expectedSleeps);
@@ -166,7 +166,7 @@ TEST_F(WebSocketClientTest, EventsOfEverySocketArriveOnOneStreamInOrder) {
     };
     auto events = connect();
     ASSERT_TRUE(passNextDelay());
-    ASSERT_TRUE(eventually([&] { return events.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return events.isFinished(); }));
     QList<int> seconds;
     while (auto event = events.tryNext()) seconds.append(std::get<ClientHeartbeat>(*event).timestamp.time().second());
     EXPECT_EQ(seconds, (QList<int>{0, 10, 1, 11}));
@@ -176,7 +176,7 @@ TEST_F(WebSocketClientTest, EventsOfEverySocketArriveOnOneStreamInOrder) {
 TEST_F(WebSocketClientTest, DisconnectDuringADelayEndsEverythingQuietly) {
     transport->onCreate = [](FakeSocket& socket, std::size_t) { socket.end(0); };
     auto events = connect();
-    ASSERT_TRUE(eventually([&] { return clock.pendingSleepers() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));
     QCoro::waitFor(client->disconnect());
     EXPECT_TRUE(events.isFinished());
     EXPECT_EQ(clock.pendingSleepers(), 0u);
@@ -226,7 +226,7 @@ TEST_F(WebSocketClientTest, SendChecksTheSocketAndTheTextThenSendsOneTextFrame) 
     EXPECT_EQ(sent[1].text, QStringLiteral(R"({"action":"help_request","payload":{},"timestamp":"2026-01-15T09:00:00Z","type":"client.event","version":1})"));
 
     transport->socket(0)->end(0);  // the dropped socket stays current until the next attempt
-    ASSERT_TRUE(eventually([&] { return clock.pendingSleepers() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));
     auto dropped = QCoro::waitFor(client->send("{}"));
     ASSERT_FALSE(dropped);
     EXPECT_EQ(dropped.error(), Error(SocketFailure{QStringLiteral("socket is closed")}));
@@ -249,7 +249,7 @@ TEST_F(WebSocketClientTest, ConnectingAgainLeavesTheEarlierCallBehind) {
     EXPECT_TRUE(first.isFinished());
     EXPECT_EQ(transport->socket(0)->cancelledWith(), 1000);
     transport->socket(1)->deliver(heartbeat(1));
-    ASSERT_TRUE(eventually([&] { return second->size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return second->size() == 1; }));
     EXPECT_EQ(QUrlQuery(transport->socket(1)->url()).queryItemValue(QStringLiteral("token")), QStringLiteral("tok2"));
 }
 

@@ -128,16 +128,6 @@ void CallApp::kill() {
     m_process.reset();
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 double rms(const QByteArray& pcm) {
     const qsizetype samples = pcm.size() / 2;
     if (samples == 0) return 0;

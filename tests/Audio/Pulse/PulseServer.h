@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WaitUntil.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -65,9 +67,6 @@ private:
     QString m_executable;
     std::unique_ptr<QProcess> m_process;
 };
-
-// Waits up to `timeoutMs`, processing events, until `condition` holds.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 // RMS of s16le PCM, 0 to 1.
 double rms(const QByteArray& pcm);
