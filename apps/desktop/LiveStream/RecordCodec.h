@@ -47,7 +47,9 @@ struct ValueCodec;
 namespace detail {
 
 template <typename T>
-struct IsOptional : std::false_type {};
+struct IsOptional : std::false_type {
+    using Inner = T;  // the value type a field holds, optional or not
+};
 template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {
     using Inner = T;
@@ -188,35 +190,24 @@ QString readFailure(QLatin1StringView key, const QString& inner) {
 
 template <typename R, typename M>
 bool decodeField(const QJsonObject& object, const RecordField<R, M>& f, R& record, QString& reason) {
+    using Codec = ValueCodec<typename IsOptional<M>::Inner>;
     const QJsonValue v = object.value(f.key);
-    const bool absent = v.isUndefined() || v.isNull();
-    if constexpr (IsOptional<M>::value) {
-        using Codec = ValueCodec<typename IsOptional<M>::Inner>;
-        if (absent) {
+    if (v.isUndefined() || v.isNull()) {
+        if constexpr (IsOptional<M>::value) {
             record.*(f.member) = std::nullopt;
             return true;
-        }
-        auto value = Codec::read(v);
-        if (!value) {
-            reason = readFailure<Codec>(f.key, value.error());
-            return false;
-        }
-        record.*(f.member) = std::move(*value);
-        return true;
-    } else {
-        using Codec = ValueCodec<M>;
-        if (absent) {
+        } else {
             reason = keyReason(f.key, QStringLiteral("missing %1").arg(Codec::name));
             return false;
         }
-        auto value = Codec::read(v);
-        if (!value) {
-            reason = readFailure<Codec>(f.key, value.error());
-            return false;
-        }
-        record.*(f.member) = std::move(*value);
-        return true;
     }
+    auto value = Codec::read(v);
+    if (!value) {
+        reason = readFailure<Codec>(f.key, value.error());
+        return false;
+    }
+    record.*(f.member) = std::move(*value);
+    return true;
 }
 
 template <typename R, typename M>
