@@ -153,10 +153,10 @@ QCoro::Task<FrameCounts> consume(TaggedAudioFrameStream stream, Clock::time_poin
     while (Clock::now() < until) {
         std::optional<TaggedAudioFrame> frame = co_await stream.next();
         if (!frame) break;
-        FrameCounts::Channel& channel = frame->channel == AudioChannel::rep ? frames.rep : frames.customer;
+        FrameCounts::Channel& channel = frame->channel == AudioChannel::Rep ? frames.rep : frames.customer;
         if (channel.frames++ == 0) channel.first = Clock::now();
         frames.end = Clock::now();
-        OnsetTimes* onsets = frame->channel == AudioChannel::rep ? rep : customer;
+        OnsetTimes* onsets = frame->channel == AudioChannel::Rep ? rep : customer;
         if (onsets) onsets->feedPcm16(frame->payload);
     }
     co_return frames;

@@ -58,7 +58,7 @@ void BM_DecodeAndRoute(benchmark::State& state) {
 BENCHMARK(BM_DecodeAndRoute)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncodeAudioChunk(benchmark::State& state) {
-    TaggedAudioFrame frame{AudioChannel::customer, 1, QDateTime::currentDateTimeUtc(), QByteArray(1600, '\x11')};
+    TaggedAudioFrame frame{AudioChannel::Customer, 1, QDateTime::currentDateTimeUtc(), QByteArray(1600, '\x11')};
     for (auto _ : state) {
         benchmark::DoNotOptimize(encodeAudioChunk(frame));
         ++frame.sequence;

@@ -51,7 +51,7 @@ struct PipelineRig {
 
     // Pushes one frame and waits until the pipeline has handed it on.
     TaggedAudioFrame push(AudioChannel channel, qint16 amplitude) {
-        const auto& capture = channel == AudioChannel::rep ? mic : system;
+        const auto& capture = channel == AudioChannel::Rep ? mic : system;
         capture->stream().push(AudioFrame{channel, constantPcm(amplitude), clock.now()});
         std::optional<TaggedAudioFrame> frame;
         EXPECT_TRUE(waitUntil([&] { return (frame = output.tryNext()).has_value(); }));
@@ -61,8 +61,8 @@ struct PipelineRig {
     // One customer frame at `amplitude` and one rep frame per second, `seconds` times.
     void feedSeconds(int seconds, qint16 amplitude) {
         for (int i = 0; i < seconds; ++i) {
-            push(AudioChannel::customer, amplitude);
-            push(AudioChannel::rep, 900);
+            push(AudioChannel::Customer, amplitude);
+            push(AudioChannel::Rep, 900);
             clock.advance(1s);
         }
     }
@@ -123,30 +123,30 @@ TEST(AudioPipeline, TagsFramesPerChannelAndSilencesRepWhileTheCustomerSpeaks) {
     rig.start(QList<qint32>{77});
     EXPECT_EQ(rig.system->startedWith(), QList<qint32>{77});
 
-    const TaggedAudioFrame rep1 = rig.push(AudioChannel::rep, 900);
+    const TaggedAudioFrame rep1 = rig.push(AudioChannel::Rep, 900);
     EXPECT_EQ(rep1.sequence, 1u);
     EXPECT_EQ(rep1.payload, constantPcm(900));
     const QDateTime capturedAt = rig.clock.now();
-    const TaggedAudioFrame customer1 = rig.push(AudioChannel::customer, kLoud);
-    EXPECT_EQ(customer1, (TaggedAudioFrame{AudioChannel::customer, 1, capturedAt, constantPcm(kLoud)}));
+    const TaggedAudioFrame customer1 = rig.push(AudioChannel::Customer, kLoud);
+    EXPECT_EQ(customer1, (TaggedAudioFrame{AudioChannel::Customer, 1, capturedAt, constantPcm(kLoud)}));
     rig.clock.advance(50ms);
-    const TaggedAudioFrame rep2 = rig.push(AudioChannel::rep, 900);  // gate open: silenced
-    EXPECT_EQ(rep2, (TaggedAudioFrame{AudioChannel::rep, 2, capturedAt.addMSecs(50), QByteArray(1600, '\0')}));
-    EXPECT_EQ(rig.push(AudioChannel::customer, 0).sequence, 2u);
+    const TaggedAudioFrame rep2 = rig.push(AudioChannel::Rep, 900);  // gate open: silenced
+    EXPECT_EQ(rep2, (TaggedAudioFrame{AudioChannel::Rep, 2, capturedAt.addMSecs(50), QByteArray(1600, '\0')}));
+    EXPECT_EQ(rig.push(AudioChannel::Customer, 0).sequence, 2u);
 
     // A new run numbers from 1 again.
     QCoro::waitFor(rig.pipeline->stop());
     EXPECT_TRUE(rig.output.isFinished());
     rig.start(std::nullopt);
-    EXPECT_EQ(rig.push(AudioChannel::rep, 900).sequence, 1u);
+    EXPECT_EQ(rig.push(AudioChannel::Rep, 900).sequence, 1u);
     EXPECT_TRUE(rig.logs.contains("audio-pipeline", LogLevel::Info, "Audio pipeline started ([77])"));
 }
 
 TEST(AudioPipeline, PassthroughKeepsRepAudio) {
     PipelineRig rig(true);
     rig.start(QList<qint32>{77});
-    rig.push(AudioChannel::customer, kLoud);
-    EXPECT_EQ(rig.push(AudioChannel::rep, 900).payload, constantPcm(900));
+    rig.push(AudioChannel::Customer, kLoud);
+    EXPECT_EQ(rig.push(AudioChannel::Rep, 900).payload, constantPcm(900));
 }
 
 TEST(AudioPipeline, MicOnlyRunEndsWithTheMicrophoneAndNeverWatchesTheCustomer) {
@@ -205,9 +205,9 @@ TEST(AudioPipeline, WatchdogsFireOnlyAfterMoreThanFiveSeconds) {
     PipelineRig rig;
     rig.start(QList<qint32>{77});
     rig.clock.advance(4999ms);  // still inside the first interval
-    rig.push(AudioChannel::rep, 900);
+    rig.push(AudioChannel::Rep, 900);
     rig.clock.advance(1ms);
-    rig.push(AudioChannel::customer, 900);  // at 5.000 s
+    rig.push(AudioChannel::Customer, 900);  // at 5.000 s
 
     rig.tickWatchdog();  // to 10.0: rep 5.001 s old, customer exactly 5.0 s
     EXPECT_EQ(rig.repLost.count(), 1);
@@ -233,10 +233,10 @@ TEST(AudioPipeline, WithoutAnyFramesTheFirstCheckFiresBothWatchdogsThenRepRecove
     EXPECT_EQ(rig.repLost.count(), 1);
     EXPECT_EQ(rig.customerLost.count(), 1);
 
-    rig.push(AudioChannel::rep, 900);
-    rig.push(AudioChannel::rep, 900);
+    rig.push(AudioChannel::Rep, 900);
+    rig.push(AudioChannel::Rep, 900);
     EXPECT_EQ(rig.repRecovered.count(), 1);
-    rig.push(AudioChannel::customer, 900);  // resumed customer frames do not re-arm its watchdog
+    rig.push(AudioChannel::Customer, 900);  // resumed customer frames do not re-arm its watchdog
     rig.tickWatchdog();
     rig.tickWatchdog();
     EXPECT_EQ(rig.repLost.count(), 2);
@@ -340,7 +340,7 @@ TEST(AudioPipeline, StopDuringTheBackOffSleepAttemptsNoRestart) {
         nullptr, nullptr);
     rig.pipeline->setSupervisor(supervisor);
     rig.start(QList<qint32>{77});
-    EXPECT_EQ(supervisor->currentState(), CaptureSupervisor::State::running);
+    EXPECT_EQ(supervisor->currentState(), CaptureSupervisor::State::Running);
 
     auto starvation = rig.pipeline->notifyBackendStarvation(true);
     ASSERT_TRUE(waitUntil([&] { return rig.supervisorClock.pendingSleepers() == 1; }));
@@ -348,7 +348,7 @@ TEST(AudioPipeline, StopDuringTheBackOffSleepAttemptsNoRestart) {
     QCoro::waitFor(std::move(starvation));
     rig.supervisorClock.advance(10s);
     settle();
-    EXPECT_EQ(supervisor->currentState(), CaptureSupervisor::State::idle);
+    EXPECT_EQ(supervisor->currentState(), CaptureSupervisor::State::Idle);
     EXPECT_TRUE(rig.system->restartCalls().isEmpty());
 }
 
@@ -356,7 +356,7 @@ TEST(AudioPipeline, WithBothCapturesTheOutputEndsWhenBothStreamsHaveEnded) {
     PipelineRig rig;
     rig.start(QList<qint32>{77});
     rig.mic->stream().finish();
-    rig.push(AudioChannel::customer, 900);  // still handed on
+    rig.push(AudioChannel::Customer, 900);  // still handed on
     EXPECT_TRUE(rig.pipeline->isRunning());
     EXPECT_FALSE(rig.output.isFinished());
     rig.system->stream().finish();
@@ -368,13 +368,13 @@ TEST(AudioPipeline, SilentZerosRestartTheCaptureAndTheRestartRearmsTheDetector) 
     rig.pipeline->setCaptureTarget(CaptureTarget(77));
     rig.start(QList<qint32>{77});
     rig.feedSeconds(8, kQuiet);                // 0 … 7 s
-    rig.push(AudioChannel::customer, kQuiet);  // 8 s: fires and asks for a restart
+    rig.push(AudioChannel::Customer, kQuiet);  // 8 s: fires and asks for a restart
     EXPECT_EQ(rig.silentZerosReports(), 1);
     ASSERT_TRUE(waitUntil([&] { return rig.supervisorClock.requestedSleeps().size() == 1; }));
-    rig.push(AudioChannel::rep, 900);  // the restart-requested observer ran before this frame
+    rig.push(AudioChannel::Rep, 900);  // the restart-requested observer ran before this frame
     rig.elapseSupervisorWait(1, 500ms);
     ASSERT_TRUE(waitUntil([&] { return rig.supervisorClock.requestedSleeps().size() == 2; }));  // restart done
-    rig.push(AudioChannel::rep, 900);  // and so did the restart-completed observer, still at 8 s
+    rig.push(AudioChannel::Rep, 900);  // and so did the restart-completed observer, still at 8 s
     EXPECT_EQ(rig.system->restartCalls(), QList<QList<qint32>>{{901}});
     EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Error, "Restart trigger fired: silentZeros"));
 
@@ -382,6 +382,6 @@ TEST(AudioPipeline, SilentZerosRestartTheCaptureAndTheRestartRearmsTheDetector) 
     rig.clock.advance(1s);
     rig.feedSeconds(7, kQuiet);
     EXPECT_EQ(rig.silentZerosReports(), 1);
-    rig.push(AudioChannel::customer, kQuiet);
+    rig.push(AudioChannel::Customer, kQuiet);
     EXPECT_EQ(rig.silentZerosReports(), 2);
 }

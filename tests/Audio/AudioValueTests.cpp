@@ -11,28 +11,28 @@ using namespace tx;
 using tx::test::constantPcm;
 
 TEST(AudioChannel, OnlyExactLowerCaseRawValuesMakeAChannel) {
-    EXPECT_EQ(audioChannelFromRawValue("rep"), AudioChannel::rep);
-    EXPECT_EQ(audioChannelFromRawValue("customer"), AudioChannel::customer);
+    EXPECT_EQ(audioChannelFromRawValue("rep"), AudioChannel::Rep);
+    EXPECT_EQ(audioChannelFromRawValue("customer"), AudioChannel::Customer);
     for (const char* raw : {"Rep", "REP", "Customer", "CUSTOMER", "", " rep"})
         EXPECT_EQ(audioChannelFromRawValue(raw), std::nullopt) << raw;
-    EXPECT_EQ(rawValue(AudioChannel::customer), "customer");
+    EXPECT_EQ(rawValue(AudioChannel::Customer), "customer");
 }
 
 TEST(AudioChannel, JsonIsTheBareRawValue) {
-    EXPECT_EQ(toJson(AudioChannel::rep), QJsonValue("rep"));
-    EXPECT_EQ(audioChannelFromJson(QJsonValue("customer")), AudioChannel::customer);
+    EXPECT_EQ(toJson(AudioChannel::Rep), QJsonValue("rep"));
+    EXPECT_EQ(audioChannelFromJson(QJsonValue("customer")), AudioChannel::Customer);
     EXPECT_EQ(audioChannelFromJson(QJsonValue("speaker")), std::nullopt);
     EXPECT_EQ(audioChannelFromJson(QJsonValue(1)), std::nullopt);
 }
 
 TEST(AudioFrame, CaptureTimeTakesPartInEquality) {
     const QDateTime t0 = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-    const AudioFrame a{AudioChannel::rep, constantPcm(5), t0};
-    EXPECT_EQ(a, (AudioFrame{AudioChannel::rep, constantPcm(5), t0}));
-    EXPECT_NE(a, (AudioFrame{AudioChannel::rep, constantPcm(5), t0.addMSecs(50)}));
-    EXPECT_NE(a, (AudioFrame{AudioChannel::customer, constantPcm(5), t0}));
-    const TaggedAudioFrame tagged{AudioChannel::rep, 1, t0, a.pcm};
-    EXPECT_NE(tagged, (TaggedAudioFrame{AudioChannel::rep, 2, t0, a.pcm}));
+    const AudioFrame a{AudioChannel::Rep, constantPcm(5), t0};
+    EXPECT_EQ(a, (AudioFrame{AudioChannel::Rep, constantPcm(5), t0}));
+    EXPECT_NE(a, (AudioFrame{AudioChannel::Rep, constantPcm(5), t0.addMSecs(50)}));
+    EXPECT_NE(a, (AudioFrame{AudioChannel::Customer, constantPcm(5), t0}));
+    const TaggedAudioFrame tagged{AudioChannel::Rep, 1, t0, a.pcm};
+    EXPECT_NE(tagged, (TaggedAudioFrame{AudioChannel::Rep, 2, t0, a.pcm}));
 }
 
 TEST(CaptureTarget, EmptyOrAbsentProcessListBecomesTheOriginalPID) {
@@ -44,19 +44,19 @@ TEST(CaptureTarget, EmptyOrAbsentProcessListBecomesTheOriginalPID) {
 }
 
 TEST(CaptureTarget, TriggersAndSupervisorStatesRoundTripTheirRawValues) {
-    for (auto trigger : {RestartTrigger::silentZeros, RestartTrigger::arrivalTimeout, RestartTrigger::routeChanged,
-                         RestartTrigger::backendStarvation, RestartTrigger::ioProcStall})
+    for (auto trigger : {RestartTrigger::SilentZeros, RestartTrigger::ArrivalTimeout, RestartTrigger::RouteChanged,
+                         RestartTrigger::BackendStarvation, RestartTrigger::IoProcStall})
         EXPECT_EQ(restartTriggerFromRawValue(rawValue(trigger)), trigger);
-    EXPECT_EQ(rawValue(RestartTrigger::backendStarvation), "backendStarvation");
+    EXPECT_EQ(rawValue(RestartTrigger::BackendStarvation), "backendStarvation");
     EXPECT_EQ(restartTriggerFromRawValue("routechanged"), std::nullopt);
-    EXPECT_EQ(rawValue(CaptureSupervisor::State::permanentlyFailed), "permanentlyFailed");
-    EXPECT_EQ(supervisorStateFromRawValue("backingOff"), CaptureSupervisor::State::backingOff);
+    EXPECT_EQ(rawValue(CaptureSupervisor::State::PermanentlyFailed), "permanentlyFailed");
+    EXPECT_EQ(supervisorStateFromRawValue("backingOff"), CaptureSupervisor::State::BackingOff);
     EXPECT_EQ(supervisorStateFromRawValue("BackingOff"), std::nullopt);
 }
 
 TEST(CaptureErrors, DescriptionsNameKindAndPayload) {
     EXPECT_EQ(describe(SystemAudioCaptureError::processNotFound(-1)), "SystemAudioCaptureError.processNotFound(pid: -1)");
-    EXPECT_EQ(describe(SystemAudioCaptureError::withStatus(SystemAudioCaptureError::Kind::deviceStartFailed, 7)),
+    EXPECT_EQ(describe(SystemAudioCaptureError::withStatus(SystemAudioCaptureError::Kind::DeviceStartFailed, 7)),
               "SystemAudioCaptureError.deviceStartFailed(status: 7)");
     EXPECT_EQ(describe(MicPermissionDeniedError{}), "MicPermissionDeniedError");
 }
@@ -65,7 +65,7 @@ TEST(CaptureErrors, DescriptionsNameKindAndPayload) {
 
 namespace {
 AudioFrame customerFrame(float level) {
-    return {AudioChannel::customer, constantPcm(static_cast<qint16>(std::lround(level * 32767))), {}};
+    return {AudioChannel::Customer, constantPcm(static_cast<qint16>(std::lround(level * 32767))), {}};
 }
 }  // namespace
 
@@ -111,8 +111,8 @@ TEST(ChannelGate, SuppressedRepFrameKeepsChannelAndTimeWithExactlyOneFrameOfZero
     ChannelGate gate;
     gate.feedCustomerFrame(customerFrame(0.5f));
     const QDateTime t = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-    const AudioFrame out = gate.processRepFrame({AudioChannel::rep, constantPcm(900, 640), t});
-    EXPECT_EQ(out, (AudioFrame{AudioChannel::rep, QByteArray(1600, '\0'), t}));
+    const AudioFrame out = gate.processRepFrame({AudioChannel::Rep, constantPcm(900, 640), t});
+    EXPECT_EQ(out, (AudioFrame{AudioChannel::Rep, QByteArray(1600, '\0'), t}));
 
     gate.reset();
     EXPECT_FALSE(gate.isSuppressing());
@@ -123,6 +123,6 @@ TEST(ChannelGate, PassthroughFollowsTheLevelButNeverSilences) {
     gate.feedCustomerFrame(customerFrame(0.5f));
     EXPECT_TRUE(gate.isActive());
     EXPECT_FALSE(gate.isSuppressing());
-    const AudioFrame rep{AudioChannel::rep, constantPcm(900), {}};
+    const AudioFrame rep{AudioChannel::Rep, constantPcm(900), {}};
     EXPECT_EQ(gate.processRepFrame(rep), rep);
 }

@@ -71,13 +71,13 @@ TEST(CaptureSupervisor, FiveFailedRestartsWalkTheLadderThenGiveUp) {
         Rig rig({}, bound);  // the resolver finds nothing: the target's own PIDs are used
         rig.capture->scriptRestarts({false, false, false, false, false});
 
-        auto task = rig.supervisor->requestRestart(RestartTrigger::arrivalTimeout);
+        auto task = rig.supervisor->requestRestart(RestartTrigger::ArrivalTimeout);
         for (double delay : delays) rig.elapse(delay);
         QCoro::waitFor(std::move(task));
 
         ASSERT_EQ(rig.backoffs().size(), 5u);
         for (std::size_t i = 0; i < delays.size(); ++i) EXPECT_NEAR(rig.backoffs()[i], delays[i], 1e-6);
-        EXPECT_EQ(rig.supervisor->currentState(), State::permanentlyFailed);
+        EXPECT_EQ(rig.supervisor->currentState(), State::PermanentlyFailed);
         EXPECT_EQ(rig.recovering.count(), 5);
         EXPECT_EQ(rig.requested.count(), 5);
         EXPECT_EQ(rig.recovered.count(), 0);
@@ -100,13 +100,13 @@ TEST(CaptureSupervisor, TriggersDuringARestartCauseExactlyOneMoreAttemptOnTheNex
     Rig rig;
     auto hold = std::make_shared<Hold>();
     rig.capture->holdNextRestart(hold);
-    auto first = rig.supervisor->requestRestart(RestartTrigger::silentZeros);
+    auto first = rig.supervisor->requestRestart(RestartTrigger::SilentZeros);
     rig.elapse(0.5);
     ASSERT_TRUE(waitUntil([&] { return rig.capture->restartCalls().size() == 1; }));
-    EXPECT_EQ(rig.supervisor->currentState(), State::restarting);
+    EXPECT_EQ(rig.supervisor->currentState(), State::Restarting);
 
-    QCoro::waitFor(rig.supervisor->requestRestart(RestartTrigger::arrivalTimeout));  // coalesced: returns at once
-    QCoro::waitFor(rig.supervisor->requestRestart(RestartTrigger::backendStarvation));
+    QCoro::waitFor(rig.supervisor->requestRestart(RestartTrigger::ArrivalTimeout));  // coalesced: returns at once
+    QCoro::waitFor(rig.supervisor->requestRestart(RestartTrigger::BackendStarvation));
     hold->release();
     rig.elapse(1.0);
     QCoro::waitFor(std::move(first));
@@ -115,7 +115,7 @@ TEST(CaptureSupervisor, TriggersDuringARestartCauseExactlyOneMoreAttemptOnTheNex
     EXPECT_EQ(rig.backoffs(), (std::vector<double>{0.5, 1.0}));
     EXPECT_EQ(rig.recovered.count(), 2);
     EXPECT_EQ(rig.completed.count(), 2);
-    EXPECT_EQ(rig.supervisor->currentState(), State::degraded);
+    EXPECT_EQ(rig.supervisor->currentState(), State::Degraded);
     EXPECT_EQ(rig.supervisor->currentAttemptIndex(), 2);
     EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Info,
                                   "Restart trigger arrivalTimeout coalesced into in-flight restart."));
@@ -125,10 +125,10 @@ TEST(CaptureSupervisor, TriggersDuringARestartCauseExactlyOneMoreAttemptOnTheNex
 
 TEST(CaptureSupervisor, TenStableSecondsResetTheLadder) {
     Rig rig;
-    auto first = rig.supervisor->requestRestart(RestartTrigger::arrivalTimeout);
+    auto first = rig.supervisor->requestRestart(RestartTrigger::ArrivalTimeout);
     rig.elapse(0.5);
     QCoro::waitFor(std::move(first));
-    auto second = rig.supervisor->requestRestart(RestartTrigger::arrivalTimeout);  // within 10 s: second rung
+    auto second = rig.supervisor->requestRestart(RestartTrigger::ArrivalTimeout);  // within 10 s: second rung
     rig.elapse(1.0);
     QCoro::waitFor(std::move(second));
     EXPECT_EQ(rig.supervisor->currentAttemptIndex(), 2);
@@ -138,44 +138,44 @@ TEST(CaptureSupervisor, TenStableSecondsResetTheLadder) {
         return rig.logs.contains("capture-supervisor", LogLevel::Info,
                                  "Capture channel stable for 10.000000s — attempt counter reset.");
     }));
-    EXPECT_EQ(rig.supervisor->currentState(), State::running);
+    EXPECT_EQ(rig.supervisor->currentState(), State::Running);
     EXPECT_EQ(rig.supervisor->currentAttemptIndex(), 0);
-    auto third = rig.supervisor->requestRestart(RestartTrigger::silentZeros);
+    auto third = rig.supervisor->requestRestart(RestartTrigger::SilentZeros);
     rig.elapse(0.5);
     QCoro::waitFor(std::move(third));
     EXPECT_EQ(rig.backoffs(), (std::vector<double>{0.5, 1.0, 0.5}));
 
     // The stability reset also forgets the route recoveries used.
-    auto route = rig.supervisor->requestRestart(RestartTrigger::routeChanged);
+    auto route = rig.supervisor->requestRestart(RestartTrigger::RouteChanged);
     rig.elapse(0.5);
     QCoro::waitFor(std::move(route));
     EXPECT_EQ(rig.supervisor->currentRouteRecoveryCount(), 1);
     rig.clock.advance(std::chrono::seconds(10));
     EXPECT_TRUE(waitUntil([&] { return rig.supervisor->currentRouteRecoveryCount() == 0; }));
-    EXPECT_EQ(rig.supervisor->currentState(), State::running);
+    EXPECT_EQ(rig.supervisor->currentState(), State::Running);
 }
 
 TEST(CaptureSupervisor, FiveQuickSuccessesExhaustTheLadderToo) {
     Rig rig;
     for (double rung : CaptureSupervisor::backoffLadder) {
-        auto task = rig.supervisor->requestRestart(RestartTrigger::arrivalTimeout);
+        auto task = rig.supervisor->requestRestart(RestartTrigger::ArrivalTimeout);
         rig.elapse(rung);
         QCoro::waitFor(std::move(task));
     }
-    QCoro::waitFor(rig.supervisor->requestRestart(RestartTrigger::arrivalTimeout));
-    EXPECT_EQ(rig.supervisor->currentState(), State::permanentlyFailed);
+    QCoro::waitFor(rig.supervisor->requestRestart(RestartTrigger::ArrivalTimeout));
+    EXPECT_EQ(rig.supervisor->currentState(), State::PermanentlyFailed);
     EXPECT_EQ(rig.capture->restartCalls().size(), 5);
     EXPECT_EQ(rig.permanentlyFailed.count(), 1);
 }
 
 TEST(CaptureSupervisor, RouteChangesResetTheLadderAndRecoverBoundedlyFromGivingUp) {
     Rig rig;
-    auto task = rig.supervisor->requestRestart(RestartTrigger::routeChanged);  // attempt 0: nothing to reset
+    auto task = rig.supervisor->requestRestart(RestartTrigger::RouteChanged);  // attempt 0: nothing to reset
     rig.elapse(0.5);
     QCoro::waitFor(std::move(task));
     EXPECT_EQ(rig.supervisor->currentRouteRecoveryCount(), 0);
 
-    task = rig.supervisor->requestRestart(RestartTrigger::routeChanged);  // attempt 1: back to the first rung
+    task = rig.supervisor->requestRestart(RestartTrigger::RouteChanged);  // attempt 1: back to the first rung
     rig.elapse(0.5);
     QCoro::waitFor(std::move(task));
     EXPECT_EQ(rig.supervisor->currentRouteRecoveryCount(), 1);
@@ -188,26 +188,26 @@ TEST(CaptureSupervisor, RouteChangesResetTheLadderAndRecoverBoundedlyFromGivingU
 
     // Give up, then: three route changes each get a fresh ladder, a fourth does not.
     rig.capture->scriptRestarts(std::deque<bool>(20, false));
-    task = rig.supervisor->requestRestart(RestartTrigger::arrivalTimeout);
+    task = rig.supervisor->requestRestart(RestartTrigger::ArrivalTimeout);
     for (double rung : CaptureSupervisor::backoffLadder) rig.elapse(rung);
     QCoro::waitFor(std::move(task));
-    ASSERT_EQ(rig.supervisor->currentState(), State::permanentlyFailed);
-    for (auto ignored : {RestartTrigger::silentZeros, RestartTrigger::arrivalTimeout, RestartTrigger::backendStarvation})
+    ASSERT_EQ(rig.supervisor->currentState(), State::PermanentlyFailed);
+    for (auto ignored : {RestartTrigger::SilentZeros, RestartTrigger::ArrivalTimeout, RestartTrigger::BackendStarvation})
         QCoro::waitFor(rig.supervisor->requestRestart(ignored));
     EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Debug,
                                   "Restart trigger silentZeros ignored — permanently failed (mic-only)."));
     for (int recovery = 1; recovery <= 3; ++recovery) {
-        task = rig.supervisor->requestRestart(RestartTrigger::routeChanged);
+        task = rig.supervisor->requestRestart(RestartTrigger::RouteChanged);
         for (double rung : CaptureSupervisor::backoffLadder) rig.elapse(rung);
         QCoro::waitFor(std::move(task));
         EXPECT_EQ(rig.supervisor->currentRouteRecoveryCount(), recovery);
-        EXPECT_EQ(rig.supervisor->currentState(), State::permanentlyFailed);
+        EXPECT_EQ(rig.supervisor->currentState(), State::PermanentlyFailed);
     }
     EXPECT_TRUE(rig.logs.contains(
         "capture-supervisor", LogLevel::Error,
         "Route change after permanent failure — attempting bounded recovery (3/3)."));
     const auto restarts = rig.capture->restartCalls().size();
-    QCoro::waitFor(rig.supervisor->requestRestart(RestartTrigger::routeChanged));
+    QCoro::waitFor(rig.supervisor->requestRestart(RestartTrigger::RouteChanged));
     EXPECT_EQ(rig.capture->restartCalls().size(), restarts);
     EXPECT_EQ(restarts, 2 + 5 * 4);
     EXPECT_EQ(rig.permanentlyFailed.count(), 4);
@@ -215,16 +215,16 @@ TEST(CaptureSupervisor, RouteChangesResetTheLadderAndRecoverBoundedlyFromGivingU
 
 TEST(CaptureSupervisor, ShutdownDuringTheBackOffSleepEndsEverything) {
     Rig rig;
-    auto task = rig.supervisor->requestRestart(RestartTrigger::arrivalTimeout);
+    auto task = rig.supervisor->requestRestart(RestartTrigger::ArrivalTimeout);
     ASSERT_TRUE(waitUntil([&] { return rig.clock.pendingSleepers() == 1; }));
     QCoro::waitFor(rig.supervisor->shutdown());
     QCoro::waitFor(std::move(task));  // the sleep woke and the loop exited
     rig.clock.advance(std::chrono::seconds(30));
-    QCoro::waitFor(rig.supervisor->requestRestart(RestartTrigger::routeChanged));
+    QCoro::waitFor(rig.supervisor->requestRestart(RestartTrigger::RouteChanged));
     QCoro::waitFor(rig.supervisor->markRunning());
     settle();
 
-    EXPECT_EQ(rig.supervisor->currentState(), State::idle);
+    EXPECT_EQ(rig.supervisor->currentState(), State::Idle);
     EXPECT_TRUE(rig.capture->restartCalls().isEmpty());
     EXPECT_EQ(rig.recovering.count(), 1);
     EXPECT_EQ(rig.recovered.count(), 0);
@@ -235,14 +235,14 @@ TEST(CaptureSupervisor, ARestartThatCompletesAfterShutdownReportsNothing) {
     Rig rig;
     auto hold = std::make_shared<Hold>();
     rig.capture->holdNextRestart(hold);
-    auto task = rig.supervisor->requestRestart(RestartTrigger::arrivalTimeout);
+    auto task = rig.supervisor->requestRestart(RestartTrigger::ArrivalTimeout);
     rig.elapse(0.5);
     ASSERT_TRUE(waitUntil([&] { return rig.capture->restartCalls().size() == 1; }));
     QCoro::waitFor(rig.supervisor->shutdown());
     hold->release();
     QCoro::waitFor(std::move(task));
 
-    EXPECT_EQ(rig.supervisor->currentState(), State::idle);
+    EXPECT_EQ(rig.supervisor->currentState(), State::Idle);
     EXPECT_EQ(rig.recovered.count(), 0);
     EXPECT_EQ(rig.completed.count(), 0);
     EXPECT_EQ(rig.clock.pendingSleepers(), 0u);  // no stability reset scheduled

@@ -21,7 +21,7 @@ std::vector<AudioFrame> drain(const AudioFrameStream& stream) {
     return frames;
 }
 
-const PcmFormat kMono16k{16000, 1, SampleFormat::int16};
+const PcmFormat kMono16k{16000, 1, SampleFormat::Int16};
 
 }  // namespace
 
@@ -29,7 +29,7 @@ TEST(FramePacker, LeftoverBytesKeepFramesExactly50msApartWhateverTheClockSays) {
     ManualClock clock;
     const QDateTime t0 = clock.now();
     AudioFrameStream stream;
-    auto packer = FramePacker::create(kMono16k, AudioChannel::customer, stream, clock.wallClock());
+    auto packer = FramePacker::create(kMono16k, AudioChannel::Customer, stream, clock.wallClock());
     ASSERT_TRUE(packer);
     const std::vector<qint16> buffer(341, 1000);  // 682 bytes per conversion
 
@@ -42,7 +42,7 @@ TEST(FramePacker, LeftoverBytesKeepFramesExactly50msApartWhateverTheClockSays) {
     auto frames = drain(stream);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].capturedAt, t0);
-    EXPECT_EQ(frames[0].channel, AudioChannel::customer);
+    EXPECT_EQ(frames[0].channel, AudioChannel::Customer);
     EXPECT_EQ(frames[0].pcm.size(), 1600);
 
     for (int i = 0; i < 30; ++i) {
@@ -59,7 +59,7 @@ TEST(FramePacker, LeftoverBytesKeepFramesExactly50msApartWhateverTheClockSays) {
 TEST(FramePacker, WholeFrameBuffersAreEachStampedFromTheClock) {
     ManualClock clock;
     AudioFrameStream stream;
-    auto packer = FramePacker::create(kMono16k, AudioChannel::rep, stream, clock.wallClock());
+    auto packer = FramePacker::create(kMono16k, AudioChannel::Rep, stream, clock.wallClock());
     const std::vector<qint16> buffer(800, -2000);
     std::vector<QDateTime> expected;
     for (int i = 0; i < 3; ++i) {
@@ -74,7 +74,7 @@ TEST(FramePacker, WholeFrameBuffersAreEachStampedFromTheClock) {
 
 TEST(FramePacker, FinishDiscardsThePartialFrameAndLaterBuffersAreIgnored) {
     AudioFrameStream stream;
-    auto packer = FramePacker::create(kMono16k, AudioChannel::rep, stream);
+    auto packer = FramePacker::create(kMono16k, AudioChannel::Rep, stream);
     const std::vector<qint16> buffer(799, 300);  // 1598 bytes: one sample short of a frame
     packer->consume(buffer.data(), 799);
     packer->finish();
@@ -91,7 +91,7 @@ TEST(FramePacker, FinishDiscardsThePartialFrameAndLaterBuffersAreIgnored) {
 TEST(FramePacker, DropsAreCountedAndLoggedAtTheFirstAndEveryHundredth) {
     LogCapture logs;
     AudioFrameStream stream;
-    auto packer = FramePacker::create(kMono16k, AudioChannel::rep, stream);
+    auto packer = FramePacker::create(kMono16k, AudioChannel::Rep, stream);
     const qint16 none = 0;
     for (int i = 0; i < 200; ++i) packer->consume(&none, 0);  // converts to nothing
     EXPECT_EQ(packer->droppedBufferCount(), 200);
@@ -107,24 +107,24 @@ TEST(FramePacker, DropsAreCountedAndLoggedAtTheFirstAndEveryHundredth) {
 TEST(FramePacker, FormatsWithoutAConverterGiveNoPacker) {
     AudioFrameStream stream;
     const std::vector<PcmFormat> unsupported{
-        {0, 1, SampleFormat::float32},   {-48000, 2, SampleFormat::float32}, {std::nan(""), 1, SampleFormat::int16},
-        {INFINITY, 1, SampleFormat::int16}, {48000, 0, SampleFormat::float32}, {48000, -2, SampleFormat::int32}};
-    for (const auto& format : unsupported) EXPECT_EQ(FramePacker::create(format, AudioChannel::rep, stream), nullptr);
+        {0, 1, SampleFormat::Float32},   {-48000, 2, SampleFormat::Float32}, {std::nan(""), 1, SampleFormat::Int16},
+        {INFINITY, 1, SampleFormat::Int16}, {48000, 0, SampleFormat::Float32}, {48000, -2, SampleFormat::Int32}};
+    for (const auto& format : unsupported) EXPECT_EQ(FramePacker::create(format, AudioChannel::Rep, stream), nullptr);
     EXPECT_FALSE(stream.isFinished());
 }
 
 // Any rate, sample format and channel count in: 16 kHz mono out, at 20 frames
 // per second of input, with the level of the source.
 TEST(FramePacker, ConvertsRatesFormatsAndChannelCounts) {
-    const std::vector<PcmFormat> formats{{48000, 2, SampleFormat::float32},
-                                         {44100, 1, SampleFormat::int16},
-                                         {96000, 6, SampleFormat::int32},
-                                         {8000, 1, SampleFormat::float32},
-                                         {16000, 2, SampleFormat::int16}};
+    const std::vector<PcmFormat> formats{{48000, 2, SampleFormat::Float32},
+                                         {44100, 1, SampleFormat::Int16},
+                                         {96000, 6, SampleFormat::Int32},
+                                         {8000, 1, SampleFormat::Float32},
+                                         {16000, 2, SampleFormat::Int16}};
     for (const auto& format : formats) {
         SCOPED_TRACE(format.sampleRate);
         AudioFrameStream stream;
-        auto packer = FramePacker::create(format, AudioChannel::customer, stream);
+        auto packer = FramePacker::create(format, AudioChannel::Customer, stream);
         ASSERT_TRUE(packer);
         const int framesPerBuffer = 1024;
         const auto totalFrames = static_cast<int>(format.sampleRate * 2);  // two seconds
@@ -136,10 +136,10 @@ TEST(FramePacker, ConvertsRatesFormatsAndChannelCounts) {
                 for (int c = 0; c < format.channelCount; ++c) {
                     char* at = buffer.data() + (static_cast<std::size_t>(f) * format.channelCount + c) *
                                                    format.bytesPerSample();
-                    if (format.sampleFormat == SampleFormat::float32) {
+                    if (format.sampleFormat == SampleFormat::Float32) {
                         const float v = static_cast<float>(value);
                         std::memcpy(at, &v, 4);
-                    } else if (format.sampleFormat == SampleFormat::int16) {
+                    } else if (format.sampleFormat == SampleFormat::Int16) {
                         const auto v = static_cast<qint16>(std::lround(value * 32767));
                         std::memcpy(at, &v, 2);
                     } else {

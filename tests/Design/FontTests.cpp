@@ -84,11 +84,11 @@ TEST(Fonts, EveryTokenResolvesToItsFace) {
 }
 
 TEST(Fonts, JakartaMatchesTheTokenOfTheSameFaceAndSize) {
-    EXPECT_EQ(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::semiBold),
+    EXPECT_EQ(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::SemiBold),
               TalvoranexFonts::preFlightRowStatus());
-    EXPECT_EQ(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::medium),
+    EXPECT_EQ(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::Medium),
               TalvoranexFonts::warmCrumbPlain());
-    EXPECT_EQ(QFontInfo(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::bold)).styleName(),
+    EXPECT_EQ(QFontInfo(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::Bold)).styleName(),
               QStringLiteral("Bold"));
 }
 

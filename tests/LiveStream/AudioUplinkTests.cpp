@@ -86,7 +86,7 @@ protected:
 }  // namespace
 
 TEST(AudioUplinkEncoding, ChunksAndHeartbeatsCarryMillisecondsAndTheExactMembers) {
-    const QByteArray chunk = encodeAudioChunk(frame(AudioChannel::customer, 18446744073709551615ULL));
+    const QByteArray chunk = encodeAudioChunk(frame(AudioChannel::Customer, 18446744073709551615ULL));
     const QJsonObject object = QJsonDocument::fromJson(chunk).object();
     EXPECT_EQ(object.keys(), (QStringList{"channel", "payload", "sequence", "timestamp", "type", "version"}));
     EXPECT_EQ(object.value(QLatin1StringView("timestamp")).toString(), QStringLiteral("2025-01-31T09:15:02.123Z"));
@@ -95,7 +95,7 @@ TEST(AudioUplinkEncoding, ChunksAndHeartbeatsCarryMillisecondsAndTheExactMembers
     EXPECT_TRUE(chunk.endsWith(R"("sequence":18446744073709551615})"));
 
     // The uplink's writer and the AudioChunk record agree on everything but the fraction of a second.
-    const TaggedAudioFrame repFrame = frame(AudioChannel::rep, 42);
+    const TaggedAudioFrame repFrame = frame(AudioChannel::Rep, 42);
     QJsonObject uplinkForm = QJsonDocument::fromJson(encodeAudioChunk(repFrame)).object();
     const auto recordForm = encodeRecord(AudioChunk{QStringLiteral("audio.chunk"), 1, repFrame.timestamp, QStringLiteral("rep"),
                                                     QString::fromLatin1(repFrame.payload.toBase64()), 42, std::nullopt});
@@ -109,8 +109,8 @@ TEST(AudioUplinkEncoding, ChunksAndHeartbeatsCarryMillisecondsAndTheExactMembers
 }
 
 TEST_F(AudioUplinkTest, SendsFramesInOrderAndAHeartbeatEveryInterval) {
-    frames.push(frame(AudioChannel::rep, 1));
-    frames.push(frame(AudioChannel::customer, 1));
+    frames.push(frame(AudioChannel::Rep, 1));
+    frames.push(frame(AudioChannel::Customer, 1));
     ASSERT_TRUE(sentCount(2));
     EXPECT_TRUE(logs.contains(kUplink, LogLevel::Info, QStringLiteral("Audio uplink started.")));
 
@@ -127,11 +127,11 @@ TEST_F(AudioUplinkTest, SendsFramesInOrderAndAHeartbeatEveryInterval) {
 
 TEST_F(AudioUplinkTest, HighPausesOneChannelUntilOk) {
     apply("customer", "high");
-    frames.push(frame(AudioChannel::customer, 1));
-    frames.push(frame(AudioChannel::rep, 1));
+    frames.push(frame(AudioChannel::Customer, 1));
+    frames.push(frame(AudioChannel::Rep, 1));
     ASSERT_TRUE(sentCount(1));
     apply("customer", "ok");
-    frames.push(frame(AudioChannel::customer, 2));
+    frames.push(frame(AudioChannel::Customer, 2));
     ASSERT_TRUE(sentCount(2));
     clock.advance(2s);  // the cancelled timer must not count
     QCoreApplication::processEvents();
@@ -156,7 +156,7 @@ TEST_F(AudioUplinkTest, WithoutOkAChannelResumesAfterTheDelayOfTheFirstHigh) {
     ASSERT_TRUE(waitUntil([&] { return uplink->autoResumeFiredCount() == 1; }));
     EXPECT_TRUE(logs.contains(kUplink, LogLevel::Info,
                               QStringLiteral("Backpressure auto-resume on channel=rep — no `ok` arrived within timeout (auto-resumes=1).")));
-    frames.push(frame(AudioChannel::rep, 7));
+    frames.push(frame(AudioChannel::Rep, 7));
     ASSERT_TRUE(sentCount(1));
 
     // A channel no frame uses still arms and fires its timer; its name is logged as sent.
@@ -173,7 +173,7 @@ TEST_F(AudioUplinkTest, UnknownLevelsAndOkWithoutPauseChangeNothing) {
     apply("rep", "HIGH");
     apply("rep", "low");
     apply("customer", "ok");
-    frames.push(frame(AudioChannel::rep, 1));
+    frames.push(frame(AudioChannel::Rep, 1));
     ASSERT_TRUE(sentCount(1));
     EXPECT_EQ(logs.messages(kUplink).mid(1),
               (QStringList{"Unknown audio.queue_pressure level=HIGH on channel=rep — ignoring.",
@@ -184,7 +184,7 @@ TEST_F(AudioUplinkTest, UnknownLevelsAndOkWithoutPauseChangeNothing) {
 
 TEST_F(AudioUplinkTest, AFailedSendCostsOneFrameAndStopReportsTheCounters) {
     sender.failing = true;
-    frames.push(frame(AudioChannel::customer, 9));
+    frames.push(frame(AudioChannel::Customer, 9));
     ASSERT_TRUE(waitUntil([&] { return uplink->droppedFrameCount() == 1; }));
     EXPECT_EQ(uplink->pausedDropCount(), 0);
     EXPECT_TRUE(logs.contains(kUplink, LogLevel::Error, QStringLiteral("Dropped <private> frame seq=9: broken pipe")));

@@ -1,6 +1,6 @@
 #include "WaitUntil.h"
 
-#include "Audio/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 #include "Core/Cancellation.h"
 #include "Core/Logging.h"
 #include "LiveStream/EventRouter.h"

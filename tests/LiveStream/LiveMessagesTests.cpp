@@ -23,9 +23,9 @@ TEST(WSEventType, EveryWireNameRoundTripsAndLookupIsExact) {
         const auto type = static_cast<WSEventType>(i);
         EXPECT_EQ(wsEventTypeFromRawValue(QString(rawValue(type))), type) << rawValue(type).data();
     }
-    EXPECT_EQ(rawValue(WSEventType::audioQueuePressure), QLatin1StringView("audio.queue_pressure"));
-    EXPECT_EQ(rawValue(WSEventType::transcriptDelta), QLatin1StringView("transcript.delta"));
-    EXPECT_EQ(wsEventTypeFromRawValue(u"audio.chunk"), WSEventType::audioChunk);
+    EXPECT_EQ(rawValue(WSEventType::AudioQueuePressure), QLatin1StringView("audio.queue_pressure"));
+    EXPECT_EQ(rawValue(WSEventType::TranscriptDelta), QLatin1StringView("transcript.delta"));
+    EXPECT_EQ(wsEventTypeFromRawValue(u"audio.chunk"), WSEventType::AudioChunk);
     EXPECT_FALSE(wsEventTypeFromRawValue(u"Audio.Chunk"));
     EXPECT_FALSE(wsEventTypeFromRawValue(u" audio.chunk"));
 }

@@ -3,7 +3,7 @@
 #include "DevBackend.h"
 #include "LiveStreamEndpoint.h"
 
-#include "Audio/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 #include "LiveStream/AudioUplink.h"
 #include "LiveStream/EventRouter.h"
 #include "LiveStream/QtWebSocketTransport.h"
@@ -118,8 +118,8 @@ TEST_F(LiveStreamEndToEnd, FramesGoUpAndScenarioEventsComeBackThroughTheRouter) 
     AsyncQueue<TaggedAudioFrame> frames;
     uplink->start(frames);
     for (std::uint64_t seq = 1; seq <= 3; ++seq) {
-        frames.push(frame(AudioChannel::rep, seq));
-        frames.push(frame(AudioChannel::customer, seq));
+        frames.push(frame(AudioChannel::Rep, seq));
+        frames.push(frame(AudioChannel::Customer, seq));
     }
     auto sentEvent = QCoro::waitFor(client->sendClientEvent(QStringLiteral("extend_call"), {}));
     ASSERT_TRUE(sentEvent) << qPrintable(describe(sentEvent.error()));
@@ -144,7 +144,7 @@ TEST_F(LiveStreamEndToEnd, OnlyTheIssuedTokenIsAcceptedADropReconnectsAndAConfli
     const StartedCall call = startCall(backend);
     auto refused = QCoro::waitFor(client->connect(call.callID, QStringLiteral("not-the-token")));
     ASSERT_TRUE(refused);
-    ASSERT_TRUE(waitUntil([&] { return client->state().kind == WSConnectionState::Kind::failed; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return client->state().kind == WSConnectionState::Kind::Failed; }, 5000));
     EXPECT_EQ(client->state(), WSConnectionState::failed(WSClientError::unauthorized()));
     EXPECT_EQ(endpoint->stats().unauthorized, 1);
 
@@ -171,13 +171,13 @@ TEST_F(LiveStreamEndToEnd, TheEndpointRefusesFramesThatBreakTheProtocol) {
     endpoint->setScenario(QList<dev::ScenarioStep>{});
     const StartedCall call = startCall(backend);
     ASSERT_TRUE(QCoro::waitFor(client->connect(call.callID, call.token)));
-    const QByteArray good = encodeAudioChunk(frame(AudioChannel::rep, 5));
+    const QByteArray good = encodeAudioChunk(frame(AudioChannel::Rep, 5));
     const QList<QByteArray> frames = {
         good,
-        encodeAudioChunk(frame(AudioChannel::rep, 5)),  // the sequence must grow per channel
-        encodeAudioChunk(frame(AudioChannel::customer, 1)),
+        encodeAudioChunk(frame(AudioChannel::Rep, 5)),  // the sequence must grow per channel
+        encodeAudioChunk(frame(AudioChannel::Customer, 1)),
         QByteArray(good).replace("\"channel\":\"rep\"", "\"channel\":\"video\""),
-        encodeAudioChunk({AudioChannel::rep, 6, QDateTime::currentDateTimeUtc(), QByteArray(1599, '\x01')}),
+        encodeAudioChunk({AudioChannel::Rep, 6, QDateTime::currentDateTimeUtc(), QByteArray(1599, '\x01')}),
         QByteArray(R"({"type":"client.heartbeat","version":2,"timestamp":"2026-12-16T10:00:00.000Z"})"),
         QByteArray(R"({"type":"client.heartbeat","version":1,"timestamp":"2026-12-16T10:00:00"})"),
         QByteArray(R"({"type":"client.event","version":1,"timestamp":"2026-12-16T10:00:00Z","action":"x"})"),

@@ -10,7 +10,7 @@ namespace tx {
 inline void PrintTo(const WSConnectionState& state, std::ostream* out) {
     static const char* const kinds[] = {"disconnected", "connecting", "connected", "reconnecting", "failed"};
     *out << kinds[static_cast<int>(state.kind)];
-    if (state.kind == WSConnectionState::Kind::reconnecting) *out << '(' << state.attempt << ')';
+    if (state.kind == WSConnectionState::Kind::Reconnecting) *out << '(' << state.attempt << ')';
     if (state.error) *out << '(' << state.error->description().toStdString() << ')';
 }
 

@@ -50,7 +50,7 @@ protected:
     }
     // Lets the client's next reconnect delay run out; false when it asked for none.
     bool passNextDelay() {
-        if (!waitUntil([&] { return clock.pendingSleepers() == 1 || client->state().kind == State::Kind::failed; }))
+        if (!waitUntil([&] { return clock.pendingSleepers() == 1 || client->state().kind == State::Kind::Failed; }))
             return false;
         if (clock.pendingSleepers() != 1) return false;
         clock.advance(clock.requestedSleeps().back());

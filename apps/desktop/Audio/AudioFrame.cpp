@@ -4,17 +4,17 @@ namespace tx {
 
 QString rawValue(AudioChannel channel) {
     switch (channel) {
-    case AudioChannel::rep:
+    case AudioChannel::Rep:
         return QStringLiteral("rep");
-    case AudioChannel::customer:
+    case AudioChannel::Customer:
         return QStringLiteral("customer");
     }
     return {};
 }
 
 std::optional<AudioChannel> audioChannelFromRawValue(const QString& raw) {
-    if (raw == QLatin1String("rep")) return AudioChannel::rep;
-    if (raw == QLatin1String("customer")) return AudioChannel::customer;
+    if (raw == QLatin1String("rep")) return AudioChannel::Rep;
+    if (raw == QLatin1String("customer")) return AudioChannel::Customer;
     return std::nullopt;
 }
 

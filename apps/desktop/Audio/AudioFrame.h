@@ -12,7 +12,7 @@
 namespace tx {
 
 // The two sides of a call.
-enum class AudioChannel { rep, customer };
+enum class AudioChannel { Rep, Customer };
 
 QString rawValue(AudioChannel channel);
 // Only the exact lower-case raw values give a channel.
@@ -34,7 +34,7 @@ inline constexpr int kFrameMilliseconds = 50;
 
 // One frame as a capture produces it.
 struct AudioFrame {
-    AudioChannel channel = AudioChannel::rep;
+    AudioChannel channel = AudioChannel::Rep;
     QByteArray pcm;
     QDateTime capturedAt;
 
@@ -43,7 +43,7 @@ struct AudioFrame {
 
 // One frame as the pipeline hands it on: sequence counts per channel from 1.
 struct TaggedAudioFrame {
-    AudioChannel channel = AudioChannel::rep;
+    AudioChannel channel = AudioChannel::Rep;
     std::uint64_t sequence = 0;
     QDateTime timestamp;
     QByteArray payload;

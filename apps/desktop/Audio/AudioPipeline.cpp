@@ -150,11 +150,11 @@ QCoro::Task<AudioPipeline::StartResult> AudioPipeline::startHere(std::optional<Q
     const CancelToken token;
     m_runToken = token;
 
-    pumpFrames(std::move(*mic), AudioChannel::rep, token);
+    pumpFrames(std::move(*mic), AudioChannel::Rep, token);
     if (system)
-        pumpFrames(std::move(*system), AudioChannel::customer, token);
+        pumpFrames(std::move(*system), AudioChannel::Customer, token);
     else
-        handleStreamEnd(AudioChannel::customer);
+        handleStreamEnd(AudioChannel::Customer);
     watchdogLoop(token);
     if (withSystemAudio) co_await activateSupervisor(token);
 
@@ -202,7 +202,7 @@ QCoro::Task<> AudioPipeline::stopHere() {
 QCoro::Task<> AudioPipeline::notifyBackendStarvationHere(bool starved) {
     if (!starved || !m_supervisor) co_return;
     const auto supervisor = m_supervisor;
-    co_await supervisor->requestRestart(RestartTrigger::backendStarvation);
+    co_await supervisor->requestRestart(RestartTrigger::BackendStarvation);
 }
 
 // MARK: Frames
@@ -221,19 +221,19 @@ void AudioPipeline::handleFrame(const AudioFrame& frame) {
     if (!m_isRunning) return;
     const QDateTime now = m_now();
     TaggedAudioFrame tagged;
-    if (frame.channel == AudioChannel::rep) {
+    if (frame.channel == AudioChannel::Rep) {
         m_lastRepFrameAt = now;
         if (m_repAudioLostFired) {
             m_repAudioLostFired = false;
             fire(repAudioRecovered);
         }
-        tagged = TaggedAudioFrame{AudioChannel::rep, ++m_repSequence, frame.capturedAt,
+        tagged = TaggedAudioFrame{AudioChannel::Rep, ++m_repSequence, frame.capturedAt,
                                   m_gate.processRepFrame(frame).pcm};
     } else {
         m_lastCustomerFrameAt = now;
         detectSilentZeros(frame, now);
         m_gate.feedCustomerFrame(frame);
-        tagged = TaggedAudioFrame{AudioChannel::customer, ++m_customerSequence, frame.capturedAt, frame.pcm};
+        tagged = TaggedAudioFrame{AudioChannel::Customer, ++m_customerSequence, frame.capturedAt, frame.pcm};
     }
     if (m_continuation) m_continuation->push(std::move(tagged));
 }
@@ -269,7 +269,7 @@ void AudioPipeline::checkCustomerLiveness() {
     const double elapsed = secondsBetween(*reference, m_now());
     if (elapsed <= kWatchdogLimitSeconds || m_customerAudioLostFired) return;
     m_customerAudioLostFired = true;
-    requestSupervisorRestart(RestartTrigger::arrivalTimeout);
+    requestSupervisorRestart(RestartTrigger::ArrivalTimeout);
     m_logger.error(QStringLiteral("Customer audio watchdog: no frames for %1 s — process tap likely invalid")
                        .arg(elapsed, 0, 'f', 1));
     fire(customerAudioLost);
@@ -304,7 +304,7 @@ void AudioPipeline::detectSilentZeros(const AudioFrame& frame, const QDateTime& 
                                   "arriving — requesting restart")
                        .arg(elapsed, 0, 'f', 1));
     fire(customerAudioLost);
-    requestSupervisorRestart(RestartTrigger::silentZeros);
+    requestSupervisorRestart(RestartTrigger::SilentZeros);
 }
 
 void AudioPipeline::requestSupervisorRestart(RestartTrigger trigger) {
@@ -341,7 +341,7 @@ AudioPipeline::Callback AudioPipeline::restartCompletedObserver() const {
 AudioPipeline::Callback AudioPipeline::routeChangedCallback() const {
     return [anchor = m_anchor] {
         post(anchor, [](AudioPipeline& pipeline) {
-            if (pipeline.m_isRunning) pipeline.requestSupervisorRestart(RestartTrigger::routeChanged);
+            if (pipeline.m_isRunning) pipeline.requestSupervisorRestart(RestartTrigger::RouteChanged);
         });
     };
 }

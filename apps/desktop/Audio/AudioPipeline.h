@@ -6,7 +6,7 @@
 #include "Audio/ChannelGate.h"
 #include "Audio/MicCaptureProviding.h"
 #include "Audio/OutputRouteListening.h"
-#include "Audio/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 #include "Audio/SupervisorClock.h"
 #include "Audio/SystemAudioCaptureProviding.h"
 #include "Core/AsyncQueue.h"

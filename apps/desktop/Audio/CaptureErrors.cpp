@@ -6,14 +6,14 @@ namespace {
 QString kindName(SystemAudioCaptureError::Kind kind) {
     using Kind = SystemAudioCaptureError::Kind;
     switch (kind) {
-    case Kind::processNotFound: return QStringLiteral("processNotFound");
-    case Kind::tapCreationFailed: return QStringLiteral("tapCreationFailed");
-    case Kind::aggregateDeviceCreationFailed: return QStringLiteral("aggregateDeviceCreationFailed");
-    case Kind::ioProcCreationFailed: return QStringLiteral("ioProcCreationFailed");
-    case Kind::deviceStartFailed: return QStringLiteral("deviceStartFailed");
-    case Kind::formatUnavailable: return QStringLiteral("formatUnavailable");
-    case Kind::framePackerUnsupportedFormat: return QStringLiteral("framePackerUnsupportedFormat");
-    case Kind::notStarted: return QStringLiteral("notStarted");
+    case Kind::ProcessNotFound: return QStringLiteral("processNotFound");
+    case Kind::TapCreationFailed: return QStringLiteral("tapCreationFailed");
+    case Kind::AggregateDeviceCreationFailed: return QStringLiteral("aggregateDeviceCreationFailed");
+    case Kind::IoProcCreationFailed: return QStringLiteral("ioProcCreationFailed");
+    case Kind::DeviceStartFailed: return QStringLiteral("deviceStartFailed");
+    case Kind::FormatUnavailable: return QStringLiteral("formatUnavailable");
+    case Kind::FramePackerUnsupportedFormat: return QStringLiteral("framePackerUnsupportedFormat");
+    case Kind::NotStarted: return QStringLiteral("notStarted");
     }
     return {};
 }
@@ -25,12 +25,12 @@ struct Describer {
         using Kind = SystemAudioCaptureError::Kind;
         const QString name = QStringLiteral("SystemAudioCaptureError.") + kindName(e.kind);
         switch (e.kind) {
-        case Kind::processNotFound:
+        case Kind::ProcessNotFound:
             return name + QStringLiteral("(pid: %1)").arg(e.pid);
-        case Kind::tapCreationFailed:
-        case Kind::aggregateDeviceCreationFailed:
-        case Kind::ioProcCreationFailed:
-        case Kind::deviceStartFailed:
+        case Kind::TapCreationFailed:
+        case Kind::AggregateDeviceCreationFailed:
+        case Kind::IoProcCreationFailed:
+        case Kind::DeviceStartFailed:
             return name + QStringLiteral("(status: %1)").arg(e.status);
         default:
             return name;

@@ -11,26 +11,26 @@ struct MicPermissionDeniedError {
     bool operator==(const MicPermissionDeniedError&) const = default;
 };
 
-enum class MicCaptureError { unsupportedInputFormat };
+enum class MicCaptureError { UnsupportedInputFormat };
 
 // Failures of the call-application capture. `pid` is set for processNotFound,
 // `status` (the sound server's error code) for the four *Failed kinds.
 struct SystemAudioCaptureError {
     enum class Kind {
-        processNotFound,
-        tapCreationFailed,
-        aggregateDeviceCreationFailed,
-        ioProcCreationFailed,
-        deviceStartFailed,
-        formatUnavailable,
-        framePackerUnsupportedFormat,
-        notStarted,
+        ProcessNotFound,
+        TapCreationFailed,
+        AggregateDeviceCreationFailed,
+        IoProcCreationFailed,
+        DeviceStartFailed,
+        FormatUnavailable,
+        FramePackerUnsupportedFormat,
+        NotStarted,
     };
-    Kind kind = Kind::notStarted;
+    Kind kind = Kind::NotStarted;
     qint32 pid = 0;
     qint32 status = 0;
 
-    static SystemAudioCaptureError processNotFound(qint32 pid) { return {Kind::processNotFound, pid, 0}; }
+    static SystemAudioCaptureError processNotFound(qint32 pid) { return {Kind::ProcessNotFound, pid, 0}; }
     static SystemAudioCaptureError withStatus(Kind kind, qint32 status) { return {kind, 0, status}; }
     static SystemAudioCaptureError of(Kind kind) { return {kind, 0, 0}; }
 

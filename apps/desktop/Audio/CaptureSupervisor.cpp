@@ -13,12 +13,12 @@ void callIfSet(const CaptureSupervisor::Callback& callback) {
 }
 
 constexpr std::array<std::pair<CaptureSupervisor::State, const char*>, 6> kStates{{
-    {CaptureSupervisor::State::idle, "idle"},
-    {CaptureSupervisor::State::running, "running"},
-    {CaptureSupervisor::State::restarting, "restarting"},
-    {CaptureSupervisor::State::backingOff, "backingOff"},
-    {CaptureSupervisor::State::degraded, "degraded"},
-    {CaptureSupervisor::State::permanentlyFailed, "permanentlyFailed"},
+    {CaptureSupervisor::State::Idle, "idle"},
+    {CaptureSupervisor::State::Running, "running"},
+    {CaptureSupervisor::State::Restarting, "restarting"},
+    {CaptureSupervisor::State::BackingOff, "backingOff"},
+    {CaptureSupervisor::State::Degraded, "degraded"},
+    {CaptureSupervisor::State::PermanentlyFailed, "permanentlyFailed"},
 }};
 
 }  // namespace
@@ -79,7 +79,7 @@ QCoro::Task<> CaptureSupervisor::setRecoveryObservers(Callback onRestartRequeste
 QCoro::Task<> CaptureSupervisor::markRunning() {
     return invokeOn(this, [this] {
         if (m_isShutdown) return;
-        m_state = State::running;
+        m_state = State::Running;
         m_attemptIndex = 0;
         m_routeRecoveryCount = 0;
     });
@@ -89,7 +89,7 @@ QCoro::Task<> CaptureSupervisor::shutdown() {
     return invokeOn(this, [this] {
         m_isShutdown = true;
         cancelStabilityReset();
-        m_state = State::idle;
+        m_state = State::Idle;
         m_shutdownToken.cancel();
     });
 }
@@ -106,9 +106,9 @@ QCoro::Task<> CaptureSupervisor::requestRestartHere(RestartTrigger trigger) {
         co_return;
     }
     const bool routeRecoveryAllowed =
-        trigger == RestartTrigger::routeChanged && m_routeRecoveryCount < kMaxRouteRecoveries;
+        trigger == RestartTrigger::RouteChanged && m_routeRecoveryCount < kMaxRouteRecoveries;
 
-    if (m_state != State::permanentlyFailed) {
+    if (m_state != State::PermanentlyFailed) {
         if (routeRecoveryAllowed && m_attemptIndex > 0) {
             ++m_routeRecoveryCount;
             m_attemptIndex = 0;
@@ -128,7 +128,7 @@ QCoro::Task<> CaptureSupervisor::requestRestartHere(RestartTrigger trigger) {
     }
     ++m_routeRecoveryCount;
     m_attemptIndex = 0;
-    m_state = State::running;
+    m_state = State::Running;
     m_logger.error(QStringLiteral("Route change after permanent failure — attempting bounded recovery (%1/%2).")
                        .arg(m_routeRecoveryCount.load())
                        .arg(kMaxRouteRecoveries));
@@ -151,14 +151,14 @@ QCoro::Task<> CaptureSupervisor::restartLoop() {
         cancelStabilityReset();
 
         if (m_attemptIndex >= static_cast<int>(backoffLadder.size())) {
-            m_state = State::permanentlyFailed;
+            m_state = State::PermanentlyFailed;
             m_logger.error(QStringLiteral("Capture restart exhausted %1 attempts — staying mic-only.")
                                .arg(backoffLadder.size()));
             callIfSet(m_onPermanentlyFailed);
             break;
         }
 
-        m_state = State::backingOff;
+        m_state = State::BackingOff;
         callIfSet(m_onRecovering);
         callIfSet(m_onRestartRequested);
         const double delay = backoffDelay();
@@ -169,7 +169,7 @@ QCoro::Task<> CaptureSupervisor::restartLoop() {
         if (!slept) break;
         if (m_isShutdown) break;
 
-        m_state = State::restarting;
+        m_state = State::Restarting;
         QList<qint32> processIDs = m_resolver->resolve(m_target);
         if (processIDs.isEmpty()) processIDs = m_target.originalPIDs;
         m_logger.info(QStringLiteral("Restarting capture against PIDs %1 (target bundle=%2)")
@@ -179,7 +179,7 @@ QCoro::Task<> CaptureSupervisor::restartLoop() {
         if (result) {
             if (m_isShutdown) break;
             ++m_attemptIndex;  // a success uses up its rung too
-            m_state = State::degraded;
+            m_state = State::Degraded;
             callIfSet(m_onRecovered);
             callIfSet(m_onRestartCompleted);
             CancelToken token;
@@ -201,10 +201,10 @@ QCoro::Task<> CaptureSupervisor::restartLoop() {
 QCoro::Task<> CaptureSupervisor::stabilityReset(CancelToken token) {
     const bool slept = co_await m_clock->sleep(kStabilityPeriodSeconds, token);
     if (!slept) co_return;
-    if (token.isCancelled() || m_isShutdown || m_state != State::degraded) co_return;
+    if (token.isCancelled() || m_isShutdown || m_state != State::Degraded) co_return;
     m_attemptIndex = 0;
     m_routeRecoveryCount = 0;
-    m_state = State::running;
+    m_state = State::Running;
     m_logger.info(QStringLiteral("Capture channel stable for %1s — attempt counter reset.")
                       .arg(kStabilityPeriodSeconds, 0, 'f', 6));
 }

@@ -2,7 +2,7 @@
 
 #include "Audio/AudioProcessResolving.h"
 #include "Audio/CaptureTarget.h"
-#include "Audio/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 #include "Audio/SupervisorClock.h"
 #include "Audio/SystemAudioCaptureProviding.h"
 #include "Core/Cancellation.h"
@@ -30,7 +30,7 @@ namespace tx {
 class CaptureSupervisor : public QObject {
     Q_OBJECT
 public:
-    enum class State { idle, running, restarting, backingOff, degraded, permanentlyFailed };
+    enum class State { Idle, Running, Restarting, BackingOff, Degraded, PermanentlyFailed };
     using Callback = std::function<void()>;
     // A value within [lower, upper].
     using Jitter = std::function<double(double lower, double upper)>;
@@ -77,7 +77,7 @@ private:
     Callback m_onPermanentlyFailed;
     Callback m_onRestartRequested;
     Callback m_onRestartCompleted;
-    std::atomic<State> m_state{State::idle};
+    std::atomic<State> m_state{State::Idle};
     std::atomic<int> m_attemptIndex{0};
     std::atomic<int> m_routeRecoveryCount{0};
     bool m_restartInFlight = false;

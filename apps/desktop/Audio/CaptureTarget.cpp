@@ -18,11 +18,11 @@ CaptureTarget::CaptureTarget(qint32 originalPID, std::optional<QList<qint32>> or
 
 namespace {
 constexpr std::array<std::pair<RestartTrigger, const char*>, 5> kTriggers{{
-    {RestartTrigger::silentZeros, "silentZeros"},
-    {RestartTrigger::arrivalTimeout, "arrivalTimeout"},
-    {RestartTrigger::routeChanged, "routeChanged"},
-    {RestartTrigger::backendStarvation, "backendStarvation"},
-    {RestartTrigger::ioProcStall, "ioProcStall"},
+    {RestartTrigger::SilentZeros, "silentZeros"},
+    {RestartTrigger::ArrivalTimeout, "arrivalTimeout"},
+    {RestartTrigger::RouteChanged, "routeChanged"},
+    {RestartTrigger::BackendStarvation, "backendStarvation"},
+    {RestartTrigger::IoProcStall, "ioProcStall"},
 }};
 }  // namespace
 

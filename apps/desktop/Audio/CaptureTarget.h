@@ -27,7 +27,7 @@ struct CaptureTarget {
 };
 
 // Why the call-application capture is restarted.
-enum class RestartTrigger { silentZeros, arrivalTimeout, routeChanged, backendStarvation, ioProcStall };
+enum class RestartTrigger { SilentZeros, ArrivalTimeout, RouteChanged, BackendStarvation, IoProcStall };
 
 QString rawValue(RestartTrigger trigger);
 std::optional<RestartTrigger> restartTriggerFromRawValue(const QString& raw);

@@ -22,17 +22,17 @@ constexpr double kMaxOutputFrames = kFrameSampleRate * 60.0;
 
 float toFloat(const void* data, std::size_t index, SampleFormat format) {
     switch (format) {
-    case SampleFormat::int16: {
+    case SampleFormat::Int16: {
         std::int16_t v;
         std::memcpy(&v, static_cast<const char*>(data) + index * 2, 2);
         return static_cast<float>(v) / 32768.0f;
     }
-    case SampleFormat::int32: {
+    case SampleFormat::Int32: {
         std::int32_t v;
         std::memcpy(&v, static_cast<const char*>(data) + index * 4, 4);
         return static_cast<float>(v) / 2147483648.0f;
     }
-    case SampleFormat::float32: {
+    case SampleFormat::Float32: {
         float v;
         std::memcpy(&v, static_cast<const char*>(data) + index * 4, 4);
         return v;
@@ -49,7 +49,7 @@ std::int16_t toInt16(float sample) {
 
 }  // namespace
 
-int PcmFormat::bytesPerSample() const { return sampleFormat == SampleFormat::int16 ? 2 : 4; }
+int PcmFormat::bytesPerSample() const { return sampleFormat == SampleFormat::Int16 ? 2 : 4; }
 
 std::shared_ptr<FramePacker> FramePacker::create(PcmFormat inputFormat, AudioChannel channel,
                                                  AsyncQueue<AudioFrame> continuation, WallClock clock) {
@@ -93,7 +93,7 @@ std::int64_t FramePacker::droppedBufferCount() const {
 void FramePacker::downmixLocked(const void* data, std::uint32_t frameCount) {
     const int channels = m_inputFormat.channelCount;
     const SampleFormat format = m_inputFormat.sampleFormat;
-    if (channels == 1 && format == SampleFormat::float32) {
+    if (channels == 1 && format == SampleFormat::Float32) {
         std::memcpy(m_mono.data(), data, std::size_t{frameCount} * sizeof(float));
         return;
     }

@@ -15,14 +15,14 @@ struct SpeexResamplerState_;
 
 namespace tx {
 
-enum class SampleFormat { int16, int32, float32 };
+enum class SampleFormat { Int16, Int32, Float32 };
 
 // Layout of the buffers a capture source delivers: interleaved samples in
 // native byte order.
 struct PcmFormat {
     double sampleRate = 0;
     int channelCount = 0;
-    SampleFormat sampleFormat = SampleFormat::float32;
+    SampleFormat sampleFormat = SampleFormat::Float32;
 
     int bytesPerSample() const;
     int bytesPerFrame() const { return bytesPerSample() * channelCount; }

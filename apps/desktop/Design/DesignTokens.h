@@ -567,7 +567,7 @@ inline constexpr Rgba clearColor{0, 0, 0, 0};
 
 namespace TalvoranexFonts {
 
-enum class JakartaWeight { regular, medium, semiBold, bold, extraBold };
+enum class JakartaWeight { Regular, Medium, SemiBold, Bold, ExtraBold };
 
 inline constexpr double warmSuggestedPhraseSize = 22;
 

@@ -71,10 +71,10 @@ void AudioUplink::startHere(AsyncQueue<TaggedAudioFrame> frames) {
     m_frames = frames;
     CancelToken sendToken;
     m_sendToken = sendToken;
-    [[maybe_unused]] QCoro::Task<> sending = sendLoop(frames, sendToken);
+    startDetached(sendLoop(frames, sendToken));
     CancelToken heartbeatToken;
     m_heartbeatToken = heartbeatToken;
-    [[maybe_unused]] QCoro::Task<> beating = heartbeatLoop(heartbeatToken);
+    startDetached(heartbeatLoop(heartbeatToken));
     m_log.info(QStringLiteral("Audio uplink started."));
 }
 
@@ -136,7 +136,7 @@ void AudioUplink::applyHere(const AudioQueuePressure& pressure) {
         }
         CancelToken timer;
         m_autoResumeTimers.insert(channel, timer);
-        [[maybe_unused]] QCoro::Task<> waiting = autoResumeTimer(channel, timer);
+        startDetached(autoResumeTimer(channel, timer));
         m_log.info(QStringLiteral("Backpressure HIGH on channel=%1 — pausing sendChunk and arming %2 ms auto-resume timer.")
                        .arg(channel, QString::number(m_autoResumeDelayNanos / 1'000'000)));
     } else if (pressure.level == QLatin1StringView("ok")) {

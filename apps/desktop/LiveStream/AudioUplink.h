@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/AudioFrame.h"
-#include "Audio/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 #include "Core/AsyncQueue.h"
 #include "Core/Cancellation.h"
 #include "Core/Clocks.h"

@@ -1,6 +1,6 @@
 #include "DebugEventLog.h"
 
-#include "Audio/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 
 #include <algorithm>
 
@@ -24,76 +24,76 @@ Line DebugEventEntry::format(const WSInboundEvent& event) {
     return std::visit(
         Overloaded{
             [](const TranscriptDelta& e) {
-                return Line(label(WSEventType::transcriptDelta),
+                return Line(label(WSEventType::TranscriptDelta),
                             e.speaker + QStringLiteral(": ") + quoted(e.text) +
                                 (e.isFinal ? QStringLiteral(" (final)") : QString()));
             },
-            [](const CardUpdate& e) { return Line(label(WSEventType::cardUpdate), e.intent + QStringLiteral(" — ") + e.status); },
-            [](const CardField& e) { return Line(label(WSEventType::cardField), e.field + QLatin1Char('=') + e.value); },
-            [](const CardPhrasePreview& e) { return Line(label(WSEventType::cardPhrasePreview), e.phrase); },
+            [](const CardUpdate& e) { return Line(label(WSEventType::CardUpdate), e.intent + QStringLiteral(" — ") + e.status); },
+            [](const CardField& e) { return Line(label(WSEventType::CardField), e.field + QLatin1Char('=') + e.value); },
+            [](const CardPhrasePreview& e) { return Line(label(WSEventType::CardPhrasePreview), e.phrase); },
             [](const ChipUpdate& e) {
-                return Line(label(WSEventType::chipUpdate),
+                return Line(label(WSEventType::ChipUpdate),
                             e.chip + QLatin1Char('=') + fixed(e.value, 2) + QStringLiteral(" (") + e.label + QLatin1Char(')'));
             },
             [](const PhaseTransition& e) {
-                return Line(label(WSEventType::phaseTransition),
+                return Line(label(WSEventType::PhaseTransition),
                             e.fromPhase.value_or(QStringLiteral("—")) + QStringLiteral(" → ") + e.toPhase +
                                 QStringLiteral(" [#") + QString::number(e.phaseIndex) + QLatin1Char(']'));
             },
             [](const ObjectionFire& e) {
-                return Line(label(WSEventType::objectionFire), e.tag + QStringLiteral(" (") + e.category + QLatin1Char(')'));
+                return Line(label(WSEventType::ObjectionFire), e.tag + QStringLiteral(" (") + e.category + QLatin1Char(')'));
             },
             [](const SignalFire& e) {
-                return Line(label(WSEventType::signalFire),
+                return Line(label(WSEventType::SignalFire),
                             e.tag + QStringLiteral(" (conf=") + fixed(e.confidence, 2) + QLatin1Char(')'));
             },
             [](const ObjectionCandidate& e) {
-                return Line(label(WSEventType::objectionCandidate), e.tag + QStringLiteral(" ⚡") + quoted(e.matchedPhrase));
+                return Line(label(WSEventType::ObjectionCandidate), e.tag + QStringLiteral(" ⚡") + quoted(e.matchedPhrase));
             },
             [](const SignalCandidate& e) {
-                return Line(label(WSEventType::signalCandidate), e.tag + QStringLiteral(" ⚡") + quoted(e.matchedPhrase));
+                return Line(label(WSEventType::SignalCandidate), e.tag + QStringLiteral(" ⚡") + quoted(e.matchedPhrase));
             },
-            [](const DiscoveryTick& e) { return Line(label(WSEventType::discoveryTick), e.itemName); },
+            [](const DiscoveryTick& e) { return Line(label(WSEventType::DiscoveryTick), e.itemName); },
             [](const GuidanceUpdate& e) {
                 const auto open = std::count_if(e.goals.begin(), e.goals.end(), [](const GuidanceGoal& g) {
                     return g.status != QLatin1StringView("answered") && g.status != QLatin1StringView("unavailable");
                 });
-                return Line(label(WSEventType::guidanceUpdate), e.direction.kind + QStringLiteral(" — ") + e.status +
+                return Line(label(WSEventType::GuidanceUpdate), e.direction.kind + QStringLiteral(" — ") + e.status +
                                                                     QStringLiteral(" (") + QString::number(open) +
                                                                     QStringLiteral(" open)"));
             },
             [](const InterventionUpdate& e) {
-                return Line(label(WSEventType::interventionUpdate),
+                return Line(label(WSEventType::InterventionUpdate),
                             QLatin1Char('#') + QString::number(e.sequence) + QLatin1Char(' ') +
                                 e.kind.value_or(QStringLiteral("help")) + QStringLiteral(": ") + e.phrase);
             },
             [](const InterventionRelease& e) {
-                return Line(label(WSEventType::interventionRelease),
+                return Line(label(WSEventType::InterventionRelease),
                             QLatin1Char('#') + QString::number(e.sequence) + QLatin1Char(' ') + e.reason);
             },
             [](const CallMetrics& e) {
-                return Line(label(WSEventType::callMetrics), QStringLiteral("p50=") + fixed(e.latencyP50Ms, 0) +
+                return Line(label(WSEventType::CallMetrics), QStringLiteral("p50=") + fixed(e.latencyP50Ms, 0) +
                                                                  QStringLiteral("ms p95=") + fixed(e.latencyP95Ms, 0) +
                                                                  QStringLiteral("ms"));
             },
             [](const WSError& e) {
-                return Line(label(WSEventType::error),
+                return Line(label(WSEventType::Error),
                             QLatin1Char('[') + e.severity + QStringLiteral("] ") + e.code + QStringLiteral(": ") + e.message);
             },
-            [](const ClientHeartbeat&) { return Line(label(WSEventType::clientHeartbeat), QString()); },
+            [](const ClientHeartbeat&) { return Line(label(WSEventType::ClientHeartbeat), QString()); },
             [](const AudioQueuePressure& e) {
-                return Line(label(WSEventType::audioQueuePressure), e.channel + QStringLiteral(" → ") + e.level);
+                return Line(label(WSEventType::AudioQueuePressure), e.channel + QStringLiteral(" → ") + e.level);
             },
             [](const CustomerAudioStarved& e) {
-                return Line(label(WSEventType::customerAudioStarved),
+                return Line(label(WSEventType::CustomerAudioStarved),
                             QStringLiteral("starved=") + (e.starved ? QStringLiteral("true") : QStringLiteral("false")));
             },
             [](const CallAutoEndWarning& e) {
-                return Line(label(WSEventType::callAutoEndWarning),
+                return Line(label(WSEventType::CallAutoEndWarning),
                             e.reason + QStringLiteral(" in ") + QString::number(e.secondsRemaining) + QLatin1Char('s'));
             },
-            [](const CallAutoEndCleared& e) { return Line(label(WSEventType::callAutoEndCleared), e.reason); },
-            [](const CallEnded& e) { return Line(label(WSEventType::callEnded), e.reason); },
+            [](const CallAutoEndCleared& e) { return Line(label(WSEventType::CallAutoEndCleared), e.reason); },
+            [](const CallEnded& e) { return Line(label(WSEventType::CallEnded), e.reason); },
             [](const UnknownEvent& e) { return Line(QStringLiteral("unknown:") + e.type, QString()); },
         },
         event);

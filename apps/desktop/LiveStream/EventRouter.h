@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 #include "Core/AsyncQueue.h"
 #include "Core/Cancellation.h"
 #include "Core/Logging.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LiveStream/RecordCodec.h"
+#include "Core/RecordCodec.h"
 
 // Records the backend sends during a call. Strings are kept exactly as sent;
 // only consumers give meaning to tags, states, levels and reasons.

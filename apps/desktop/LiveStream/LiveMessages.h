@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LiveStream/RecordCodec.h"
+#include "Core/RecordCodec.h"
 
 #include <QHashFunctions>
 #include <QMap>
@@ -12,30 +12,30 @@ namespace tx {
 
 // Wire names of every live message, both directions, in alphabetical order.
 enum class WSEventType {
-    audioChunk,
-    audioQueuePressure,
-    callAutoEndCleared,
-    callAutoEndWarning,
-    callEnded,
-    callMetrics,
-    cardField,
-    cardPhrasePreview,
-    cardUpdate,
-    chipUpdate,
-    clientEvent,
-    clientHeartbeat,
-    customerAudioStarved,
-    discoveryTick,
-    error,
-    guidanceUpdate,
-    interventionRelease,
-    interventionUpdate,
-    objectionCandidate,
-    objectionFire,
-    phaseTransition,
-    signalCandidate,
-    signalFire,
-    transcriptDelta,
+    AudioChunk,
+    AudioQueuePressure,
+    CallAutoEndCleared,
+    CallAutoEndWarning,
+    CallEnded,
+    CallMetrics,
+    CardField,
+    CardPhrasePreview,
+    CardUpdate,
+    ChipUpdate,
+    ClientEvent,
+    ClientHeartbeat,
+    CustomerAudioStarved,
+    DiscoveryTick,
+    Error,
+    GuidanceUpdate,
+    InterventionRelease,
+    InterventionUpdate,
+    ObjectionCandidate,
+    ObjectionFire,
+    PhaseTransition,
+    SignalCandidate,
+    SignalFire,
+    TranscriptDelta,
 };
 inline constexpr int kWSEventTypeCount = 24;
 

@@ -26,7 +26,7 @@ QtWebSocketTask::QtWebSocketTask(QUrl url, std::chrono::milliseconds handshakeTi
     });
     connect(&m_socket, &QWebSocket::disconnected, this, &QtWebSocketTask::markClosed);
     connect(&m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::UnconnectedState && m_phase != Phase::idle) markClosed();
+        if (state == QAbstractSocket::UnconnectedState && m_phase != Phase::Idle) markClosed();
     });
 }
 
@@ -37,17 +37,17 @@ QtWebSocketTask::~QtWebSocketTask() {
 }
 
 void QtWebSocketTask::resume() {
-    if (m_phase != Phase::idle) return;
-    m_phase = Phase::opening;
+    if (m_phase != Phase::Idle) return;
+    m_phase = Phase::Opening;
     m_handshakeTimer.start();
     m_socket.open(m_url);
 }
 
 QCoro::Task<tl::expected<void, QString>> QtWebSocketTask::send(WSMessage message) {
-    if (m_phase == Phase::opening) co_await qCoro(this, &QtWebSocketTask::settled);
-    if (m_phase != Phase::open)
+    if (m_phase == Phase::Opening) co_await qCoro(this, &QtWebSocketTask::settled);
+    if (m_phase != Phase::Open)
         co_return tl::unexpected(redacted(m_failure.isEmpty() ? QStringLiteral("The WebSocket is not connected") : m_failure));
-    const bool complete = message.kind == WSMessage::Kind::text
+    const bool complete = message.kind == WSMessage::Kind::Text
                               ? m_socket.sendTextMessage(message.text) == message.text.toUtf8().size()
                               : m_socket.sendBinaryMessage(message.binary) == message.binary.size();
     if (!complete) co_return tl::unexpected(QStringLiteral("The WebSocket message could not be written"));
@@ -63,9 +63,9 @@ QCoro::Task<tl::expected<WSMessage, QString>> QtWebSocketTask::receive() {
 
 void QtWebSocketTask::cancel(qint64 closeCode, QByteArray reason) {
     m_closingByUs = true;
-    if (m_phase == Phase::open)
+    if (m_phase == Phase::Open)
         m_socket.close(static_cast<QWebSocketProtocol::CloseCode>(closeCode), QString::fromUtf8(reason));
-    else if (m_phase == Phase::opening)
+    else if (m_phase == Phase::Opening)
         m_socket.abort();
     onFailure(QStringLiteral("The WebSocket was closed by the client"));
     markClosed();
@@ -75,14 +75,14 @@ qint64 QtWebSocketTask::closeCode() const { return m_peerClosed ? m_peerCloseCod
 
 void QtWebSocketTask::onConnected() {
     m_handshakeTimer.stop();
-    if (m_phase != Phase::opening) return;
-    m_phase = Phase::open;
+    if (m_phase != Phase::Opening) return;
+    m_phase = Phase::Open;
     emit settled();
 }
 
 void QtWebSocketTask::onAboutToClose() {
     // Qt announces every close here; one we did not start on an open socket is the peer's close frame.
-    if (m_closingByUs || m_peerClosed || m_phase != Phase::open) return;
+    if (m_closingByUs || m_peerClosed || m_phase != Phase::Open) return;
     m_peerClosed = true;
     m_peerCloseCode = m_socket.closeCode();
 }
@@ -92,10 +92,10 @@ void QtWebSocketTask::onFailure(const QString& description) {
 }
 
 void QtWebSocketTask::markClosed() {
-    if (m_phase == Phase::closed) return;
+    if (m_phase == Phase::Closed) return;
     m_handshakeTimer.stop();
-    const bool wasSettling = m_phase != Phase::open;
-    m_phase = Phase::closed;
+    const bool wasSettling = m_phase != Phase::Open;
+    m_phase = Phase::Closed;
     m_incoming.finish();
     if (wasSettling) emit settled();
 }

@@ -31,7 +31,7 @@ signals:
     void settled();  // the handshake ended, either way
 
 private:
-    enum class Phase { idle, opening, open, closed };
+    enum class Phase { Idle, Opening, Open, Closed };
 
     void onConnected();
     void onAboutToClose();
@@ -44,7 +44,7 @@ private:
     QWebSocket m_socket;
     QTimer m_handshakeTimer;
     AsyncQueue<WSMessage> m_incoming;
-    Phase m_phase = Phase::idle;
+    Phase m_phase = Phase::Idle;
     bool m_closingByUs = false;
     bool m_peerClosed = false;
     qint64 m_peerCloseCode = 0;

@@ -9,39 +9,39 @@ namespace tx {
 
 QString WSClientError::description() const {
     switch (kind) {
-    case Kind::disconnected:
+    case Kind::Disconnected:
         return closeCode ? QStringLiteral("Disconnected (close code %1)").arg(*closeCode) : QStringLiteral("Disconnected");
-    case Kind::connectionFailed:
+    case Kind::ConnectionFailed:
         return message;
-    case Kind::unauthorized:
+    case Kind::Unauthorized:
         return QStringLiteral("Unauthorized");
-    case Kind::throttled:
+    case Kind::Throttled:
         return QStringLiteral("Throttled");
-    case Kind::engineConflict:
+    case Kind::EngineConflict:
         return QStringLiteral("Engine conflict");
-    case Kind::replaced:
+    case Kind::Replaced:
         return QStringLiteral("Replaced by another connection");
-    case Kind::invalidURL:
+    case Kind::InvalidURL:
         return QStringLiteral("Invalid stream URL");
     }
     return {};
 }
 
 WSDisconnectReason WSCloseClassifier::classify(std::optional<qint64> closeCode) {
-    if (!closeCode) return WSDisconnectReason::transient;
+    if (!closeCode) return WSDisconnectReason::Transient;
     switch (*closeCode) {
     case 1000:
-        return WSDisconnectReason::clean;
+        return WSDisconnectReason::Clean;
     case 4401:
-        return WSDisconnectReason::unauthorized;
+        return WSDisconnectReason::Unauthorized;
     case 4429:
-        return WSDisconnectReason::throttled;
+        return WSDisconnectReason::Throttled;
     case 4002:
-        return WSDisconnectReason::replaced;
+        return WSDisconnectReason::Replaced;
     case 4409:
-        return WSDisconnectReason::engineConflict;
+        return WSDisconnectReason::EngineConflict;
     default:
-        return WSDisconnectReason::transient;
+        return WSDisconnectReason::Transient;
     }
 }
 
@@ -141,7 +141,7 @@ tl::expected<AsyncQueue<WSInboundEvent>, WSClientError> WebSocketClient::connect
     CancelToken loopToken;
     m_loopToken = loopToken;
     // Detached: runs on this thread until its token is cancelled or its call ends.
-    [[maybe_unused]] QCoro::Task<> loop = connectionLoop(task, loopToken);
+    startDetached(connectionLoop(task, loopToken));
     m_log.info(QStringLiteral("WS connected to call %1").arg(callID));
     return events;
 }
@@ -151,7 +151,7 @@ QCoro::Task<> WebSocketClient::connectionLoop(std::shared_ptr<WebSocketTaskProvi
     // A cancelled loop ends silently; the token is also what keeps it off a client being destroyed.
     if (token.isCancelled()) co_return;
     WSDisconnectReason reason = first.reason;
-    if (reason != WSDisconnectReason::transient) {
+    if (reason != WSDisconnectReason::Transient) {
         finishFor(reason);
         co_return;
     }
@@ -174,7 +174,7 @@ QCoro::Task<> WebSocketClient::connectionLoop(std::shared_ptr<WebSocketTaskProvi
         if (token.isCancelled()) break;
         reason = attempt.reason;
         const bool inWindow = m_reconnectClock->elapsedSeconds() < m_reconnectWindowSeconds;
-        const bool transient = reason == WSDisconnectReason::transient;
+        const bool transient = reason == WSDisconnectReason::Transient;
         // The attempt says itself whether its socket carried traffic and so restarted the window.
         if (attempt.restartedWindow) {
             keepGoing = transient && inWindow;
@@ -185,7 +185,7 @@ QCoro::Task<> WebSocketClient::connectionLoop(std::shared_ptr<WebSocketTaskProvi
         }
     }
     if (token.isCancelled()) co_return;
-    if (reason == WSDisconnectReason::transient) {
+    if (reason == WSDisconnectReason::Transient) {
         m_log.error(QStringLiteral("WS reconnect window elapsed without recovery; giving up"));
         finishFailed(WSClientError::disconnected(m_lastObservedCloseCode));
     } else {
@@ -195,30 +195,30 @@ QCoro::Task<> WebSocketClient::connectionLoop(std::shared_ptr<WebSocketTaskProvi
 
 QCoro::Task<WebSocketClient::Receipt> WebSocketClient::receiveUntilDisconnect(
     std::shared_ptr<WebSocketTaskProviding> task, CancelToken token) {
-    if (token.isCancelled()) co_return Receipt{WSDisconnectReason::transient, false};
+    if (token.isCancelled()) co_return Receipt{WSDisconnectReason::Transient, false};
     bool sawTraffic = false;
     for (;;) {
         auto message = co_await task->receive();
         if (!message) {
-            if (token.isCancelled()) co_return Receipt{WSDisconnectReason::transient, sawTraffic};
+            if (token.isCancelled()) co_return Receipt{WSDisconnectReason::Transient, sawTraffic};
             const qint64 raw = task->closeCode();
             m_lastObservedCloseCode = raw == 0 ? std::nullopt : std::optional<qint64>(raw);
             const WSDisconnectReason reason = WSCloseClassifier::classify(m_lastObservedCloseCode);
             // A clean close by the backend is no error.
-            if (reason != WSDisconnectReason::clean)
+            if (reason != WSDisconnectReason::Clean)
                 m_log.error(QStringLiteral("WS recv error: %1 code=%2").arg(message.error(), QString::number(raw)));
             co_return Receipt{reason, sawTraffic};
         }
-        if (token.isCancelled()) co_return Receipt{WSDisconnectReason::transient, true};
+        if (token.isCancelled()) co_return Receipt{WSDisconnectReason::Transient, true};
         if (auto event = decodeInboundEvent(message->bytes()); event && m_events) m_events->push(std::move(*event));
         sawTraffic = true;
     }
 }
 
 QCoro::Task<WebSocketClient::Attempt> WebSocketClient::reEstablishOnce(CancelToken token) {
-    if (!m_currentCallID || !m_currentToken) co_return Attempt{WSDisconnectReason::transient, false};
+    if (!m_currentCallID || !m_currentToken) co_return Attempt{WSDisconnectReason::Transient, false};
     const std::optional<QUrl> url = liveStreamURL(m_baseURL, *m_currentCallID, *m_currentToken);
-    if (!url) co_return Attempt{WSDisconnectReason::transient, false};
+    if (!url) co_return Attempt{WSDisconnectReason::Transient, false};
 
     auto task = m_transport->webSocketTask(*url);
     m_currentTask = task;  // the socket it replaces has already stopped
@@ -234,17 +234,17 @@ QCoro::Task<WebSocketClient::Attempt> WebSocketClient::reEstablishOnce(CancelTok
 
 void WebSocketClient::finishFor(WSDisconnectReason reason) {
     switch (reason) {
-    case WSDisconnectReason::unauthorized:
+    case WSDisconnectReason::Unauthorized:
         return finishFailed(WSClientError::unauthorized());
-    case WSDisconnectReason::throttled:
+    case WSDisconnectReason::Throttled:
         return finishFailed(WSClientError::throttled());
-    case WSDisconnectReason::replaced:
+    case WSDisconnectReason::Replaced:
         return finishFailed(WSClientError::replaced());
-    case WSDisconnectReason::engineConflict:
+    case WSDisconnectReason::EngineConflict:
         return finishFailed(WSClientError::engineConflict());
-    case WSDisconnectReason::clean:
+    case WSDisconnectReason::Clean:
         return finishClean();
-    case WSDisconnectReason::transient:
+    case WSDisconnectReason::Transient:
         return finishFailed(WSClientError::disconnected(m_lastObservedCloseCode));
     }
 }

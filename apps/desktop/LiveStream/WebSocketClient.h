@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 #include "Core/AsyncQueue.h"
 #include "Core/Cancellation.h"
 #include "Core/Clocks.h"
@@ -21,40 +21,40 @@ namespace tx {
 
 // Why the live connection of a call failed, or why a frame was not sent.
 struct WSClientError {
-    enum class Kind { disconnected, connectionFailed, unauthorized, throttled, engineConflict, replaced, invalidURL };
-    Kind kind = Kind::disconnected;
+    enum class Kind { Disconnected, ConnectionFailed, Unauthorized, Throttled, EngineConflict, Replaced, InvalidURL };
+    Kind kind = Kind::Disconnected;
     std::optional<qint64> closeCode;  // disconnected: the last close code observed, if any
     QString message;                  // connectionFailed
 
-    static WSClientError disconnected(std::optional<qint64> closeCode) { return {Kind::disconnected, closeCode, {}}; }
-    static WSClientError connectionFailed(QString message) { return {Kind::connectionFailed, {}, std::move(message)}; }
-    static WSClientError unauthorized() { return {Kind::unauthorized, {}, {}}; }
-    static WSClientError throttled() { return {Kind::throttled, {}, {}}; }
-    static WSClientError engineConflict() { return {Kind::engineConflict, {}, {}}; }
-    static WSClientError replaced() { return {Kind::replaced, {}, {}}; }
-    static WSClientError invalidURL() { return {Kind::invalidURL, {}, {}}; }
+    static WSClientError disconnected(std::optional<qint64> closeCode) { return {Kind::Disconnected, closeCode, {}}; }
+    static WSClientError connectionFailed(QString message) { return {Kind::ConnectionFailed, {}, std::move(message)}; }
+    static WSClientError unauthorized() { return {Kind::Unauthorized, {}, {}}; }
+    static WSClientError throttled() { return {Kind::Throttled, {}, {}}; }
+    static WSClientError engineConflict() { return {Kind::EngineConflict, {}, {}}; }
+    static WSClientError replaced() { return {Kind::Replaced, {}, {}}; }
+    static WSClientError invalidURL() { return {Kind::InvalidURL, {}, {}}; }
 
     QString description() const;
     bool operator==(const WSClientError&) const = default;
 };
 
 struct WSConnectionState {
-    enum class Kind { disconnected, connecting, connected, reconnecting, failed };
-    Kind kind = Kind::disconnected;
+    enum class Kind { Disconnected, Connecting, Connected, Reconnecting, Failed };
+    Kind kind = Kind::Disconnected;
     qint64 attempt = 0;                  // reconnecting: counts from 1 since the counter was last reset
     std::optional<WSClientError> error;  // failed
 
-    static WSConnectionState disconnected() { return {Kind::disconnected, 0, {}}; }
-    static WSConnectionState connecting() { return {Kind::connecting, 0, {}}; }
-    static WSConnectionState connected() { return {Kind::connected, 0, {}}; }
-    static WSConnectionState reconnecting(qint64 attempt) { return {Kind::reconnecting, attempt, {}}; }
-    static WSConnectionState failed(WSClientError error) { return {Kind::failed, 0, std::move(error)}; }
+    static WSConnectionState disconnected() { return {Kind::Disconnected, 0, {}}; }
+    static WSConnectionState connecting() { return {Kind::Connecting, 0, {}}; }
+    static WSConnectionState connected() { return {Kind::Connected, 0, {}}; }
+    static WSConnectionState reconnecting(qint64 attempt) { return {Kind::Reconnecting, attempt, {}}; }
+    static WSConnectionState failed(WSClientError error) { return {Kind::Failed, 0, std::move(error)}; }
 
     bool operator==(const WSConnectionState&) const = default;
 };
 
 // Why one socket stopped.
-enum class WSDisconnectReason { unauthorized, throttled, replaced, engineConflict, clean, transient };
+enum class WSDisconnectReason { Unauthorized, Throttled, Replaced, EngineConflict, Clean, Transient };
 
 struct WSCloseClassifier {
     // 1000 clean, 4401/4429/4002/4409 terminal, none or any other code transient.

@@ -13,15 +13,15 @@ namespace tx {
 
 // One WebSocket message: text, or bytes.
 struct WSMessage {
-    enum class Kind { text, binary };
-    Kind kind = Kind::text;
+    enum class Kind { Text, Binary };
+    Kind kind = Kind::Text;
     QString text;
     QByteArray binary;
 
-    static WSMessage ofText(QString text) { return {Kind::text, std::move(text), {}}; }
-    static WSMessage ofBinary(QByteArray bytes) { return {Kind::binary, {}, std::move(bytes)}; }
+    static WSMessage ofText(QString text) { return {Kind::Text, std::move(text), {}}; }
+    static WSMessage ofBinary(QByteArray bytes) { return {Kind::Binary, {}, std::move(bytes)}; }
     // Text as its UTF-8 bytes, binary unchanged.
-    QByteArray bytes() const { return kind == Kind::text ? text.toUtf8() : binary; }
+    QByteArray bytes() const { return kind == Kind::Text ? text.toUtf8() : binary; }
     bool operator==(const WSMessage&) const = default;
 };
 

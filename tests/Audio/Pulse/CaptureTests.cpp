@@ -98,7 +98,7 @@ TEST_F(PulseTest, CallApplicationSpeechArrivesAsCustomerFramesAndSilenceAsZeros)
     EXPECT_NEAR(speech.size(), 40, 3);  // 20 frames a second
     EXPECT_GT(loudest(speech), 0.05);
     for (const AudioFrame& frame : speech) {
-        EXPECT_EQ(frame.channel, AudioChannel::customer);
+        EXPECT_EQ(frame.channel, AudioChannel::Customer);
         EXPECT_EQ(frame.pcm.size(), kFrameBytes);
     }
     const IOProcCounts counts = QCoro::waitFor(capture.drainIOProcDiagnostics());
@@ -128,7 +128,7 @@ TEST_F(PulseTest, CallApplicationCaptureErrors) {
     using Kind = SystemAudioCaptureError::Kind;
     const auto error = [](const auto& result) { return std::get<SystemAudioCaptureError>(result.error()); };
 
-    EXPECT_EQ(error(QCoro::waitFor(capture.restart({1}))), SystemAudioCaptureError::of(Kind::notStarted));
+    EXPECT_EQ(error(QCoro::waitFor(capture.restart({1}))), SystemAudioCaptureError::of(Kind::NotStarted));
     EXPECT_EQ(error(QCoro::waitFor(capture.start({}))), SystemAudioCaptureError::processNotFound(-1));
     LogCapture logs;
     // PID 1 is no client of the sound server.
@@ -172,7 +172,7 @@ TEST_F(PulseTest, CallApplicationCaptureErrors) {
 
 TEST_F(PulseTest, MicrophoneCapturesThePickedSource) {
     LogCapture logs;
-    auto auth = std::make_shared<FixedAuthorization>(AudioAuthorizationStatus::notDetermined, true);
+    auto auth = std::make_shared<FixedAuthorization>(AudioAuthorizationStatus::NotDetermined, true);
     MicCaptureService mic(auth, [] { return std::optional<QString>(QStringLiteral("mic")); });
     const auto started = QCoro::waitFor(mic.start());
     ASSERT_TRUE(started.has_value()) << describe(started.error()).toStdString();
@@ -188,7 +188,7 @@ TEST_F(PulseTest, MicrophoneCapturesThePickedSource) {
     ASSERT_TRUE(hearSpeech(*started, 3000));
     const QList<AudioFrame> frames = collectFor(*started, 1000);
     EXPECT_NEAR(frames.size(), 20, 3);
-    for (const AudioFrame& frame : frames) EXPECT_EQ(frame.channel, AudioChannel::rep);
+    for (const AudioFrame& frame : frames) EXPECT_EQ(frame.channel, AudioChannel::Rep);
     EXPECT_TRUE(logs.records(QStringLiteral("frame-packer")).isEmpty());  // no buffer dropped
 
     QCoro::waitFor(mic.stop());
@@ -205,7 +205,7 @@ TEST_F(PulseTest, MicrophoneCapturesThePickedSource) {
 
 TEST_F(PulseTest, MicrophoneFallsBackToTheDefaultSourceOrIsRefused) {
     LogCapture logs;
-    MicCaptureService unplugged(std::make_shared<FixedAuthorization>(AudioAuthorizationStatus::authorized, false),
+    MicCaptureService unplugged(std::make_shared<FixedAuthorization>(AudioAuthorizationStatus::Authorized, false),
                                 [] { return std::optional<QString>(QStringLiteral("usb-headset-gone")); });
     const auto started = QCoro::waitFor(unplugged.start());
     ASSERT_TRUE(started.has_value());
@@ -220,15 +220,15 @@ TEST_F(PulseTest, MicrophoneFallsBackToTheDefaultSourceOrIsRefused) {
     voice.kill();
     voice.waitForFinished();
 
-    for (const auto status : {AudioAuthorizationStatus::denied, AudioAuthorizationStatus::restricted,
-                              AudioAuthorizationStatus::notDetermined}) {
+    for (const auto status : {AudioAuthorizationStatus::Denied, AudioAuthorizationStatus::Restricted,
+                              AudioAuthorizationStatus::NotDetermined}) {
         logs.clear();
         auto auth = std::make_shared<FixedAuthorization>(status, false);
         MicCaptureService refused(auth, [] { return std::optional<QString>(); });
         const auto result = QCoro::waitFor(refused.start());
         ASSERT_FALSE(result.has_value());
         EXPECT_TRUE(std::holds_alternative<MicPermissionDeniedError>(result.error()));
-        EXPECT_EQ(auth->requests, status == AudioAuthorizationStatus::notDetermined ? 1 : 0);
+        EXPECT_EQ(auth->requests, status == AudioAuthorizationStatus::NotDetermined ? 1 : 0);
         EXPECT_TRUE(logs.records(QStringLiteral("audio")).isEmpty());
     }
 }
@@ -258,7 +258,7 @@ TEST_F(PulseTest, PipelineRecoversTheCallApplicationAfterARestartAndARouteChange
     const auto started = QCoro::waitFor(pipeline->start(QList<qint32>{firstPID}));
     ASSERT_TRUE(started.has_value()) << describe(started.error()).toStdString();
     const TaggedAudioFrameStream& stream = *started;
-    const auto customer = [](const TaggedAudioFrame& frame) { return frame.channel == AudioChannel::customer; };
+    const auto customer = [](const TaggedAudioFrame& frame) { return frame.channel == AudioChannel::Customer; };
     const auto payload = [](const TaggedAudioFrame& frame) { return frame.payload; };
     ASSERT_TRUE(hearSpeech<TaggedAudioFrame>(stream, 3000, payload, customer));
 

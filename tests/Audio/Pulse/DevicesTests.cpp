@@ -53,7 +53,7 @@ TEST_F(PulseTest, InputDevicesAreTheSourcesThatAreNoMonitors) {
     EXPECT_FALSE(AudioInputDevices::deviceID(QStringLiteral("Mic")).has_value());
 
     AVCaptureDeviceAuthorizationProvider auth;
-    EXPECT_EQ(auth.authorizationStatus(), AudioAuthorizationStatus::authorized);
+    EXPECT_EQ(auth.authorizationStatus(), AudioAuthorizationStatus::Authorized);
     EXPECT_TRUE(QCoro::waitFor(auth.requestAccess()));
 }
 

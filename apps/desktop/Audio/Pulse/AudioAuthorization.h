@@ -4,7 +4,7 @@
 
 namespace tx {
 
-enum class AudioAuthorizationStatus { notDetermined, restricted, denied, authorized };
+enum class AudioAuthorizationStatus { NotDetermined, Restricted, Denied, Authorized };
 
 // The microphone permission as the capture and the screens ask for it.
 class AudioAuthorizationProviding {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/OutputRouteListening.h"
-#include "Audio/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 #include "Core/Logging.h"
 
 #include <QString>

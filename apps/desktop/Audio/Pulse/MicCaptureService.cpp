@@ -32,8 +32,8 @@ std::optional<QString> MicCaptureService::storedDeviceUID() {
 
 QCoro::Task<bool> MicCaptureService::ensureAuthorized() {
     const AudioAuthorizationStatus status = m_auth->authorizationStatus();
-    if (status == AudioAuthorizationStatus::authorized) co_return true;
-    if (status != AudioAuthorizationStatus::notDetermined) co_return false;  // denied or restricted: never asked
+    if (status == AudioAuthorizationStatus::Authorized) co_return true;
+    if (status != AudioAuthorizationStatus::NotDetermined) co_return false;  // denied or restricted: never asked
     // Named tasks: g++ 12 mishandles temporaries inside a co_await expression.
     QCoro::Task<bool> request = m_auth->requestAccess();
     const bool granted = co_await request;
@@ -118,11 +118,11 @@ tl::expected<AudioFrameStream, AudioCaptureError> MicCaptureService::startCaptur
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 1};
 
     AudioFrameStream frames;
-    auto packer = FramePacker::create(PcmFormat{double(rate), 1, SampleFormat::float32}, AudioChannel::rep, frames);
+    auto packer = FramePacker::create(PcmFormat{double(rate), 1, SampleFormat::Float32}, AudioChannel::Rep, frames);
     if (!packer) {
         frames.finish();
         m_logger.error(QStringLiteral("FramePacker construction failed for mic input format %1").arg(describeSampleSpec(spec)));
-        return tl::make_unexpected(MicCaptureError::unsupportedInputFormat);
+        return tl::make_unexpected(MicCaptureError::UnsupportedInputFormat);
     }
 
     int error = 0;

@@ -4,7 +4,7 @@
 #include "Audio/MicCaptureProviding.h"
 #include "Audio/Pulse/AudioAuthorization.h"
 #include "Audio/Pulse/PaRecordStream.h"
-#include "Audio/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 #include "Core/Logging.h"
 
 #include <functional>

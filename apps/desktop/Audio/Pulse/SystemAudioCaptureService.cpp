@@ -55,7 +55,7 @@ tl::expected<AudioFrameStream, AudioCaptureError> SystemAudioCaptureService::sta
 }
 
 SystemAudioCaptureService::Result SystemAudioCaptureService::restartCapture(const QList<qint32>& processIDs) {
-    if (!m_outputContinuation) return tl::make_unexpected(SystemAudioCaptureError::of(Kind::notStarted));
+    if (!m_outputContinuation) return tl::make_unexpected(SystemAudioCaptureError::of(Kind::NotStarted));
     m_logger.info(QStringLiteral("System audio capture restart requested for PIDs %1").arg(formatProcessIDs(processIDs)));
     teardownTap();
     m_diagnostics->invocations.store(0);
@@ -87,7 +87,7 @@ bool SystemAudioCaptureService::stillThePickedProcess(qint32 pid) const {
 }
 
 SystemAudioCaptureService::Result SystemAudioCaptureService::buildTap(const QList<qint32>& processIDs) {
-    if (!m_outputContinuation) return tl::make_unexpected(SystemAudioCaptureError::of(Kind::notStarted));
+    if (!m_outputContinuation) return tl::make_unexpected(SystemAudioCaptureError::of(Kind::NotStarted));
 
     PaConnection& connection = PaConnection::shared();
     QSet<qint32> clientPIDs;
@@ -113,11 +113,11 @@ SystemAudioCaptureService::Result SystemAudioCaptureService::buildTap(const QLis
     const std::uint32_t rate = server && server->sampleRate ? server->sampleRate : kFallbackRate;
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 1};
 
-    auto packer = FramePacker::create(PcmFormat{double(rate), 1, SampleFormat::float32}, AudioChannel::customer,
+    auto packer = FramePacker::create(PcmFormat{double(rate), 1, SampleFormat::Float32}, AudioChannel::Customer,
                                       *m_outputContinuation);
     if (!packer) {
         m_logger.error(QStringLiteral("FramePacker construction failed for delivered format %1").arg(describeSampleSpec(format)));
-        return tl::make_unexpected(SystemAudioCaptureError::of(Kind::framePackerUnsupportedFormat));
+        return tl::make_unexpected(SystemAudioCaptureError::of(Kind::FramePackerUnsupportedFormat));
     }
     int error = 0;
     auto tap = ProcessTap::create(
@@ -128,7 +128,7 @@ SystemAudioCaptureService::Result SystemAudioCaptureService::buildTap(const QLis
         m_diagnostics, &error);
     if (!tap) {
         m_logger.error(QStringLiteral("Process tap creation failed: %1").arg(QString::fromUtf8(pa_strerror(error))));
-        return tl::make_unexpected(SystemAudioCaptureError::withStatus(Kind::tapCreationFailed, error));
+        return tl::make_unexpected(SystemAudioCaptureError::withStatus(Kind::TapCreationFailed, error));
     }
     m_tap = std::move(tap);
     m_framePacker = std::move(packer);

@@ -2,7 +2,7 @@
 
 #include "Audio/FramePacker.h"
 #include "Audio/Pulse/ProcessTap.h"
-#include "Audio/SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 #include "Audio/SystemAudioCaptureProviding.h"
 #include "Core/Logging.h"
 

@@ -10,7 +10,19 @@
 #include <memory>
 #include <type_traits>
 
+// Coroutines on g++ 12: a temporary inside a `co_await` expression (a task
+// returned by a call, a condition variable, a conditional's operand) may be
+// destroyed twice or too early. Name the task or value in a local first and
+// await the local: `auto task = f(x); co_await task;`.
+//
+// Every seam that returns a task resumes its awaiter on the caller's thread.
+
 namespace tx {
+
+// Starts a coroutine that nobody awaits: it runs eagerly up to its first
+// suspension and frees itself when it ends. The coroutine must keep its own
+// owner alive or re-check it (QPointer) after every await.
+inline void startDetached(QCoro::Task<> task) { [[maybe_unused]] auto running = std::move(task); }
 
 // Continues the awaiting coroutine on `context`'s thread (at once when it
 // already runs there). A context whose thread has stopped never resumes it.

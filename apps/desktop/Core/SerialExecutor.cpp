@@ -1,4 +1,4 @@
-#include "SerialExecutor.h"
+#include "Core/SerialExecutor.h"
 
 #include <QCoreApplication>
 
