@@ -135,4 +135,24 @@ TEST_F(DevBackendIntegration, EveryRestEndpointWantsTheToken) {
     EXPECT_TRUE(backend.state().calls.isEmpty());
 }
 
+TEST_F(DevBackendIntegration, FaultsAnswerInsteadOfTheRouteAndTheJournalKeepsEveryRequest) {
+    auto service = client();
+    backend.setFault("GET", "/v1/seats/<arg>/credits",
+                     {.status = 503, .body = R"({"code":"unavailable","detail":"Try later."})", .times = 1});
+    backend.setFault("GET", "/v1/organization/consent-policy", {.delay = std::chrono::milliseconds(200)});
+    backend.setFault("GET", "/v1/seats/me", {.hang = true, .times = 1});
+
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getCredits("seat_dev_rep_1"))),
+              R"(http(status: 503, message: {"code":"unavailable","detail":"Try later."}))");
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getCredits("seat_dev_rep_1"))), "ok");  // the fault was used up
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getConsentPolicy())), "ok");          // late but answered
+
+    RecordingTimeouts timeouts{.applied = std::chrono::milliseconds(300)};
+    CallSessionService impatient(backend.baseUrl(), fixedToken(QStringLiteral("dev-session-token")), &nam, timeouts.policy());
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(impatient.getSeatMe())), "transport(timedOut)");
+
+    EXPECT_EQ(backend.journal(), (QStringList{"GET /v1/seats/seat_dev_rep_1/credits", "GET /v1/seats/seat_dev_rep_1/credits",
+                                              "GET /v1/organization/consent-policy", "GET /v1/seats/me"}));
+}
+
 }  // namespace

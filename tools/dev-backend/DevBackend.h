@@ -3,10 +3,14 @@
 #include "DevBackendState.h"
 
 #include <QHttpServer>
+#include <QHttpServerResponder>
 #include <QObject>
+#include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tx::dev {
 
@@ -15,6 +19,17 @@ struct DevBackendOptions {
     QString bearerToken = QStringLiteral("dev-session-token");
     // Seed document; empty means the seed compiled into the tool.
     QString seedPath;
+};
+
+// A scripted misbehaviour of one REST route: answer `status` with `body`
+// instead of the real answer, hold the answer back for `delay`, or never
+// answer (`hang`). `times` limits how many requests it hits (unset: all).
+struct RouteFault {
+    std::optional<int> status;
+    QByteArray body;
+    std::chrono::milliseconds delay{0};
+    bool hang = false;
+    std::optional<int> times;
 };
 
 // The local development backend: every REST endpoint of the product backend
@@ -42,8 +57,37 @@ public:
     void setTokenVerifier(std::function<bool(const QString& token)> verifier);
     bool isAuthorized(const QHttpServerRequest& request) const;
 
+    using Method = QHttpServerRequest::Method;
+    enum class Access { Public, Bearer };
+    using Handler = std::function<QHttpServerResponse(const QHttpServerRequest&)>;
+    using ArgHandler = std::function<QHttpServerResponse(const QString& arg, const QHttpServerRequest&)>;
+    // Every REST route goes through here: it is journaled, its faults apply,
+    // and a Bearer route answers 401 without a token the verifier accepts.
+    void addRoute(const QString& rule, Method method, Handler handler, Access access = Access::Bearer);
+    void addRoute(const QString& rule, Method method, ArgHandler handler, Access access = Access::Bearer);
+
+    // Faults are keyed by method and route rule ("POST", "/v1/calls/<arg>/end");
+    // they can also be set at run time through POST /_dev/faults.
+    void setFault(const QString& method, const QString& rule, RouteFault fault);
+    void clearFaults();
+
+    // Every REST request in arrival order, as "METHOD /path".
+    QStringList journal() const { return m_journal; }
+    void clearJournal() { m_journal.clear(); }
+
 private:
     void addRoutes();
+    void addCallRoutes();
+    void addPreFlightRoutes();
+    void addSeatRoutes();
+    void addScriptRoutes();
+    void addAppointmentRoutes();
+    void addOrganizationRoutes();
+    void addCalcomRoutes();
+    void addControlRoutes();
+    void answer(const QString& rule, const QHttpServerRequest& request, Access access,
+                const std::function<QHttpServerResponse()>& make, QHttpServerResponder&& responder);
+    std::optional<RouteFault> takeFault(const QString& method, const QString& rule);
 
     DevBackendOptions m_options;
     DevBackendState m_state;
@@ -51,6 +95,9 @@ private:
     QHttpServer m_server;
     quint16 m_port = 0;
     std::function<bool(const QString&)> m_verifyToken;
+    QHash<QString, RouteFault> m_faults;  // "METHOD rule" → fault
+    QStringList m_journal;
+    std::vector<std::shared_ptr<QHttpServerResponder>> m_held;  // answers that never come
 };
 
 }  // namespace tx::dev

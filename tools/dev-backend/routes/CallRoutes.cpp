@@ -1,0 +1,99 @@
+#include "DevBackend.h"
+#include "HttpReplies.h"
+
+namespace tx::dev {
+
+// Calls: creation with its refusals, end, analysis requests, proposed appointments.
+void DevBackend::addCallRoutes() {
+    DevBackendState& s = m_state;
+
+    addRoute(QStringLiteral("/v1/calls"), Method::Post, [this, &s](const QHttpServerRequest& request) {
+        const auto body = bodyObject(request);
+        if (!body || !body->value(QStringLiteral("consent_attested")).isBool() ||
+            body->value(QStringLiteral("post_call_contract")).toString() != QStringLiteral("saved-post-call-analysis-v1"))
+            return invalidRequest(QStringLiteral("Expected consent_attested and post_call_contract."));
+        if (s.consentPolicy.value(QStringLiteral("status")).toString() != QStringLiteral("set"))
+            return refusal(Status::Forbidden, QStringLiteral("consent_required"),
+                           QStringLiteral("The organization has not set a recording consent policy."));
+        if (!body->value(QStringLiteral("consent_attested")).toBool())
+            return refusal(Status::UnprocessableEntity, QStringLiteral("consent_not_attested"),
+                           QStringLiteral("Recording consent must be attested for this call."));
+        std::optional<QString> scriptID;
+        if (body->contains(QStringLiteral("script_id"))) {
+            scriptID = body->value(QStringLiteral("script_id")).toString();
+            const auto script = s.findScript(*scriptID);
+            if (!script) return refusal(Status::NotFound, QStringLiteral("script_not_found"), QStringLiteral("No such script."));
+            if (!script->contains(QStringLiteral("methodology_id")) || !script->contains(QStringLiteral("objection_catalog_id")))
+                return refusal(Status::UnprocessableEntity, QStringLiteral("script_not_coachable"),
+                               QStringLiteral("This script isn't ready for coaching yet."));
+        }
+        if (s.credits.value(QStringLiteral("threshold_state")).toString() == QStringLiteral("depleted"))
+            return refusal(Status::PaymentRequired, QStringLiteral("credits_depleted"), QStringLiteral("No credits left."));
+
+        DevCall call{newID(), newToken(QLatin1StringView("st_")), scriptID, QDateTime::currentDateTimeUtc(), std::nullopt};
+        s.calls.insert(call.callID, call);
+        s.callHistory.prepend(QJsonObject{{QStringLiteral("id"), call.callID},
+                                          {QStringLiteral("started_at"), now()},
+                                          {QStringLiteral("status"), QStringLiteral("in_progress")}});
+        return json({{QStringLiteral("call_id"), call.callID},
+                     {QStringLiteral("ws_url"), QStringLiteral("ws://127.0.0.1:%1/v1/calls/%2/stream").arg(m_port).arg(call.callID)},
+                     {QStringLiteral("session_token"), call.sessionToken},
+                     {QStringLiteral("session_token_expires_at"),
+                      QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate)}},
+                    Status::Created);
+    });
+
+    addRoute(QStringLiteral("/v1/calls/<arg>/end"), Method::Post,
+                   [&s](const QString& callID, const QHttpServerRequest&) {
+        auto it = s.calls.find(callID);
+        if (it == s.calls.end()) return refusal(Status::NotFound, QStringLiteral("call_not_found"), QStringLiteral("No such call."));
+        if (!it->endedAt) {
+            it->endedAt = QDateTime::currentDateTimeUtc();
+            for (qsizetype i = 0; i < s.callHistory.size(); ++i) {
+                QJsonObject item = s.callHistory.at(i).toObject();
+                if (item.value(QStringLiteral("id")).toString() != callID) continue;
+                item.insert(QStringLiteral("ended_at"), it->endedAt->toString(Qt::ISODate));
+                item.insert(QStringLiteral("status"), QStringLiteral("completed"));
+                item.insert(QStringLiteral("duration_seconds"), it->startedAt.secsTo(*it->endedAt));
+                s.callHistory.replace(i, item);
+            }
+        }
+        return QHttpServerResponse(Status::NoContent);
+    });
+
+    addRoute(QStringLiteral("/v1/calls/<arg>/analysis"), Method::Post,
+                   [&s](const QString& callID, const QHttpServerRequest& request) {
+        const auto body = bodyObject(request);
+        if (!body || !body->value(QStringLiteral("request_id")).isString())
+            return invalidRequest(QStringLiteral("Expected request_id."));
+        const auto it = std::find_if(s.calls.cbegin(), s.calls.cend(), [&](const DevCall& c) {
+            return c.callID.compare(callID, Qt::CaseInsensitive) == 0;
+        });
+        if (it == s.calls.cend()) return refusal(Status::NotFound, QStringLiteral("call_not_found"), QStringLiteral("No such call."));
+        if (!it->endedAt)
+            return json({{QStringLiteral("code"), QStringLiteral("not_eligible")}, {QStringLiteral("reason"), QStringLiteral("in_progress")}},
+                        Status::Conflict);
+        if (s.analysisRequestedCalls.contains(it->callID))
+            return json({{QStringLiteral("outcome"), QStringLiteral("already_requested")}});
+        if (s.analysisRequestsToday >= s.analysisDailyLimit) {
+            const QDateTime midnight(QDateTime::currentDateTimeUtc().date().addDays(1), QTime(0, 0), Qt::UTC);
+            return json({{QStringLiteral("code"), QStringLiteral("daily_limit_reached")},
+                         {QStringLiteral("resets_at"), midnight.toString(Qt::ISODate)}},
+                        Status::Conflict);
+        }
+        s.analysisRequestedCalls.insert(it->callID);
+        ++s.analysisRequestsToday;
+        return json({{QStringLiteral("outcome"), QStringLiteral("requested")}}, Status::Accepted);
+    });
+
+    addRoute(QStringLiteral("/v1/calls/<arg>/proposed-appointment"), Method::Get,
+                   [&s](const QString& callID, const QHttpServerRequest&) {
+        const DevCall* call = s.findCall(callID);
+        if (!call) return refusal(Status::NotFound, QStringLiteral("call_not_found"), QStringLiteral("No such call."));
+        if (!call->endedAt) return json({{QStringLiteral("status"), QStringLiteral("pending")}});
+        return json({{QStringLiteral("status"), QStringLiteral("ready")},
+                     {QStringLiteral("proposed_appointment"), s.proposedAppointment}});
+    });
+}
+
+}  // namespace tx::dev
