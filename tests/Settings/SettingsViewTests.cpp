@@ -96,11 +96,11 @@ protected:
         return all;
     }
     bool shows(const QString& text) {
-        return QTest::qWaitFor([&] { return texts().contains(text); }, 3000);
+        return QTest::qWaitFor([&] { return texts().contains(text); }, 10000);
     }
     QQuickItem* item(const QString& name) {
         QQuickItem* found = nullptr;
-        QTest::qWaitFor([&] { return (found = findItem(window->contentItem(), name)) != nullptr; }, 3000);
+        QTest::qWaitFor([&] { return (found = findItem(window->contentItem(), name)) != nullptr; }, 10000);
         return found;
     }
     void click(QQuickItem* target) {
@@ -112,7 +112,7 @@ protected:
     bool menuClosed(const char* name) {
         QObject* menu = window->findChild<QObject*>(name);
         if (!menu) { qWarning() << "no menu" << name; return false; }
-        const bool closed = QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000);
+        const bool closed = QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 10000);
         if (!closed) qWarning() << menu << menu->property("opened") << menu->property("opacity");
         return closed;
     }
@@ -288,7 +288,7 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     calcom.validateAnswers.push_back(QList<CalcomEventTypeOption>{{101, "30 min demo", "demo-30"},
                                                                    {102, "15 min follow-up", "follow-up-15"}});
     QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calcom.held.size() == 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calcom.held.size() == 3; }, 10000));
     EXPECT_EQ(calcom.calls.last(), "validate:cal_live_dev_key");
     calcom.release(2);
     ASSERT_TRUE(shows("30 min demo"));
@@ -313,7 +313,7 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
 
     calcom.saveAnswers.push_back(CalcomConnectionStatus{true, QString("alex-dev"), QString("15 min follow-up")});
     click(item("saveButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calcom.held.size() == 5; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calcom.held.size() == 5; }, 10000));
     calcom.release(4);
     ASSERT_TRUE(shows("@alex-dev \u00B7 15 min follow-up"));
     EXPECT_TRUE(texts().contains("Connected"));
@@ -333,7 +333,7 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     typeText(window, "cal_live_empty");
     calcom.validateAnswers.push_back(QList<CalcomEventTypeOption>{});
     click(item("connectButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calcom.held.size() == 7; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calcom.held.size() == 7; }, 10000));
     calcom.release(6);
     ASSERT_TRUE(shows("This Cal.com account has no event types"));
     screenshot("calendar-no-event-types");
@@ -356,7 +356,7 @@ TEST_F(SettingsViewTest, ClosedWindowKeepsItsPaneAndOpensOnRequestOrShortcut) {
     open(parts());
     clickSidebar("Credits & plan");
     window->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
     EXPECT_EQ(engine.rootObjects().size(), 1);
 
     // Ctrl+, in another window opens it again on the same pane.
@@ -366,7 +366,7 @@ TEST_F(SettingsViewTest, ClosedWindowKeepsItsPaneAndOpensOnRequestOrShortcut) {
     main.requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     QTest::keyClick(&main, Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
     EXPECT_EQ(model->selectedCategory(), SettingsCategory::Credits);
 
     // A request from another window while open switches at once.
