@@ -1,4 +1,4 @@
-#include "Settings/SettingsViewModel.h"
+#include "Settings/SettingsScene.h"
 
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 #include "ScriptedCalcomService.h"
@@ -8,7 +8,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -65,13 +65,11 @@ protected:
 
     void open(SettingsViewModel::Parts parts) {
         model = std::make_unique<SettingsViewModel>(std::move(parts));
-        engine.setInitialProperties({{"model", QVariant::fromValue(model.get())}});
-        engine.load(QUrl("qrc:/Talvoranex/Settings/SettingsWindow.qml"));
-        ASSERT_EQ(engine.rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        scene = std::make_unique<SettingsScene>(engine, *model);
+        window = scene->window();
         ASSERT_TRUE(window);
         EXPECT_FALSE(window->isVisible());  // made hidden, opened on request
-        QMetaObject::invokeMethod(window, "openSettings");
+        scene->openSettings();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     SettingsViewModel::Parts parts() {
@@ -138,7 +136,8 @@ protected:
     int signOuts = 0;
 
     std::unique_ptr<SettingsViewModel> model;
-    QQmlApplicationEngine engine;
+    QQmlEngine engine;
+    std::unique_ptr<SettingsScene> scene;
     QQuickWindow* window = nullptr;
 };
 
@@ -357,7 +356,7 @@ TEST_F(SettingsViewTest, ClosedWindowKeepsItsPaneAndOpensOnRequestOrShortcut) {
     clickSidebar("Credits & plan");
     window->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
-    EXPECT_EQ(engine.rootObjects().size(), 1);
+    EXPECT_EQ(scene->window(), window);  // hidden, not destroyed
 
     // Ctrl+, in another window opens it again on the same pane.
     QQuickWindow main;
