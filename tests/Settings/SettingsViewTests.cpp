@@ -98,7 +98,8 @@ protected:
     }
     QQuickItem* item(const QString& name) {
         QQuickItem* found = nullptr;
-        QTest::qWaitFor([&] { return (found = findItem(window->contentItem(), name)) != nullptr; }, 10000);
+        [[maybe_unused]] const bool appeared =
+            QTest::qWaitFor([&] { return (found = findItem(window->contentItem(), name)) != nullptr; }, 10000);
         return found;
     }
     void click(QQuickItem* target) {

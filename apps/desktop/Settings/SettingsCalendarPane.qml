@@ -74,9 +74,10 @@ ColumnLayout {
     }
 
     component ErrorBanner: TxText {
+        id: banner
         property int kind
         Layout.fillWidth: true
-        text: root.viewModel.bannerTextFor(kind)
+        text: root.viewModel.bannerTextFor(banner.kind)
         font: TalvoranexFonts.warmSettingsRowNote
         color: TalvoranexColors.warmAccentInk
         wrapMode: Text.Wrap

@@ -15,13 +15,14 @@ Item {
     Repeater {
         model: root.steps
         Rectangle {
+            id: ring
             required property int index
-            readonly property real spread: root.blur * (index + 1) / root.steps
-            x: -spread / 2
-            y: root.offsetY - spread / 2
-            width: root.width + spread
-            height: root.height + spread
-            radius: root.radius + spread / 2
+            readonly property real spread: root.blur * (ring.index + 1) / root.steps
+            x: -ring.spread / 2
+            y: root.offsetY - ring.spread / 2
+            width: root.width + ring.spread
+            height: root.height + ring.spread
+            radius: root.radius + ring.spread / 2
             color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * 2 / root.steps)
         }
     }

@@ -27,8 +27,8 @@ Rectangle {
             Rectangle {
                 id: segment
                 required property var modelData
-                readonly property bool isSelected: root.selection === modelData.value
-                objectName: "segment_" + modelData.value
+                readonly property bool isSelected: root.selection === segment.modelData.value
+                objectName: "segment_" + segment.modelData.value
                 implicitWidth: label.implicitWidth + 2 * TalvoranexMetrics.settingsSegmentedSegmentPaddingHorizontal
                 implicitHeight: label.implicitHeight + 2 * TalvoranexMetrics.settingsSegmentedSegmentPaddingVertical
                 width: implicitWidth
@@ -36,7 +36,7 @@ Rectangle {
                 radius: TalvoranexMetrics.settingsSegmentedSegmentCornerRadius
                 color: isSelected ? TalvoranexColors.warmChrome : "transparent"
                 Accessible.role: Accessible.Button
-                Accessible.name: modelData.label
+                Accessible.name: segment.modelData.label
                 Accessible.checked: isSelected
 
                 TxText {
