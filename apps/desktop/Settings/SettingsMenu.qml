@@ -10,6 +10,9 @@ Menu {
     property var items: []   // [{title, marked, …}]
     signal chosen(var item)
 
+    // Kept inside the window, next to its trigger.
+    margins: 8
+
     Instantiator {
         model: root.items
         onObjectAdded: (index, object) => root.insertItem(index, object)
