@@ -1,6 +1,7 @@
 #include "Settings/CalendarSettingsViewModel.h"
 
 #include "Backend/CallSessionService.h"
+#include "Core/Logging.h"
 #include "Core/SerialExecutor.h"
 #include "DevBackend.h"
 #include "ScriptedCalcomService.h"
@@ -243,6 +244,8 @@ protected:
 };
 
 TEST_F(CalendarModelOnDevBackend, ConnectChooseSaveReloadAndDisconnect) {
+    LogCapture logs;
+    Log::setPrivateLoggingEnabled(true);  // even private values must not hold the key
     QCoro::waitFor(model->load());
     EXPECT_EQ(model->state(), State::of(Kind::NotConnected));
 
@@ -283,4 +286,8 @@ TEST_F(CalendarModelOnDevBackend, ConnectChooseSaveReloadAndDisconnect) {
     // Disconnecting what is no longer connected (409) reads as a plain failure.
     QCoro::waitFor(reopened.disconnect());
     EXPECT_EQ(reopened.state(), State::failed(EK::Generic));
+
+    for (const LogRecord& record : logs.records())
+        EXPECT_FALSE(record.message.contains("cal_live_dev_key")) << record.message.toStdString();
+    Log::setPrivateLoggingEnabled(false);
 }

@@ -318,6 +318,8 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     ASSERT_TRUE(shows("@alex-dev \u00B7 15 min follow-up"));
     EXPECT_TRUE(texts().contains("Connected"));
     EXPECT_EQ(model->calendar()->apiKey(), "");
+    for (const QString& key : settings.allKeys())  // the key is kept in memory only
+        EXPECT_FALSE(settings.value(key).toString().contains("cal_live")) << key.toStdString();
     screenshot("calendar-connected");
 
     calcom.disconnectAnswers.push_back(tl::unexpected(CalcomFailure(CalcomConnectionError::of(CK::Unavailable))));
