@@ -81,6 +81,12 @@ std::optional<DevBackendState> DevBackendState::fromSeed(const QByteArray& json,
     state.calcomUnavailableKeys = stringSet(calcom.value(QStringLiteral("unavailable_keys")).toArray());
     state.calcomUsername = calcom.value(QStringLiteral("username")).toString();
     state.calcomEventTypes = calcom.value(QStringLiteral("event_types")).toArray();
+    const QJsonObject keyTypes = calcom.value(QStringLiteral("key_event_types")).toObject();
+    for (auto it = keyTypes.begin(); it != keyTypes.end(); ++it) {
+        QSet<qint64>& ids = state.calcomKeyEventTypes[it.key()];
+        for (const QJsonValue& id : it.value().toArray()) ids.insert(id.toInteger());
+        state.calcomValidKeys.insert(it.key());
+    }
     const QJsonObject connection = calcom.value(QStringLiteral("connection")).toObject();
     state.calcomConnected = connection.value(QStringLiteral("connected")).toBool();
     if (connection.contains(QStringLiteral("event_type_id")))
@@ -125,6 +131,15 @@ QJsonObject DevBackendState::calcomStatus() const {
             status.insert(QStringLiteral("event_type_name"), type.value(QStringLiteral("name")));
     }
     return status;
+}
+
+QJsonArray DevBackendState::calcomEventTypesFor(const QString& key) const {
+    const auto only = calcomKeyEventTypes.constFind(key);
+    if (only == calcomKeyEventTypes.cend()) return calcomEventTypes;
+    QJsonArray types;
+    for (const QJsonValue& v : calcomEventTypes)
+        if (only->contains(v.toObject().value(QStringLiteral("event_type_id")).toInteger())) types.append(v);
+    return types;
 }
 
 }  // namespace tx::dev

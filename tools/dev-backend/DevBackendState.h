@@ -49,6 +49,8 @@ struct DevBackendState {
     QSet<QString> calcomUnavailableKeys;
     QString calcomUsername;
     QJsonArray calcomEventTypes;
+    // Valid keys of accounts that have only some of the event types (maybe none).
+    QHash<QString, QSet<qint64>> calcomKeyEventTypes;
     bool calcomConnected = false;
     std::optional<qint64> calcomEventTypeID;
 
@@ -70,6 +72,8 @@ struct DevBackendState {
     bool completePreFlight(const QString& recordID, const QString& status, const QDateTime& at);
     std::optional<QJsonObject> findScript(const QString& scriptID) const;
     QJsonObject calcomStatus() const;
+    // The event types of the account behind a valid key.
+    QJsonArray calcomEventTypesFor(const QString& key) const;
 };
 
 }  // namespace tx::dev

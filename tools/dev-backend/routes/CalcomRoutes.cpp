@@ -24,7 +24,7 @@ void DevBackend::addCalcomRoutes() {
         const auto body = bodyObject(request);
         if (!body || !body->value(QStringLiteral("api_key")).isString()) return invalidRequest(QStringLiteral("Expected api_key."));
         if (auto refused = keyRefusal(body->value(QStringLiteral("api_key")).toString())) return std::move(*refused);
-        return json({{QStringLiteral("event_types"), s.calcomEventTypes}});
+        return json({{QStringLiteral("event_types"), s.calcomEventTypesFor(body->value(QStringLiteral("api_key")).toString())}});
     });
 
     addRoute(QStringLiteral("/v1/me/calcom/connection"), Method::Put,
@@ -34,7 +34,8 @@ void DevBackend::addCalcomRoutes() {
             return invalidRequest(QStringLiteral("Expected api_key and an integer event_type_id."));
         if (auto refused = keyRefusal(body->value(QStringLiteral("api_key")).toString())) return std::move(*refused);
         const qint64 eventTypeID = body->value(QStringLiteral("event_type_id")).toInteger();
-        const bool known = std::any_of(s.calcomEventTypes.cbegin(), s.calcomEventTypes.cend(), [&](const QJsonValue& v) {
+        const QJsonArray offered = s.calcomEventTypesFor(body->value(QStringLiteral("api_key")).toString());
+        const bool known = std::any_of(offered.cbegin(), offered.cend(), [&](const QJsonValue& v) {
             return v.toObject().value(QStringLiteral("event_type_id")).toInteger() == eventTypeID;
         });
         if (!known)

@@ -1,0 +1,379 @@
+#include "Settings/SettingsScene.h"
+
+#include "Platform/SoftwareUpdate/SoftwareUpdater.h"
+#include "ScriptedCalcomService.h"
+#include "SettingsTestSupport.h"
+#include "Shell/UpdateAvailabilityModel.h"
+#include "WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_SettingsPlugin)
+
+using namespace tx;
+using namespace tx::test;
+using Kind = CalendarSettingsViewModel::StateKind;
+using CK = CalcomConnectionError::Kind;
+
+namespace {
+
+void collectTexts(QQuickItem* item, QStringList& texts) {
+    if (!item->isVisible() || item->opacity() == 0)
+        return;
+    const QVariant text = item->property("text");
+    if (text.isValid() && text.typeId() == QMetaType::QString && !text.toString().isEmpty())
+        texts.append(text.toString());
+    for (QQuickItem* child : item->childItems())
+        collectTexts(child, texts);
+}
+
+void typeText(QWindow* window, const QString& text) {
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+QQuickItem* findItem(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+class SettingsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(TX_SCREENSHOT_DIR);
+        updater.startUpdater();
+    }
+    void TearDown() override {
+        if (window)
+            window->hide();
+    }
+
+    void open(SettingsViewModel::Parts parts) {
+        model = std::make_unique<SettingsViewModel>(std::move(parts));
+        scene = std::make_unique<SettingsScene>(engine, *model);
+        window = scene->window();
+        ASSERT_TRUE(window);
+        EXPECT_FALSE(window->isVisible());  // made hidden, opened on request
+        scene->openSettings();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    SettingsViewModel::Parts parts() {
+        return {.preferences = store,
+                .calcomService = calcom,
+                .navigator = navigator,
+                .updateAvailability = &availability,
+                .updater = &updater,
+                .auth = &auth,
+                .credits = &credits,
+                .signOut = [this]() -> QCoro::Task<> {
+                    ++signOuts;
+                    auth.setUser(std::nullopt);
+                    co_return;
+                },
+                .inputDevices = [this] { return devices; }};
+    }
+
+    QStringList texts() {
+        QStringList all;
+        collectTexts(window->contentItem(), all);
+        return all;
+    }
+    bool shows(const QString& text) {
+        return QTest::qWaitFor([&] { return texts().contains(text); }, 10000);
+    }
+    QQuickItem* item(const QString& name) {
+        QQuickItem* found = nullptr;
+        [[maybe_unused]] const bool appeared =
+            QTest::qWaitFor([&] { return (found = findItem(window->contentItem(), name)) != nullptr; }, 10000);
+        return found;
+    }
+    void click(QQuickItem* target) {
+        ASSERT_TRUE(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    // Waits until the pop-up menu of this name has closed.
+    bool menuClosed(const char* name) {
+        QObject* menu = window->findChild<QObject*>(name);
+        if (!menu) { qWarning() << "no menu" << name; return false; }
+        const bool closed = QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 10000);
+        if (!closed) qWarning() << menu << menu->property("opened") << menu->property("opacity");
+        return closed;
+    }
+    void clickSidebar(const QString& label) { click(item("sidebar_" + label)); }
+    void screenshot(const QString& name) {
+        QCoreApplication::processEvents();
+        const QImage image = window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        ASSERT_TRUE(image.save(QStringLiteral(TX_SCREENSHOT_DIR "/%1.png").arg(name)));
+    }
+
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("prefs.conf"), QSettings::IniFormat};
+    UserDefaultsPreferencesStore store{settings};
+    ScriptedCalcomService calcom;
+    SettingsNavigator navigator;
+    FakeAuth auth;
+    FakeCredits credits;
+    UpdateAvailabilityModel availability;
+    platform::SoftwareUpdater updater{{.settings = &settings}};
+    TemporaryAutostart autostart;
+    QList<AudioInputDevice> devices{{"mic", "Test Microphone"}, {"mic2", "USB Headset"}};
+    int signOuts = 0;
+
+    std::unique_ptr<SettingsViewModel> model;
+    QQmlEngine engine;
+    std::unique_ptr<SettingsScene> scene;
+    QQuickWindow* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SettingsViewTest, EveryPaneDrawnAndOperated) {
+    auth.user = AuthUser{"u1", QString("Anna"), QString("Maria Schmidt"), QString("anna.schmidt@example.com")};
+    credits.tile = TileState<CreditBalanceResponse>::loaded({12345, {}, {}, {}, CreditThresholdState::Low});
+    open(parts());
+    EXPECT_EQ(window->size(), QSize(880, 560));
+
+    // General: launch at login writes the autostart entry; the language is stored.
+    ASSERT_TRUE(shows("Launch at login"));
+    EXPECT_TRUE(texts().contains("Ctrl+↩"));
+    EXPECT_TRUE(texts().contains("Anna"));  // the account chip's first word
+    EXPECT_TRUE(texts().contains("A"));
+    screenshot("general");
+    click(item("launchAtLoginToggle"));
+    EXPECT_TRUE(model->launchAtLogin());
+    EXPECT_TRUE(QFile::exists(autostart.userEntry()));
+    click(item("segment_de"));
+    EXPECT_EQ(settings.value(UserDefaultsPreferencesStore::kPreferredUILanguage), "de");
+    QTest::qWait(200);  // the knob's move
+    screenshot("general-on-de");
+    click(item("launchAtLoginToggle"));
+    EXPECT_FALSE(QFile::exists(autostart.userEntry()));
+    click(item("segment_en"));
+    EXPECT_FALSE(settings.contains(UserDefaultsPreferencesStore::kPreferredUILanguage));
+
+    // Account: the profile and sign-out.
+    clickSidebar("Account");
+    ASSERT_TRUE(shows("Anna Maria Schmidt"));
+    EXPECT_TRUE(texts().contains("anna.schmidt@example.com"));
+    screenshot("account");
+    click(item("signOutRow"));
+    EXPECT_EQ(signOuts, 1);
+    ASSERT_TRUE(shows("Rep"));  // the window stays; nobody is signed in now
+    screenshot("account-signed-out");
+
+    // Credits: the home tile's balance and pill, following the tile.
+    clickSidebar("Credits & plan");
+    ASSERT_TRUE(shows("12,345"));
+    EXPECT_TRUE(texts().contains("LOW"));
+    screenshot("credits-low");
+    credits.set(TileState<CreditBalanceResponse>::loaded({17, {}, {}, {}, CreditThresholdState::Depleted}));
+    ASSERT_TRUE(shows("DEPLETED"));
+    EXPECT_TRUE(texts().contains("0"));
+    screenshot("credits-depleted");
+    credits.set(TileState<CreditBalanceResponse>::failed("offline"));
+    ASSERT_TRUE(shows("\u2014"));
+    EXPECT_FALSE(item("creditsPill") && item("creditsPill")->isVisible());
+
+    // Audio: choosing a device from the menu stores it; the default removes it.
+    clickSidebar("Audio & devices");
+    ASSERT_TRUE(shows("System Default"));
+    click(item("micDropdown"));
+    ASSERT_TRUE(item("menuItem_USB Headset"));
+    screenshot("audio-menu");
+    click(item("menuItem_USB Headset"));
+    ASSERT_TRUE(menuClosed("micMenu"));
+    EXPECT_EQ(settings.value(UserDefaultsPreferencesStore::kRepMicDeviceUID), "mic2");
+    ASSERT_TRUE(shows("USB Headset"));
+    screenshot("audio-chosen");
+    click(item("micDropdown"));
+    click(item("menuItem_System Default"));
+    ASSERT_TRUE(menuClosed("micMenu"));
+    EXPECT_FALSE(settings.contains(UserDefaultsPreferencesStore::kRepMicDeviceUID));
+
+    // Software update: up to date, then a found version with the dot.
+    clickSidebar("Software update");
+    ASSERT_TRUE(shows("Up to date."));
+    EXPECT_TRUE(texts().contains("You're on " + SettingsViewModel::appVersion()));
+    EXPECT_FALSE(item("updateDot"));
+    screenshot("update-up-to-date");
+    const bool automatic = updater.automaticallyChecksForUpdates();
+    click(item("autoCheckToggle"));
+    EXPECT_EQ(updater.automaticallyChecksForUpdates(), !automatic);
+    EXPECT_EQ(item("autoCheckToggle")->property("checked").toBool(), !automatic);
+    availability.didFindValidUpdate("9.1.0");
+    ASSERT_TRUE(shows("Version 9.1.0 is available"));
+    EXPECT_TRUE(item("updateDot"));
+    screenshot("update-available");
+    availability.didNotFindUpdate();
+    ASSERT_TRUE(shows("Up to date."));
+
+    // Advanced: every edit is stored trimmed; the field keeps what was typed.
+    clickSidebar("Advanced");
+    QQuickItem* field = item("backendURLField");
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    typeText(window, "  http://127.0.0.1:9000 ");
+    EXPECT_EQ(model->backendURLText(), "  http://127.0.0.1:9000 ");
+    EXPECT_EQ(settings.value(UserDefaultsPreferencesStore::kBackendURLOverride), "http://127.0.0.1:9000");
+    screenshot("advanced");
+}
+
+TEST_F(SettingsViewTest, WithoutUpdaterHomeModelOrUserThePanesStayInert) {
+    open({.preferences = store, .calcomService = calcom, .navigator = navigator});
+    ASSERT_TRUE(shows("Rep"));
+    EXPECT_TRUE(texts().contains("R"));
+    clickSidebar("Credits & plan");
+    ASSERT_TRUE(shows("\u2014"));
+    screenshot("credits-no-home-model");
+    clickSidebar("Software update");
+    ASSERT_TRUE(shows("Updates aren't available in this build."));
+    click(item("checkNowButton"));  // disabled: nothing happens
+    screenshot("update-no-updater");
+}
+
+TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
+    calcom.holdAnswers = true;
+    navigator.setPendingCategory(SettingsCategory::Calendar);
+    open(parts());
+    EXPECT_FALSE(navigator.pendingCategory());
+    ASSERT_TRUE(shows("Checking your connection…"));
+    screenshot("calendar-loading");
+    calcom.fetchAnswers.push_back(CalcomConnectionStatus{false, {}, {}});
+    calcom.release(0);
+    ASSERT_TRUE(shows("Connect"));
+    EXPECT_FALSE(item("connectButton")->isEnabled());
+    screenshot("calendar-not-connected");
+
+    // Typed characters are masked and the key field is marked sensitive.
+    QQuickItem* input = item("secureInput");
+    ASSERT_TRUE(input);
+    input->forceActiveFocus();
+    typeText(window, "bad_key");
+    EXPECT_EQ(model->calendar()->apiKey(), "bad_key");
+    EXPECT_NE(input->property("displayText").toString(), "bad_key");
+    EXPECT_TRUE(input->property("inputMethodHints").toInt() & Qt::ImhSensitiveData);
+
+    calcom.validateAnswers.push_back(tl::unexpected(CalcomFailure(CalcomConnectionError::of(CK::InvalidKey))));
+    click(item("connectButton"));
+    ASSERT_TRUE(shows("Checking…"));
+    EXPECT_FALSE(item("connectButton")->isEnabled());
+    EXPECT_FALSE(input->isEnabled());
+    screenshot("calendar-validating");
+    calcom.release(1);
+    ASSERT_TRUE(shows("That key was rejected. Check you pasted the full cal_live_ key."));
+    screenshot("calendar-error-invalid-key");
+
+    // A new key: Return in the field checks it; two event types are offered.
+    input = item("secureInput");
+    input->forceActiveFocus();
+    QTest::keySequence(window, QKeySequence::SelectAll);
+    typeText(window, "cal_live_dev_key");
+    calcom.validateAnswers.push_back(QList<CalcomEventTypeOption>{{101, "30 min demo", "demo-30"},
+                                                                   {102, "15 min follow-up", "follow-up-15"}});
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calcom.held.size() == 3; }, 10000));
+    EXPECT_EQ(calcom.calls.last(), "validate:cal_live_dev_key");
+    calcom.release(2);
+    ASSERT_TRUE(shows("30 min demo"));
+    EXPECT_TRUE(texts().contains("Which event type should booked appointments use?"));
+    screenshot("calendar-picking");
+    click(item("eventTypeDropdown"));
+    ASSERT_TRUE(item("menuItem_15 min follow-up"));
+    screenshot("calendar-picking-menu");
+    click(item("menuItem_15 min follow-up"));
+    ASSERT_TRUE(menuClosed("eventTypeMenu"));
+    EXPECT_EQ(model->calendar()->selectedEventTypeID(), 102);
+    ASSERT_TRUE(shows("15 min follow-up"));
+
+    // A rejected save keeps the choice with a banner.
+    calcom.saveAnswers.push_back(tl::unexpected(CalcomFailure(CalcomConnectionError::of(CK::InvalidEventType))));
+    click(item("saveButton"));
+    ASSERT_TRUE(shows("Saving…"));
+    screenshot("calendar-saving");
+    calcom.release(3);
+    ASSERT_TRUE(shows("That event type isn't on this account. Pick another and try again."));
+    screenshot("calendar-picking-error");
+
+    calcom.saveAnswers.push_back(CalcomConnectionStatus{true, QString("alex-dev"), QString("15 min follow-up")});
+    click(item("saveButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calcom.held.size() == 5; }, 10000));
+    calcom.release(4);
+    ASSERT_TRUE(shows("@alex-dev \u00B7 15 min follow-up"));
+    EXPECT_TRUE(texts().contains("Connected"));
+    EXPECT_EQ(model->calendar()->apiKey(), "");
+    for (const QString& key : settings.allKeys())  // the key is kept in memory only
+        EXPECT_FALSE(settings.value(key).toString().contains("cal_live")) << key.toStdString();
+    screenshot("calendar-connected");
+
+    calcom.disconnectAnswers.push_back(tl::unexpected(CalcomFailure(CalcomConnectionError::of(CK::Unavailable))));
+    click(item("disconnectRow"));
+    ASSERT_TRUE(shows("Saving…"));
+    calcom.release(5);
+    ASSERT_TRUE(shows("Something went wrong. Please try again."));
+    screenshot("calendar-error-generic");
+
+    // An account without event types; start over returns to the form.
+    input = item("secureInput");
+    input->forceActiveFocus();
+    typeText(window, "cal_live_empty");
+    calcom.validateAnswers.push_back(QList<CalcomEventTypeOption>{});
+    click(item("connectButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calcom.held.size() == 7; }, 10000));
+    calcom.release(6);
+    ASSERT_TRUE(shows("This Cal.com account has no event types"));
+    screenshot("calendar-no-event-types");
+    click(item("startOverButton"));
+    ASSERT_TRUE(shows("Connect"));
+    EXPECT_EQ(model->calendar()->apiKey(), "");
+
+    // Leaving the pane drops its check; coming back starts a new one.
+    clickSidebar("General");
+    clickSidebar("Calendar");
+    ASSERT_TRUE(shows("Checking your connection…"));
+    clickSidebar("General");
+    calcom.fetchAnswers.push_back(CalcomConnectionStatus{true, {}, {}});
+    calcom.release(7);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->calendar()->stateKind(), Kind::Loading);
+}
+
+TEST_F(SettingsViewTest, ClosedWindowKeepsItsPaneAndOpensOnRequestOrShortcut) {
+    open(parts());
+    clickSidebar("Credits & plan");
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    EXPECT_EQ(scene->window(), window);  // hidden, not destroyed
+
+    // Ctrl+, in another window opens it again on the same pane.
+    QQuickWindow main;
+    main.resize(200, 200);
+    main.show();
+    main.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QTest::keyClick(&main, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
+    EXPECT_EQ(model->selectedCategory(), SettingsCategory::Credits);
+
+    // A request from another window while open switches at once.
+    navigator.request(SettingsCategory::Calendar);
+    EXPECT_EQ(model->selectedCategory(), SettingsCategory::Calendar);
+    EXPECT_FALSE(navigator.pendingCategory());
+    ASSERT_TRUE(shows("Connect"));
+}
