@@ -43,6 +43,7 @@ TEST(GuidanceQml, BindingsFollowTheHubsModels) {
             readonly property int turns: hub.transcript.turns.count
             readonly property string mood: hub.chips.chips["mood"].label
             readonly property string direction: hub.guidance.directionLabel ?? ""
+            readonly property string status: GuidanceCopy.statusLabel(hub.guidance.status ?? "", hub.guidance.language)
         }
     )", QUrl(QStringLiteral("qrc:/binding-test.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
@@ -68,6 +69,7 @@ TEST(GuidanceQml, BindingsFollowTheHubsModels) {
     EXPECT_EQ(view->property("direction").toString(), "Explore the pain");
     hub->guidance()->setLanguage(GuidanceLanguage::De);
     EXPECT_EQ(view->property("direction").toString(), "Schmerzpunkt vertiefen");
+    EXPECT_EQ(view->property("status").toString(), "Auf Kurs");
     EXPECT_EQ(view->property("turns").toInt(), 0);
 }
 
