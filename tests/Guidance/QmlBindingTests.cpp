@@ -73,6 +73,48 @@ TEST(GuidanceQml, BindingsFollowTheHubsModels) {
     EXPECT_EQ(view->property("turns").toInt(), 0);
 }
 
+TEST(GuidanceQml, DerivedValuesFollowTheirInputs) {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQml
+        import Talvoranex.Guidance
+        QtObject {
+            required property CoachingViewModels hub
+            readonly property bool cardEmpty: hub.moveCard.isEmpty
+            readonly property int checked: hub.discovery.checkedCount
+            readonly property bool complete: hub.discovery.isComplete
+            readonly property int answered: hub.guidance.answeredCount
+            readonly property var target: hub.guidance.directionTarget
+        }
+    )", QUrl(QStringLiteral("qrc:/derived-test.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    auto hub = CoachingViewModels::create();
+    std::unique_ptr<QObject> view(component.createWithInitialProperties({{"hub", QVariant::fromValue(hub.get())}}));
+    ASSERT_TRUE(view);
+
+    hub->moveCard()->applyCardPhrasePreview(CardPhrasePreview{.type = "card.phrase_preview", .phrase = "p"});
+    EXPECT_FALSE(view->property("cardEmpty").toBool());
+    hub->discovery()->loadRubric({{"r1", "Budget"}});
+    hub->discovery()->applyDiscoveryTick(DiscoveryTick{.type = "discovery.tick", .itemId = "r1"});
+    EXPECT_EQ(view->property("checked").toInt(), 1);
+    EXPECT_TRUE(view->property("complete").toBool());
+
+    GuidanceUpdate update{.type = "guidance.update", .direction = {"explore_pain", QStringLiteral("budget"), ""},
+                          .goals = {{"budget", "answered", "50k", std::nullopt}}};
+    hub->guidance()->applyGuidanceUpdate(update, QDateTime::currentDateTimeUtc(), QUuid::createUuid());
+    EXPECT_EQ(view->property("answered").toInt(), 1);
+    EXPECT_EQ(view->property("target").toString(), "Budget");
+    hub->guidance()->loadRubric({{"budget", "Budget owner"}});
+    EXPECT_EQ(view->property("target").toString(), "Budget owner");
+
+    hub->resetAllForNewCall();
+    EXPECT_TRUE(view->property("cardEmpty").toBool());
+    EXPECT_EQ(view->property("checked").toInt(), 0);
+    EXPECT_FALSE(view->property("complete").toBool());
+    EXPECT_EQ(view->property("answered").toInt(), 0);
+}
+
 TEST(GuidanceQml, TheTranscriptListReportsOneRowPerDeltaAndItsWordsWordByWord) {
     QQmlEngine engine;
     QQmlComponent component(&engine);
