@@ -196,6 +196,8 @@ TEST_F(ScenarioReplay, CardEngineCallWithoutAScript) {
     EXPECT_EQ(hub->summary()->signalsFired().size(), 1);
 
     EXPECT_FALSE(hub->guidance()->direction());
+    EXPECT_FALSE(hub->intervention()->active());
+    EXPECT_EQ(hub->intervention()->latestAcceptedSequence(), 0);
     EXPECT_EQ(callbacks, QStringList{"starved:0"});
     EXPECT_EQ(logs.messages("coaching-vms"),
               (QStringList{"Live engine locked to v1 by chip.update",
@@ -260,6 +262,12 @@ TEST_F(ScenarioReplay, GuidanceEngineCallBareAndWithTheDiscoveryScript) {
                                           "callEnded:max_duration"}));
         EXPECT_EQ(hub->chips()->chips(), ChipsViewModel::defaultSeedChips());
         EXPECT_TRUE(hub->summary()->objectionsHandled().isEmpty());
+        EXPECT_TRUE(hub->moveCard()->isEmpty());
+        EXPECT_TRUE(hub->objectionsSignals()->displayCard().isIdle);
+        EXPECT_EQ(hub->breadcrumb()->phases().size(), withScript ? 4 : 0);
+        EXPECT_FALSE(hub->breadcrumb()->lastTransitionAt());
+        EXPECT_EQ(hub->discovery()->items().size(), withScript ? 4 : 0);
+        EXPECT_EQ(hub->discovery()->checkedCount(), 0);
     }
 }
 
