@@ -263,3 +263,41 @@ TEST(HubThreads, ARouterOnItsOwnThreadAppliesEventsOnTheHubsThreadAndReleasesItT
     }
     ASSERT_TRUE(tx::test::waitUntil([&] { return watch.isNull(); }));
 }
+
+TEST(ModelConsumers, EachModelTakesItsOwnEventsFromARouterOnItsOwnThread) {
+    auto shared = [](auto* model) {
+        using M = std::remove_pointer_t<decltype(model)>;
+        return std::shared_ptr<M>(model, [](M* m) { m->deleteLater(); });
+    };
+    auto chips = shared(new ChipsViewModel);
+    auto transcript = shared(new TranscriptViewModel);
+    auto moveCard = shared(new MoveCardViewModel);
+    auto breadcrumb = shared(new PhaseBreadcrumbViewModel({"Opening", "Discovery"}));
+    auto objections = shared(new ObjectionsSignalsViewModel);
+    auto discovery = shared(new DiscoveryViewModel);
+    auto summary = shared(new EndOfCallSummaryViewModel);
+    EventRouter router({chips, transcript, moveCard, breadcrumb, objections, discovery, summary});
+    AsyncQueue<WSInboundEvent> events;
+    router.start(events);
+    for (WSInboundEvent event : {WSInboundEvent(chip(QStringLiteral("mood"), 0.9)), WSInboundEvent(delta("Hi.")),
+                                 WSInboundEvent(card(QStringLiteral("p"))), WSInboundEvent(transition("Discovery", 1)),
+                                 WSInboundEvent(candidateOf<SignalCandidate>("budget_confirmed")),
+                                 WSInboundEvent(DiscoveryTick{.type = "discovery.tick", .itemId = "r1"})})
+        events.push(event);
+    ObjectionFire fire;
+    fire.type = QStringLiteral("objection.fire");
+    fire.objectionId = QStringLiteral("obj-1");
+    events.push(fire);
+    ASSERT_TRUE(tx::test::waitUntil([&] { return summary->objectionsHandled().size() == 1; }));
+
+    EXPECT_EQ(chips->chips()[ChipKind::Mood].value, 0.9);
+    EXPECT_EQ(summary->chipSnapshot().mood, 0.9);
+    EXPECT_EQ(transcript->turns().size(), 1);
+    EXPECT_EQ(moveCard->displayPhrase(), "p");
+    EXPECT_EQ(breadcrumb->phases()[1].state, Coaching::PhaseState::Active);
+    EXPECT_EQ(objections->candidateChips().size(), 1);
+    EXPECT_EQ(objections->displayCard().kind, CardKind::Objection);
+    EXPECT_EQ(discovery->checkedCount(), 1);
+    router.stop();
+    events.finish();
+}
