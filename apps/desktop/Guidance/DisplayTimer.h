@@ -26,7 +26,6 @@ public:
     void start(QObject* owner, const SleepFunction& sleep, std::chrono::nanoseconds duration,
                std::function<void()> fire);
     void cancel();
-    bool isRunning() const { return m_token.has_value(); }
 
 private:
     // Touches the timer only while its owner (which holds it) exists.
