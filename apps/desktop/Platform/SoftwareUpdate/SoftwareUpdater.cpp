@@ -95,6 +95,8 @@ void SoftwareUpdater::startCheck(bool userInitiated) {
     QNetworkRequest request(m_options.feedURL);
     request.setTransferTimeout(static_cast<int>(m_options.requestTimeout.count()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // A redirect may not take the check to another origin, nor from https to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     m_reply = m_options.network->get(request);
     connect(m_reply, &QNetworkReply::finished, this, [this, userInitiated] { onReplyFinished(userInitiated); });
     // A feed is a few hundred bytes; stop reading anything much larger.
