@@ -145,7 +145,7 @@ tl::expected<AsyncQueue<WSInboundEvent>, WSClientError> WebSocketClient::connect
     m_loopToken = loopToken;
     // Detached: runs on this thread until its token is cancelled or its call ends.
     startDetached(connectionLoop(task, loopToken));
-    m_log.info(QStringLiteral("WS connected to call %1").arg(callID));
+    m_log.info(QStringLiteral("WS connected to call %1").arg(Log::outside(callID)));
     return events;
 }
 

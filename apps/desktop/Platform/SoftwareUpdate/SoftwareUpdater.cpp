@@ -116,7 +116,7 @@ void SoftwareUpdater::onReplyFinished(bool userInitiated) {
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        log().error(QStringLiteral("Update check failed: %1").arg(Log::priv(reply->errorString())));
+        log().error(QStringLiteral("Update check failed: %1").arg(Log::priv(Log::outside(reply->errorString()))));
         finishCheck(userInitiated, std::nullopt, true);
         return;
     }
@@ -133,7 +133,7 @@ void SoftwareUpdater::onReplyFinished(bool userInitiated) {
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        log().error(QStringLiteral("Update check failed: %1").arg(Log::priv(reply->errorString())));
+        log().error(QStringLiteral("Update check failed: %1").arg(Log::priv(Log::outside(reply->errorString()))));
         finishCheck(userInitiated, std::nullopt, true);
         return;
     }
