@@ -131,7 +131,7 @@ QCoro::Task<tl::expected<Exchange, TransportError>> sendOnce(QPointer<QNetworkAc
         *stop = StopReason::TimedOut;
         watched->abort();
     });
-    // The body is taken as it comes, so Qt holds no more than one read of it.
+    // The body is taken as it comes, so one past the cap is never held whole.
     auto received = std::make_shared<QByteArray>();
     const auto refuseTooLarge = [stop, watched, received] {
         if (*stop != StopReason::None) return;
@@ -195,7 +195,8 @@ QCoro::Task<tl::expected<Exchange, TransportError>> sendOnce(QPointer<QNetworkAc
 QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetworkAccessManager> manager,
                                                                HttpRequestSpec spec, CancelToken cancel) {
     for (int hop = 0;; ++hop) {
-        auto exchange = co_await sendOnce(manager, spec, cancel);
+        auto sending = sendOnce(manager, spec, cancel);
+        auto exchange = co_await sending;
         if (!exchange) co_return tl::unexpected(exchange.error());
         // Only a GET is sent again, and only within the origin (so never from
         // https to http); any other redirect is the answer itself.
