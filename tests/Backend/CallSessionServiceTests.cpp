@@ -280,8 +280,77 @@ TEST_F(CallSessionServiceTest, RedirectsStayWithinTheOrigin) {
     const QByteArray foreign = "http://localhost:" + QByteArray::number(elsewhere.port()) + "/v1/seats/me";
     server.answerAlways({302, "moved", {{"Location", foreign}}});
     auto service = makeService();
-    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getSeatMe())), "http(status: 302, message: <empty body>)");
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getSeatMe())), "http(status: 302, message: moved)");
     EXPECT_EQ(elsewhere.connectionCount(), 0);
+}
+
+TEST_F(CallSessionServiceTest, ASameOriginRedirectReachesTheServerOncePerHop) {
+    const QByteArray seat = R"({"role":"rep","organization_id":"o","seat_id":"s","is_superadmin":false})";
+    // Kept-alive connections, as the development backend's.
+    server.setScript([&](const RecordedRequest& r) -> ScriptedAnswer {
+        if (r.target() == "/v1/seats/me") return {.status = 302, .body = "moved", .headers = {{"Location", "/v1/seats/here"}}, .keepAlive = true};
+        return {.status = 200, .body = seat, .keepAlive = true};
+    });
+    auto service = makeService();
+    for (int run = 0; run < 16; ++run) {
+        SCOPED_TRACE(run);
+        const qsizetype before = server.requests().size();
+        EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getSeatMe())), "ok");
+        QByteArrayList targets;
+        for (qsizetype i = before; i < server.requests().size(); ++i) targets.append(server.requests().at(i).requestLine);
+        ASSERT_EQ(server.requests().size(), before + 2) << targets.join(", ").toStdString();
+        EXPECT_EQ(server.requests().at(before).target(), "/v1/seats/me");
+        EXPECT_EQ(server.requests().at(before + 1).target(), "/v1/seats/here");
+        EXPECT_EQ(server.requests().at(before + 1).headers.value("authorization"), "Bearer tok-123");
+    }
+    // A loop ends; a redirected POST is not sent again.
+    server.answerAlways({.status = 307, .headers = {{"Location", "/v1/calls"}}, .keepAlive = true});
+    const qsizetype before = server.requests().size();
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getSeatMe())), "transport(failed: too many redirects)");
+    EXPECT_EQ(server.requests().size(), before + 11);
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.startCall(std::nullopt, true))), "http(status: 307, message: <empty body>)");
+    EXPECT_EQ(server.requests().size(), before + 12);
+}
+
+TEST_F(CallSessionServiceTest, OversizedAnswersAreCutOffAsTheirOwnTransportFailure) {
+    const QByteArray overCap(kMaxAnswerBytes + 1, 'x');
+    const std::pair<const char*, ScriptedAnswer> cases[] = {
+        {"announced", {.status = 200, .body = "{}", .declaredLength = qint64(1) << 30}},
+        {"unannounced", {.status = 200, .body = overCap, .declaredLength = -1}},
+        {"unannounced error body", {.status = 500, .body = overCap, .declaredLength = -1}},
+        {"announced error body", {.status = 500, .body = overCap}},
+    };
+    auto service = makeService();
+    for (const auto& [name, answer] : cases) {
+        SCOPED_TRACE(name);
+        server.answerAlways(answer);
+        const auto seat = QCoro::waitFor(service.getSeatMe());
+        ASSERT_FALSE(seat);
+        ASSERT_TRUE(std::holds_alternative<TransportError>(seat.error()));
+        EXPECT_EQ(std::get<TransportError>(seat.error()).kind, TransportError::Kind::TooLarge);
+        EXPECT_EQ(outcomeOf(QCoro::waitFor(service.fetchCalcomConnection())), "transport(tooLarge)");
+    }
+    // At the cap the body is still read whole.
+    server.answerAlways({.status = 200, .body = QByteArray(kMaxAnswerBytes, ' ') , .declaredLength = -1});
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getSeatMe())), "decodeFailed(invalid JSON)");
+}
+
+TEST_F(CallSessionServiceTest, AnErrorBodyKeptAsMessageIsCutToItsStart) {
+    auto service = makeService();
+    server.answerAlways({500, QByteArray(100'000, 'e')});
+    const auto plain = QCoro::waitFor(service.endCall(QStringLiteral("c")));
+    EXPECT_EQ(std::get<CallSessionServiceError>(plain.error()).message,
+              QString(kMaxBodyMessageBytes, u'e') + u'…');
+    // Two-byte characters: the cut never splits one.
+    server.answerAlways({500, QString(3000, u'é').toUtf8()});
+    const auto accented = QCoro::waitFor(service.endCall(QStringLiteral("c")));
+    EXPECT_EQ(std::get<CallSessionServiceError>(accented.error()).message,
+              QString(kMaxBodyMessageBytes / 2, u'é') + u'…');
+    server.answerAlways({503, QByteArray(100'000, 'e')});
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.disconnectCalcom())), "unavailable");
+    server.answerAlways({418, QByteArray(100'000, 'e')});
+    const auto calcom = QCoro::waitFor(service.disconnectCalcom());
+    EXPECT_EQ(std::get<CalcomConnectionError>(calcom.error()).message.size(), kMaxBodyMessageBytes + 1);
 }
 
 TEST_F(CallSessionServiceTest, ConcurrentOperationsDoNotMix) {

@@ -74,10 +74,12 @@ void ScriptedHttpServer::onConnection() {
             }
             QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
             for (const auto& [name, value] : answer.headers) response += name + ": " + value + "\r\n";
-            response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+            const qint64 length = answer.declaredLength.value_or(answer.body.size());
+            if (length >= 0) response += "Content-Length: " + QByteArray::number(length) + "\r\n";
+            response += answer.keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
             response += answer.body;
             socket->write(response);
-            socket->disconnectFromHost();
+            if (!answer.keepAlive) socket->disconnectFromHost();
         });
     }
 }

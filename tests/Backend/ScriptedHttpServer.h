@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace tx::test {
 
@@ -27,6 +28,10 @@ struct ScriptedAnswer {
     QList<QPair<QByteArray, QByteArray>> headers;  // extra headers
     bool hang = false;       // never answer
     bool dropConnection = false;  // close the socket without answering
+    // The Content-Length sent instead of the body's size; negative: none, the
+    // body then ends where the connection closes.
+    std::optional<qint64> declaredLength;
+    bool keepAlive = false;  // leave the connection open for the next request
 };
 
 // A raw HTTP/1.1 server on 127.0.0.1 for answers the development backend

@@ -41,3 +41,29 @@ TEST(AsyncQueue, ProducerOnAnotherThreadWakesTheConsumer) {
     ASSERT_EQ(values.size(), 1000u);
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(values[i], i);
 }
+
+TEST(AsyncQueue, ABoundedQueueKeepsTheNewestAndCountsWhatItDropped) {
+    auto queue = AsyncQueue<int>::bounded(3);
+    for (int i = 1; i <= 5; ++i) EXPECT_TRUE(queue.push(i));
+    EXPECT_EQ(queue.droppedCount(), 2u);
+    queue.finish();
+    EXPECT_EQ(QCoro::waitFor(drain(queue)), (std::vector<int>{3, 4, 5}));
+}
+
+TEST(AsyncQueue, ACancelledWaitEndsAtOnceFromAnyThreadAndLeavesTheElementsQueued) {
+    AsyncQueue<int> queue;
+    tx::CancelToken cancel;
+    auto waiting = [](AsyncQueue<int> q, tx::CancelToken c) -> QCoro::Task<std::optional<int>> {
+        co_return co_await q.next(c);
+    }(queue, cancel);
+    std::unique_ptr<QThread> canceller(QThread::create([cancel] { cancel.cancel(); }));
+    canceller->start();
+    EXPECT_EQ(QCoro::waitFor(waiting), std::nullopt);
+    canceller->wait();
+    queue.push(7);
+    EXPECT_EQ(QCoro::waitFor([](AsyncQueue<int> q, tx::CancelToken c) -> QCoro::Task<std::optional<int>> {
+                  co_return co_await q.next(c);
+              }(queue, cancel)),
+              std::nullopt);
+    EXPECT_EQ(queue.tryNext(), 7);
+}

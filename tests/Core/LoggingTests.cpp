@@ -21,3 +21,29 @@ TEST(Logging, CapturesExactLinesAndRedactsPrivateArguments) {
                                  }));
     EXPECT_EQ(QString::fromUtf8(log.qtCategory().categoryName()), "com.talvoranex.app.audio-pipeline");
 }
+
+TEST(Logging, OutsideTextIsEscapedAndCutShort) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("card.update"), QStringLiteral("card.update")},
+        {QStringLiteral("a\nforged line"), QStringLiteral("a\\nforged line")},
+        {QStringLiteral("\r\t\\"), QStringLiteral("\\r\\t\\\\")},
+        {QString(QChar(0x1b)) + QStringLiteral("[31m") + QChar(0x7f) + QChar(0x85) + QChar(0x2028),
+         QStringLiteral("\\u001b[31m\\u007f\\u0085\\u2028")},
+        {QStringLiteral("café ✓"), QStringLiteral("café ✓")},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(Log::outside(text), shown) << text.toStdString();
+
+    const QString huge(5'000'000, u'x');
+    EXPECT_EQ(Log::outside(huge), QString(Log::kOutsideTextLimit, u'x') + QStringLiteral("…[5000000 characters]"));
+    // Escapes count towards the limit; a surrogate pair is never split.
+    const QString lines = QString(200, u'\n');
+    EXPECT_EQ(Log::outside(lines), QStringLiteral("\\n").repeated(Log::kOutsideTextLimit / 2) + QStringLiteral("…[200 characters]"));
+    const QString emoji = QStringLiteral("x") + QStringLiteral("😀").repeated(150);
+    const QString cut = Log::outside(emoji);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("x") + QStringLiteral("😀").repeated(99) + QStringLiteral("…[")));
+
+    // Bytes: only the start is decoded, and the full size is noted.
+    const QByteArray body(100'000'000, 'y');
+    EXPECT_EQ(Log::outside(QByteArrayView(body)), QString(Log::kOutsideTextLimit, u'y') + QStringLiteral("…[100000000 bytes]"));
+    EXPECT_EQ(Log::outside(QByteArrayView("ok\n")), QStringLiteral("ok\\n"));
+}

@@ -153,9 +153,11 @@ TEST_F(AudioUplinkTest, WithoutOkAChannelResumesAfterTheDelayOfTheFirstHigh) {
     EXPECT_TRUE(logs.contains(kUplink, LogLevel::Debug,
                               QStringLiteral("Backpressure HIGH on channel=rep — already paused; timer not reset (suppressed=1).")));
     clock.advance(1500ms);
-    ASSERT_TRUE(waitUntil([&] { return uplink->autoResumeFiredCount() == 1; }));
-    EXPECT_TRUE(logs.contains(kUplink, LogLevel::Info,
-                              QStringLiteral("Backpressure auto-resume on channel=rep — no `ok` arrived within timeout (auto-resumes=1).")));
+    // Counts go up just before their lines are written: wait for the lines.
+    ASSERT_TRUE(waitUntil([&] {
+        return logs.contains(kUplink, LogLevel::Info,
+                             QStringLiteral("Backpressure auto-resume on channel=rep — no `ok` arrived within timeout (auto-resumes=1)."));
+    }));
     frames.push(frame(AudioChannel::Rep, 7));
     ASSERT_TRUE(sentCount(1));
 
@@ -164,9 +166,10 @@ TEST_F(AudioUplinkTest, WithoutOkAChannelResumesAfterTheDelayOfTheFirstHigh) {
     EXPECT_EQ(logs.messages(kUplink).last(),
               QStringLiteral("Backpressure HIGH on channel=video%1 — pausing sendChunk and arming 2000 ms auto-resume timer."));
     clock.advance(2s);
-    ASSERT_TRUE(waitUntil([&] { return uplink->autoResumeFiredCount() == 2; }));
-    EXPECT_EQ(logs.messages(kUplink).last(),
-              QStringLiteral("Backpressure auto-resume on channel=video%1 — no `ok` arrived within timeout (auto-resumes=2)."));
+    ASSERT_TRUE(waitUntil([&] {
+        return logs.messages(kUplink).last() ==
+               QStringLiteral("Backpressure auto-resume on channel=video%1 — no `ok` arrived within timeout (auto-resumes=2).");
+    }));
 }
 
 TEST_F(AudioUplinkTest, UnknownLevelsAndOkWithoutPauseChangeNothing) {
@@ -185,9 +188,12 @@ TEST_F(AudioUplinkTest, UnknownLevelsAndOkWithoutPauseChangeNothing) {
 TEST_F(AudioUplinkTest, AFailedSendCostsOneFrameAndStopReportsTheCounters) {
     sender.failing = true;
     frames.push(frame(AudioChannel::Customer, 9));
-    ASSERT_TRUE(waitUntil([&] { return uplink->droppedFrameCount() == 1; }));
+    // The count goes up just before the line is written: wait for the line.
+    ASSERT_TRUE(waitUntil([&] {
+        return logs.contains(kUplink, LogLevel::Error, QStringLiteral("Dropped <private> frame seq=9: broken pipe"));
+    }));
+    EXPECT_EQ(uplink->droppedFrameCount(), 1);
     EXPECT_EQ(uplink->pausedDropCount(), 0);
-    EXPECT_TRUE(logs.contains(kUplink, LogLevel::Error, QStringLiteral("Dropped <private> frame seq=9: broken pipe")));
     clock.advance(5s);
     ASSERT_TRUE(waitUntil([&] {
         return logs.contains(kUplink, LogLevel::Error, QStringLiteral("Failed to send heartbeat: broken pipe"));

@@ -163,3 +163,24 @@ TEST(EventRouter, WithoutConsumersEventsAreTakenAndUnknownOnesStillLogged) {
     ASSERT_TRUE(waitUntil([&] { return events.size() == 0 && logs.messages(kRouter).size() == 2; }));
     EXPECT_EQ(logs.messages(kRouter).last(), QStringLiteral("EventRouter received unknown event type=x.y"));
 }
+
+TEST(EventRouter, AStoppedOrDestroyedRouterFreesItsTaskWithTheStreamAndLaterEvents) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy);
+        auto router = std::make_unique<EventRouter>();
+        const QByteArray late("a late event's bytes");
+        {
+            AsyncQueue<WSInboundEvent> events;
+            router->start(events);
+            events.push(ended("e1"));
+            ASSERT_TRUE(waitUntil([&] { return events.size() == 0; }));  // the task now waits for more
+            if (destroy)
+                router.reset();
+            else
+                router->stop();
+            events.push(UnknownEvent{QStringLiteral("x"), late});
+        }
+        // Only the routing task could still hold the stream, and with it the event's bytes.
+        EXPECT_TRUE(waitUntil([&] { return late.isDetached(); }));
+    }
+}

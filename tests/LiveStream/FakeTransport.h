@@ -41,7 +41,7 @@ public:
         return m_closeCode;
     }
 
-    void deliver(const QString& text) { m_incoming.push(WSMessage::ofText(text)); }
+    void deliver(const QString& text) { m_incoming.push(WSMessage::ofText(text.toUtf8())); }
     // Ends the socket; 0 means no close frame.
     void end(qint64 closeCode) {
         {

@@ -1,8 +1,12 @@
 #include "WaitUntil.h"
 
+#include "Core/Logging.h"
 #include "LiveStream/QtWebSocketTransport.h"
+#include "LiveStream/WebSocketClient.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -82,7 +86,7 @@ TEST(QtWebSocketTask, ReportsThePeersCloseCodeOnlyWhenACloseFrameArrived) {
         task->resume();
         auto first = receiveWithin(*task);
         ASSERT_TRUE(first);
-        EXPECT_EQ(*first, WSMessage::ofText(QStringLiteral("hello")));
+        EXPECT_EQ(*first, WSMessage::ofText("hello"));
         EXPECT_FALSE(receiveWithin(*task));
         EXPECT_EQ(task->closeCode(), code);
     }
@@ -107,7 +111,7 @@ TEST(QtWebSocketTask, ARefusedHandshakeFailsWithoutCloseCodeAndWithoutTheToken) 
     QtWebSocketTransport transport;
     auto task = transport.webSocketTask(server.url());
     task->resume();
-    auto sent = QCoro::waitFor(task->send(WSMessage::ofText(QStringLiteral("{}"))));
+    auto sent = QCoro::waitFor(task->send(WSMessage::ofText("{}")));
     EXPECT_FALSE(sent);
     auto received = receiveWithin(*task);
     ASSERT_FALSE(received);
@@ -131,9 +135,85 @@ TEST(QtWebSocketTask, SendsWaitForTheHandshakeAndOurCloseIsNotThePeers) {
     QtWebSocketTransport transport;
     auto task = transport.webSocketTask(server.url());
     task->resume();
-    ASSERT_TRUE(QCoro::waitFor(task->send(WSMessage::ofText(QStringLiteral("one")))));
+    ASSERT_TRUE(QCoro::waitFor(task->send(WSMessage::ofText("one"))));
     ASSERT_TRUE(waitUntil([&] { return server.received == QList<QString>{QStringLiteral("one")}; }));
     task->cancel(1000, {});
     EXPECT_FALSE(receiveWithin(*task));
     EXPECT_EQ(task->closeCode(), 0);
+}
+
+TEST(QtWebSocketTask, ARefusedHandshakeOnAConnectionLeftOpenFailsAtOnce) {
+    RawServer server;
+    server.onRequest = [](QTcpSocket* socket) {
+        socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");  // and the connection stays open
+    };
+    QtWebSocketTransport transport(std::chrono::minutes(10));
+    auto task = transport.webSocketTask(server.url());
+    task->resume();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto received = receiveWithin(*task);
+    ASSERT_FALSE(received);
+    EXPECT_LT(elapsed.elapsed(), 30'000);  // far below the handshake time-out
+    EXPECT_EQ(task->closeCode(), 0);
+    EXPECT_FALSE(QCoro::waitFor(task->send(WSMessage::ofText("{}"))));
+}
+
+TEST(QtWebSocketTask, AMessageOverTheCapIsDroppedUndecodedAndEndsTheSocketLikeADrop) {
+    // One frame over the cap is refused from its header; many small ones once they pass it.
+    for (const qint64 frameSize : {kMaxInboundMessageBytes * 4, qint64(64 * 1024)}) {
+        SCOPED_TRACE(frameSize);
+        LocalWebSocketServer server;
+        server.onOpen = [frameSize](QWebSocket* socket) {
+            socket->setOutgoingFrameSize(frameSize);
+            socket->sendTextMessage(QStringLiteral("before"));
+            socket->sendTextMessage(QString(kMaxInboundMessageBytes + 1, u'x'));
+            socket->sendTextMessage(QStringLiteral("after"));
+        };
+        LogCapture logs;
+        QtWebSocketTransport transport;
+        auto task = transport.webSocketTask(server.url());
+        task->resume();
+        EXPECT_EQ(receiveWithin(*task), WSMessage::ofText("before"));
+        const auto refused = receiveWithin(*task);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), QStringLiteral("An inbound message was over 1048576 bytes"));
+        EXPECT_EQ(task->closeCode(), 0);  // no close frame of the peer: a transient drop
+        const QStringList lines = logs.messages(QStringLiteral("ws-socket"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Dropped an inbound message over 1048576 bytes: "))) << lines[0].toStdString();
+    }
+}
+
+TEST(WebSocketClientOverARealSocket, AConsumerFarBehindLosesTheOldestEventsCountedInFewLogLines) {
+    constexpr int kSent = int(kMaxQueuedInboundEvents) + 5;
+    LocalWebSocketServer server;
+    server.onOpen = [](QWebSocket* socket) {
+        for (int i = 0; i < kSent; ++i) socket->sendTextMessage(QStringLiteral(R"({"type":"t.%1"})").arg(i));
+        // A hostile type: a forged line and a flood, logged escaped and cut short.
+        socket->sendTextMessage(QStringLiteral(R"({"type":"x\nforged %1"})").arg(QString(100'000, u'y')));
+    };
+    LogCapture logs;
+    WebSocketClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.url().port())),
+                           std::make_shared<QtWebSocketTransport>(), 30.0, std::make_shared<MonotonicReconnectClock>());
+    auto events = QCoro::waitFor(client.connect(QStringLiteral("c"), QStringLiteral("t")));
+    ASSERT_TRUE(events);
+    // Nobody consumes: the queue fills and then keeps the newest.
+    ASSERT_TRUE(waitUntil([&] { return events->droppedCount() == 6; }, 30000));
+    EXPECT_EQ(events->size(), kMaxQueuedInboundEvents);
+    EXPECT_EQ(std::get<UnknownEvent>(*events->tryNext()).type, QStringLiteral("t.6"));
+    const QStringList inbound = logs.messages(QStringLiteral("ws-inbound"));
+    ASSERT_FALSE(inbound.isEmpty());
+    EXPECT_TRUE(inbound.last().startsWith(QStringLiteral("Unknown WS event type: x\\nforged yyy")));
+    EXPECT_LE(inbound.last().size(), Log::kOutsideTextLimit + 60);
+
+    QCoro::waitFor(client.disconnect());
+    qsizetype counted = 0;
+    const QStringList lines = logs.messages(QStringLiteral("ws-client")).filter(QStringLiteral("Live event queue full"));
+    EXPECT_LE(lines.size(), 2);
+    for (const QString& line : lines) {
+        static const QRegularExpression number(QStringLiteral("dropped the (\\d+) oldest"));
+        counted += number.match(line).captured(1).toLongLong();
+    }
+    EXPECT_EQ(counted, 6);
 }

@@ -83,6 +83,10 @@ TEST(LiveStreamURL, BuildsFromSchemeHostAndPortOnly) {
                   QUrl::RemoveQuery),
               QStringLiteral("ws://127.0.0.1/v1/calls/a%2Fb/stream"));
     EXPECT_FALSE(liveStreamURL(QUrl(QStringLiteral("/relative")), QStringLiteral("c"), QStringLiteral("t")));
+    // Call IDs that would not stay one path segment.
+    for (const char* id : {"", ".", ".."})
+        EXPECT_FALSE(liveStreamURL(QUrl(QStringLiteral("https://h.example")), QString::fromLatin1(id), QStringLiteral("t"))) << id;
+    EXPECT_TRUE(liveStreamURL(QUrl(QStringLiteral("https://h.example")), QStringLiteral("..."), QStringLiteral("t")));
 }
 
 TEST_F(WebSocketClientTest, TerminalCloseCodesFailAtOnceAndCleanCloseOnlyEndsTheStream) {
@@ -222,8 +226,8 @@ TEST_F(WebSocketClientTest, SendChecksTheSocketAndTheTextThenSendsOneTextFrame) 
 
     const auto sent = transport->socket(0)->sent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0], WSMessage::ofText(QStringLiteral("{\"a\":\"ü\"}")));
-    EXPECT_EQ(sent[1].text, QStringLiteral(R"({"action":"help_request","payload":{},"timestamp":"2026-01-15T09:00:00Z","type":"client.event","version":1})"));
+    EXPECT_EQ(sent[0], WSMessage::ofText("{\"a\":\"ü\"}"));
+    EXPECT_EQ(sent[1].bytes, QByteArray(R"({"action":"help_request","payload":{},"timestamp":"2026-01-15T09:00:00Z","type":"client.event","version":1})"));
 
     transport->socket(0)->end(0);  // the dropped socket stays current until the next attempt
     ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));

@@ -59,13 +59,19 @@ public:
             ++requests;
             return QHttpServerResponse("application/json", body, status);
         });
+        server.route("/moved", [this] {
+            QHttpServerResponse moved(QHttpServerResponse::StatusCode::Found);
+            moved.setHeader("Location", location);
+            return moved;
+        });
         port = server.listen(QHostAddress::LocalHost, 0);
     }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed").arg(port)); }
+    QUrl url(const char* path = "/feed") const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)); }
 
     QHttpServer server;
     QByteArray body = R"({"version":"2.0.1","release_page":"https://example.com/releases/2.0.1"})";
     QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok;
+    QByteArray location;  // where /moved sends the client
     quint16 port = 0;
     int requests = 0;
 };
@@ -191,4 +197,30 @@ TEST_F(SoftwareUpdaterTest, AutomaticSettingIsStoredAndStartsABackgroundCheck) {
     EXPECT_EQ(feed.requests, 1);
     EXPECT_EQ(delegate.events, QStringList{"found 2.0.1"});
     EXPECT_TRUE(userFinished.isEmpty());  // a background check shows nothing
+}
+
+TEST_F(SoftwareUpdaterTest, RedirectsAreFollowedOnlyWithinTheFeedsOrigin) {
+    SoftwareUpdater updater(options(feed.url("/moved")));
+    updater.setDelegate(&delegate);
+    updater.startUpdater();
+    QSignalSpy finished(&updater, &SoftwareUpdater::userCheckFinished);
+    using O = SoftwareUpdater::CheckOutcome;
+
+    feed.location = feed.url().toEncoded();
+    updater.checkForUpdates();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(finished.at(0).at(0).value<O>(), O::UpdateAvailable);
+    EXPECT_EQ(feed.requests, 1);
+
+    // The same machine under another name, and another port, are other origins.
+    FeedServer elsewhere;
+    for (const QString& target : {QStringLiteral("http://localhost:%1/feed").arg(feed.port), elsewhere.url().toString()}) {
+        SCOPED_TRACE(target.toStdString());
+        feed.location = target.toUtf8();
+        updater.checkForUpdates();
+        ASSERT_TRUE(finished.wait(5000));
+        EXPECT_EQ(finished.constLast().at(0).value<O>(), O::Failed);
+    }
+    EXPECT_EQ(feed.requests, 1);
+    EXPECT_EQ(elsewhere.requests, 0);
 }

@@ -77,6 +77,16 @@ TEST(AppConfig, FailuresInOrderWithTheirTexts) {
         {{{"BACKEND_URL", ""}}, true, Kind::InvalidBackendURL, "Failed to resolve a valid BACKEND_URL: "},
         {with(with(kKey, "BACKEND_URL", "%"), "ENGINE_INTERVENTION_TIMEOUT_S", "0"), false, Kind::InvalidBackendURL,
          "Failed to resolve a valid BACKEND_URL: %"},
+        {with(kKey, "BACKEND_URL", "http://api.example.com"), false, Kind::InvalidBackendURL,
+         "Failed to resolve a valid BACKEND_URL: http://api.example.com"},
+        {with(kKey, "BACKEND_URL", "http://192.168.1.5:8000"), false, Kind::InvalidBackendURL,
+         "Failed to resolve a valid BACKEND_URL: http://192.168.1.5:8000"},
+        {with(kKey, "BACKEND_URL", "ftp://127.0.0.1"), false, Kind::InvalidBackendURL,
+         "Failed to resolve a valid BACKEND_URL: ftp://127.0.0.1"},
+        {with(kKey, "BACKEND_URL", "ws://127.0.0.1:8000"), false, Kind::InvalidBackendURL,
+         "Failed to resolve a valid BACKEND_URL: ws://127.0.0.1:8000"},
+        {with(kKey, "BACKEND_URL", "https://"), false, Kind::InvalidBackendURL,
+         "Failed to resolve a valid BACKEND_URL: https://"},
         {with(kKey, "ENGINE_INTERVENTION_TIMEOUT_S", "0"), false, Kind::InvalidInterventionTimeout,
          "ENGINE_INTERVENTION_TIMEOUT_S must be finite and greater than 0, at most 60 seconds"},
     };
@@ -90,6 +100,18 @@ TEST(AppConfig, FailuresInOrderWithTheirTexts) {
     ASSERT_TRUE(debug);
     EXPECT_EQ(debug->clerkPublishableKey, AppConfig::kDevelopmentPublishableKey);
     EXPECT_EQ(debug->clerkPublishableKey.size(), 32);
+}
+
+TEST(AppConfig, ConfiguredBackendIsHttpsOrPlainHttpToThisMachine) {
+    for (const char* text : {"https://api.example.com", "HTTPS://api.example.com:8443/base", "http://127.0.0.1:8000",
+                             "http://localhost:8000", "http://[::1]:8000"}) {
+        const auto config = AppConfig::resolve(with(kKey, "BACKEND_URL", text), {}, false);
+        ASSERT_TRUE(config) << text;
+        EXPECT_EQ(config->backendURL, QUrl(text)) << text;
+    }
+    const auto fromPlist = AppConfig::resolve(kKey, {{"TXBackendURL", "http://api.example.com"}}, false);
+    ASSERT_FALSE(fromPlist);
+    EXPECT_EQ(fromPlist.error().description(), "Failed to resolve a valid BACKEND_URL: http://api.example.com");
 }
 
 TEST(AppConfig, InterventionTimeoutText) {

@@ -26,15 +26,17 @@ CallSessionResult<T> decodeAnswer(const HttpAnswer& answer, Decode decode) {
     if (!isSuccess(answer.status)) return fail(CallSessionServiceError::http(answer.status, bodyMessage(answer.body)));
     auto decoded = decode(answer.body);
     if (!decoded) return fail(CallSessionServiceError::decodeFailed(decoded.error()));
-    return std::move(*decoded);
+    if constexpr (std::is_void_v<T>)
+        return {};
+    else
+        return std::move(*decoded);
 }
 
-template <typename T, typename Decode>
-CalcomResult<T> decodeCalcomAnswer(const HttpAnswer& answer, Decode decode) {
-    if (!isSuccess(answer.status)) return failCalcom(CalcomConnectionError::from(answer.status, answer.body));
-    auto decoded = decode(answer.body);
-    if (!decoded) return failCalcom(CalcomConnectionError::decodeFailed(decoded.error()));
-    return std::move(*decoded);
+// For answers whose body carries nothing the caller needs.
+json::Result<void> anyBody(const QByteArray&) { return {}; }
+
+json::Result<CalcomConnectionStatus> decodeCalcomStatus(const QByteArray& body) {
+    return CalcomConnectionStatusDTO::decode(body).map(&CalcomConnectionStatusDTO::toStatus);
 }
 
 }  // namespace
@@ -71,19 +73,40 @@ QCoro::Task<tl::expected<HttpAnswer, CallSessionFailure>> CallSessionService::ex
     co_return std::move(*answer);
 }
 
-QCoro::Task<tl::expected<HttpAnswer, CalcomFailure>> CallSessionService::calcomExchange(
-    QByteArray verb, QLatin1StringView path, std::optional<QByteArray> body) {
-    const auto url = endpointUrl(m_baseURL, {path});
-    auto answer = co_await exchange(verb, url, body, kDefaultTimeout, CancelToken());
-    if (answer) co_return std::move(*answer);
-    if (const auto* transport = std::get_if<TransportError>(&answer.error()))
-        co_return tl::unexpected(CalcomFailure(*transport));
-    const auto& own = std::get<CallSessionServiceError>(answer.error());
-    if (own.kind == CallSessionServiceError::Kind::MissingClerkJWT)
-        co_return failCalcom(CalcomConnectionError::of(CalcomConnectionError::Kind::MissingClerkJWT));
-    // Only a base URL that is no absolute URL gets here; the transfer could not start.
-    co_return tl::unexpected(CalcomFailure(TransportError{TransportError::Kind::Failed, QNetworkReply::ProtocolUnknownError,
-                                                          u"unsupported URL"_s}));
+template <typename T, typename Decode>
+QCoro::Task<CallSessionResult<T>> CallSessionService::request(QByteArray verb, std::optional<QUrl> url,
+                                                              std::optional<QByteArray> body,
+                                                              std::chrono::milliseconds timeout, CancelToken cancel,
+                                                              Decode decode) {
+    auto sent = exchange(std::move(verb), std::move(url), std::move(body), timeout, std::move(cancel));
+    auto answer = co_await sent;
+    if (!answer) co_return tl::unexpected(answer.error());
+    co_return decodeAnswer<T>(*answer, decode);
+}
+
+template <typename T, typename Decode>
+QCoro::Task<CalcomResult<T>> CallSessionService::calcomRequest(QByteArray verb, QLatin1StringView path,
+                                                               std::optional<QByteArray> body, Decode decode) {
+    auto sent = exchange(std::move(verb), endpointUrl(m_baseURL, {path}), std::move(body), kDefaultTimeout, CancelToken());
+    auto answer = co_await sent;
+    // Every failure of the calendar connection is translated here, once.
+    if (!answer) {
+        if (const auto* transport = std::get_if<TransportError>(&answer.error()))
+            co_return tl::unexpected(CalcomFailure(*transport));
+        const auto& own = std::get<CallSessionServiceError>(answer.error());
+        if (own.kind == CallSessionServiceError::Kind::MissingClerkJWT)
+            co_return failCalcom(CalcomConnectionError::of(CalcomConnectionError::Kind::MissingClerkJWT));
+        // Only a base URL that is no absolute URL gets here; the transfer could not start.
+        co_return tl::unexpected(CalcomFailure(
+            TransportError{TransportError::Kind::Failed, QNetworkReply::ProtocolUnknownError, u"unsupported URL"_s}));
+    }
+    if (!isSuccess(answer->status)) co_return failCalcom(CalcomConnectionError::from(answer->status, answer->body));
+    auto decoded = decode(answer->body);
+    if (!decoded) co_return failCalcom(CalcomConnectionError::decodeFailed(decoded.error()));
+    if constexpr (std::is_void_v<T>)
+        co_return CalcomResult<void>{};
+    else
+        co_return std::move(*decoded);
 }
 
 // --- calls and pre-flight records --------------------------------------------
@@ -110,11 +133,8 @@ QCoro::Task<CallSessionResult<CallSessionInfo>> CallSessionService::startCall(st
 }
 
 QCoro::Task<CallSessionResult<void>> CallSessionService::endCall(QString callID, CancelToken cancel) {
-    const auto url = endpointUrl(m_baseURL, {"/v1/calls/"_L1, PathID{callID}, "/end"_L1});
-    auto answer = co_await exchange("POST", url, std::nullopt, kShortTimeout, cancel);
-    if (!answer) co_return tl::unexpected(answer.error());
-    if (!isSuccess(answer->status)) co_return fail(CallSessionServiceError::http(answer->status, bodyMessage(answer->body)));
-    co_return CallSessionResult<void>{};
+    return request<void>("POST", endpointUrl(m_baseURL, {"/v1/calls/"_L1, PathID{callID}, "/end"_L1}), std::nullopt,
+                         kShortTimeout, std::move(cancel), &anyBody);
 }
 
 QCoro::Task<CallSessionResult<PreFlightInfo>> CallSessionService::createPreFlight(std::optional<QString> deviceFingerprint,
@@ -133,45 +153,37 @@ QCoro::Task<CallSessionResult<PreFlightInfo>> CallSessionService::createPreFligh
 
 QCoro::Task<CallSessionResult<std::optional<PreFlightLatestInfo>>> CallSessionService::getLatestPreFlight(
     QString seatID, CancelToken cancel) {
-    const auto url = endpointUrl(m_baseURL, {"/v1/seats/"_L1, PathID{seatID}, "/pre-flight/latest"_L1});
-    auto answer = co_await exchange("GET", url, std::nullopt, kDefaultTimeout, cancel);
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeAnswer<std::optional<PreFlightLatestInfo>>(*answer, &PreFlightLatestInfo::decodeOptional);
+    return request<std::optional<PreFlightLatestInfo>>(
+        "GET", endpointUrl(m_baseURL, {"/v1/seats/"_L1, PathID{seatID}, "/pre-flight/latest"_L1}), std::nullopt,
+        kDefaultTimeout, std::move(cancel), &PreFlightLatestInfo::decodeOptional);
 }
 
 // --- seat, credits, dashboard ---------------------------------------------------
 
 QCoro::Task<CallSessionResult<SeatMeResponse>> CallSessionService::getSeatMe(CancelToken cancel) {
-    const auto url = endpointUrl(m_baseURL, {"/v1/seats/me"_L1});
-    auto answer = co_await exchange("GET", url, std::nullopt, kDefaultTimeout, cancel);
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeAnswer<SeatMeResponse>(*answer, &SeatMeResponse::decode);
+    return request<SeatMeResponse>("GET", endpointUrl(m_baseURL, {"/v1/seats/me"_L1}), std::nullopt, kDefaultTimeout,
+                                   std::move(cancel), &SeatMeResponse::decode);
 }
 
 QCoro::Task<CallSessionResult<CreditBalanceResponse>> CallSessionService::getCredits(QString seatID, CancelToken cancel) {
-    const auto url = endpointUrl(m_baseURL, {"/v1/seats/"_L1, PathID{seatID}, "/credits"_L1});
-    auto answer = co_await exchange("GET", url, std::nullopt, kDefaultTimeout, cancel);
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeAnswer<CreditBalanceResponse>(*answer, &CreditBalanceResponse::decode);
+    return request<CreditBalanceResponse>("GET", endpointUrl(m_baseURL, {"/v1/seats/"_L1, PathID{seatID}, "/credits"_L1}),
+                                          std::nullopt, kDefaultTimeout, std::move(cancel), &CreditBalanceResponse::decode);
 }
 
 QCoro::Task<CallSessionResult<QList<CallHistoryItem>>> CallSessionService::fetchCallHistory(qint64 limit,
                                                                                             CancelToken cancel) {
     const auto url = endpointUrl(m_baseURL, {"/v1/dashboard/user/call-history"_L1}, {{u"limit"_s, QString::number(limit)}});
-    auto answer = co_await exchange("GET", url, std::nullopt, kDefaultTimeout, cancel);
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeAnswer<CallHistoryEnvelope>(*answer, &CallHistoryEnvelope::decode).map([](CallHistoryEnvelope e) {
-        return e.data;
-    });
+    return request<QList<CallHistoryItem>>("GET", url, std::nullopt, kDefaultTimeout, std::move(cancel),
+                                           [](const QByteArray& body) {
+                                               return CallHistoryEnvelope::decode(body).map([](CallHistoryEnvelope e) { return e.data; });
+                                           });
 }
 
 QCoro::Task<CallSessionResult<TodayStatsDTO>> CallSessionService::fetchTodayStats(QString timeZoneIdentifier,
                                                                                   CancelToken cancel) {
     const auto url = endpointUrl(m_baseURL, {"/v1/dashboard/user/today"_L1}, {{u"tz"_s, timeZoneIdentifier}});
-    auto answer = co_await exchange("GET", url, std::nullopt, kDefaultTimeout, cancel);
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeAnswer<TodayStatsEnvelope>(*answer, &TodayStatsEnvelope::decode).map([](TodayStatsEnvelope e) {
-        return e.data;
+    return request<TodayStatsDTO>("GET", url, std::nullopt, kDefaultTimeout, std::move(cancel), [](const QByteArray& body) {
+        return TodayStatsEnvelope::decode(body).map([](TodayStatsEnvelope e) { return e.data; });
     });
 }
 
@@ -181,24 +193,26 @@ QCoro::Task<CallSessionResult<QList<ScriptListItem>>> CallSessionService::listSc
                                                                                       CancelToken cancel) {
     const auto url = endpointUrl(m_baseURL, {"/v1/scripts"_L1},
                                  {{u"limit"_s, QString::number(limit)}, {u"offset"_s, QString::number(offset)}});
-    auto answer = co_await exchange("GET", url, std::nullopt, kDefaultTimeout, cancel);
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeAnswer<PaginatedScriptsResponse>(*answer, &PaginatedScriptsResponse::decode)
-        .map([](const PaginatedScriptsResponse& page) {
-            QList<ScriptListItem> items;
-            items.reserve(page.items.size());
-            for (const auto& item : page.items) items.append(item.toListItem());
-            return items;
-        });
+    return request<QList<ScriptListItem>>("GET", url, std::nullopt, kDefaultTimeout, std::move(cancel),
+                                          [](const QByteArray& body) {
+                                              return PaginatedScriptsResponse::decode(body).map(
+                                                  [](const PaginatedScriptsResponse& page) {
+                                                      QList<ScriptListItem> items;
+                                                      items.reserve(page.items.size());
+                                                      for (const auto& item : page.items) items.append(item.toListItem());
+                                                      return items;
+                                                  });
+                                          });
 }
 
 QCoro::Task<CallSessionResult<ScriptRuntimeContext>> CallSessionService::fetchScriptRuntimeContext(QUuid scriptID,
                                                                                                    CancelToken cancel) {
     const auto url = endpointUrl(m_baseURL, {"/v1/scripts/"_L1, PathID{uuidLower(scriptID)}});
-    auto answer = co_await exchange("GET", url, std::nullopt, kDefaultTimeout, cancel);
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeAnswer<ScriptHydratedResponse>(*answer, &ScriptHydratedResponse::decode)
-        .map([](const ScriptHydratedResponse& script) { return script.toRuntimeContext(); });
+    return request<ScriptRuntimeContext>("GET", url, std::nullopt, kDefaultTimeout, std::move(cancel),
+                                         [](const QByteArray& body) {
+                                             return ScriptHydratedResponse::decode(body).map(
+                                                 &ScriptHydratedResponse::toRuntimeContext);
+                                         });
 }
 
 // --- analysis, appointments, consent ----------------------------------------------------
@@ -217,70 +231,57 @@ QCoro::Task<CallSessionResult<AnalysisRequestResult>> CallSessionService::reques
 }
 
 QCoro::Task<CallSessionResult<QList<BookedAppointmentDTO>>> CallSessionService::listBookedAppointments(CancelToken cancel) {
-    const auto url = endpointUrl(m_baseURL, {"/v1/appointments"_L1});
-    auto answer = co_await exchange("GET", url, std::nullopt, kDefaultTimeout, cancel);
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeAnswer<BookedAppointmentListResponse>(*answer, &BookedAppointmentListResponse::decode)
-        .map([](BookedAppointmentListResponse list) { return list.data; });
+    return request<QList<BookedAppointmentDTO>>("GET", endpointUrl(m_baseURL, {"/v1/appointments"_L1}), std::nullopt,
+                                                kDefaultTimeout, std::move(cancel), [](const QByteArray& body) {
+                                                    return BookedAppointmentListResponse::decode(body).map(
+                                                        [](BookedAppointmentListResponse list) { return list.data; });
+                                                });
 }
 
 QCoro::Task<CallSessionResult<BookedAppointmentDTO>> CallSessionService::createBookedAppointment(
     CreateBookedAppointmentRequest request, CancelToken cancel) {
-    const auto url = endpointUrl(m_baseURL, {"/v1/appointments"_L1});
-    auto answer = co_await exchange("POST", url, request.toJson(), kDefaultTimeout, cancel);
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeAnswer<BookedAppointmentDTO>(*answer, &BookedAppointmentDTO::decode);
+    return this->request<BookedAppointmentDTO>("POST", endpointUrl(m_baseURL, {"/v1/appointments"_L1}), request.toJson(),
+                                               kDefaultTimeout, std::move(cancel), &BookedAppointmentDTO::decode);
 }
 
 QCoro::Task<CallSessionResult<ProposedAppointmentResponseDTO>> CallSessionService::fetchProposedAppointment(
     QString callID, CancelToken cancel) {
     const auto url = endpointUrl(m_baseURL, {"/v1/calls/"_L1, PathID{callID}, "/proposed-appointment"_L1});
-    auto answer = co_await exchange("GET", url, std::nullopt, kDefaultTimeout, cancel);
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeAnswer<ProposedAppointmentResponseDTO>(*answer, &ProposedAppointmentResponseDTO::decode);
+    return request<ProposedAppointmentResponseDTO>("GET", url, std::nullopt, kDefaultTimeout, std::move(cancel),
+                                                   &ProposedAppointmentResponseDTO::decode);
 }
 
 QCoro::Task<CallSessionResult<ConsentPolicyResponse>> CallSessionService::getConsentPolicy(CancelToken cancel) {
-    const auto url = endpointUrl(m_baseURL, {"/v1/organization/consent-policy"_L1});
-    auto answer = co_await exchange("GET", url, std::nullopt, kDefaultTimeout, cancel);
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeAnswer<ConsentPolicyResponse>(*answer, &ConsentPolicyResponse::decode);
+    return request<ConsentPolicyResponse>("GET", endpointUrl(m_baseURL, {"/v1/organization/consent-policy"_L1}),
+                                          std::nullopt, kDefaultTimeout, std::move(cancel), &ConsentPolicyResponse::decode);
 }
 
 // --- Cal.com connection ----------------------------------------------------------------------
 
 QCoro::Task<CalcomResult<QList<CalcomEventTypeOption>>> CallSessionService::validateCalcomKey(QString apiKey) {
-    CalcomValidateRequest request;
-    request.apiKey = apiKey;
-    auto answer = co_await calcomExchange("POST", "/v1/me/calcom/validate"_L1, request.toJson());
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeCalcomAnswer<CalcomValidateResponseDTO>(*answer, &CalcomValidateResponseDTO::decode)
-        .map([](const CalcomValidateResponseDTO& dto) { return dto.toOptions(); });
+    CalcomValidateRequest body;
+    body.apiKey = apiKey;
+    return calcomRequest<QList<CalcomEventTypeOption>>("POST", "/v1/me/calcom/validate"_L1, body.toJson(),
+                                                       [](const QByteArray& answer) {
+                                                           return CalcomValidateResponseDTO::decode(answer).map(
+                                                               &CalcomValidateResponseDTO::toOptions);
+                                                       });
 }
 
 QCoro::Task<CalcomResult<CalcomConnectionStatus>> CallSessionService::saveCalcomConnection(QString apiKey,
                                                                                           qint64 eventTypeID) {
-    CalcomConnectionUpsertRequest request;
-    request.apiKey = apiKey;
-    request.eventTypeID = eventTypeID;
-    auto answer = co_await calcomExchange("PUT", "/v1/me/calcom/connection"_L1, request.toJson());
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeCalcomAnswer<CalcomConnectionStatusDTO>(*answer, &CalcomConnectionStatusDTO::decode)
-        .map([](const CalcomConnectionStatusDTO& dto) { return dto.toStatus(); });
+    CalcomConnectionUpsertRequest body;
+    body.apiKey = apiKey;
+    body.eventTypeID = eventTypeID;
+    return calcomRequest<CalcomConnectionStatus>("PUT", "/v1/me/calcom/connection"_L1, body.toJson(), &decodeCalcomStatus);
 }
 
 QCoro::Task<CalcomResult<CalcomConnectionStatus>> CallSessionService::fetchCalcomConnection() {
-    auto answer = co_await calcomExchange("GET", "/v1/me/calcom/connection"_L1, std::nullopt);
-    if (!answer) co_return tl::unexpected(answer.error());
-    co_return decodeCalcomAnswer<CalcomConnectionStatusDTO>(*answer, &CalcomConnectionStatusDTO::decode)
-        .map([](const CalcomConnectionStatusDTO& dto) { return dto.toStatus(); });
+    return calcomRequest<CalcomConnectionStatus>("GET", "/v1/me/calcom/connection"_L1, std::nullopt, &decodeCalcomStatus);
 }
 
 QCoro::Task<CalcomResult<void>> CallSessionService::disconnectCalcom() {
-    auto answer = co_await calcomExchange("DELETE", "/v1/me/calcom/connection"_L1, std::nullopt);
-    if (!answer) co_return tl::unexpected(answer.error());
-    if (!isSuccess(answer->status)) co_return failCalcom(CalcomConnectionError::from(answer->status, answer->body));
-    co_return CalcomResult<void>{};
+    return calcomRequest<void>("DELETE", "/v1/me/calcom/connection"_L1, std::nullopt, &anyBody);
 }
 
 }  // namespace tx

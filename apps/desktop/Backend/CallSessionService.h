@@ -83,8 +83,15 @@ private:
                                                                        std::optional<QByteArray> body,
                                                                        std::chrono::milliseconds timeout,
                                                                        CancelToken cancel);
-    QCoro::Task<tl::expected<HttpAnswer, CalcomFailure>> calcomExchange(QByteArray verb, QLatin1StringView path,
-                                                                        std::optional<QByteArray> body);
+    // One request whose 2xx answer decodes with `decode` (json::Result<T> from
+    // the body); any other status is http().
+    template <typename T, typename Decode>
+    QCoro::Task<CallSessionResult<T>> request(QByteArray verb, std::optional<QUrl> url, std::optional<QByteArray> body,
+                                              std::chrono::milliseconds timeout, CancelToken cancel, Decode decode);
+    // The same for the calendar connection, whose failures it translates.
+    template <typename T, typename Decode>
+    QCoro::Task<CalcomResult<T>> calcomRequest(QByteArray verb, QLatin1StringView path, std::optional<QByteArray> body,
+                                               Decode decode);
 
     QUrl m_baseURL;
     TokenProvider m_clerkJWTProvider;

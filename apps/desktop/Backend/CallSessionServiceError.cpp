@@ -27,6 +27,8 @@ QString describe(const TransportError& error) {
         return QStringLiteral("transport(timedOut)");
     case TransportError::Kind::Cancelled:
         return QStringLiteral("transport(cancelled)");
+    case TransportError::Kind::TooLarge:
+        return QStringLiteral("transport(tooLarge)");
     case TransportError::Kind::Failed:
         return QStringLiteral("transport(failed: %1)").arg(error.description);
     }

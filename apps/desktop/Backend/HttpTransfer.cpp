@@ -13,7 +13,7 @@
 namespace tx {
 namespace {
 
-enum class StopReason { None, TimedOut, Cancelled };
+enum class StopReason { None, TimedOut, Cancelled, TooLarge };
 
 // A request body that can be read once only. Qt resends a request whose
 // connection closed before an answer, rewinding its body; a body that cannot
@@ -49,6 +49,7 @@ struct ReplyDeleter {
 TransportError::Kind kindOf(QNetworkReply::NetworkError error, StopReason stop) {
     if (stop == StopReason::TimedOut) return TransportError::Kind::TimedOut;
     if (stop == StopReason::Cancelled) return TransportError::Kind::Cancelled;
+    if (stop == StopReason::TooLarge) return TransportError::Kind::TooLarge;
     switch (error) {
     case QNetworkReply::TimeoutError:
         return TransportError::Kind::TimedOut;
@@ -71,22 +72,36 @@ TransportError::Kind kindOf(QNetworkReply::NetworkError error, StopReason stop) 
     }
 }
 
-// Qt marks 4xx/5xx answers (and a refused cross-origin redirect) as errors
-// too; those still are HTTP answers. Network-layer codes are below 100.
-bool isHttpLevel(QNetworkReply::NetworkError error) {
-    return error == QNetworkReply::NoError || error == QNetworkReply::InsecureRedirectError || error >= 200;
+// Qt marks 4xx/5xx answers as errors too; those still are HTTP answers.
+// Network-layer codes are below 100.
+bool isHttpLevel(QNetworkReply::NetworkError error) { return error == QNetworkReply::NoError || error >= 200; }
+
+// More hops than any real redirect chain takes.
+constexpr int kMaxRedirects = 10;
+
+bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port() == b.port();
 }
 
-}  // namespace
+// One request and its answer, with where a redirect answer points.
+struct Exchange {
+    HttpAnswer answer;
+    QUrl redirectTarget;  // resolved; empty unless the answer is a redirect
+};
 
-QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetworkAccessManager> manager,
-                                                               HttpRequestSpec spec, CancelToken cancel) {
+QCoro::Task<tl::expected<Exchange, TransportError>> sendOnce(QPointer<QNetworkAccessManager> manager,
+                                                             HttpRequestSpec spec, CancelToken cancel) {
     if (cancel.isCancelled() || !manager)
         co_return tl::unexpected(TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError,
                                                 QStringLiteral("cancelled before sending")});
 
     QNetworkRequest request(spec.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // sendHttp follows redirects itself: on a kept-alive connection Qt's own
+    // following sometimes sends a request twice.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (spec.bearerToken) request.setRawHeader("Authorization", "Bearer " + spec.bearerToken->toUtf8());
     if (spec.jsonBody) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
@@ -116,6 +131,23 @@ QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetwork
         *stop = StopReason::TimedOut;
         watched->abort();
     });
+    // The body is taken as it comes, so one past the cap is never held whole.
+    auto received = std::make_shared<QByteArray>();
+    const auto refuseTooLarge = [stop, watched, received] {
+        if (*stop != StopReason::None) return;
+        *stop = StopReason::TooLarge;
+        *received = QByteArray();
+        watched->abort();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [watched, refuseTooLarge] {
+        const QVariant announced = watched->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > kMaxAnswerBytes) refuseTooLarge();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [watched, received, refuseTooLarge] {
+        received->append(watched->read(kMaxAnswerBytes + 1 - received->size()));
+        if (received->size() > kMaxAnswerBytes) refuseTooLarge();
+    });
+
     const auto restart = [&idle] { idle.start(); };
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &idle, restart);
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &idle, restart);
@@ -136,13 +168,46 @@ QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetwork
     cancel.remove(cancelID);
     idle.stop();
 
+    if (*stop == StopReason::None) {
+        received->append(reply->read(kMaxAnswerBytes + 1 - received->size()));
+        if (received->size() > kMaxAnswerBytes) {
+            *stop = StopReason::TooLarge;
+            *received = QByteArray();
+        }
+    }
     const QNetworkReply::NetworkError error = reply->error();
     if (*stop == StopReason::None && isHttpLevel(error)) {
+        // Qt gives a file read as it arrives a status of 200; only HTTP has one.
+        const bool overHttp = spec.url.scheme() == u"http" || spec.url.scheme() == u"https";
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid()) co_return HttpAnswer{status.toInt(), reply->readAll()};
-        if (error == QNetworkReply::NoError) co_return HttpAnswer{0, reply->readAll()};
+        if (overHttp && status.isValid()) {
+            const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            co_return Exchange{HttpAnswer{status.toInt(), std::move(*received)},
+                               isRedirect(status.toInt()) && target.isValid() ? spec.url.resolved(target) : QUrl()};
+        }
+        if (error == QNetworkReply::NoError) co_return Exchange{HttpAnswer{0, std::move(*received)}, {}};
     }
     co_return tl::unexpected(TransportError{kindOf(error, *stop), error, reply->errorString()});
+}
+
+}  // namespace
+
+QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetworkAccessManager> manager,
+                                                               HttpRequestSpec spec, CancelToken cancel) {
+    for (int hop = 0;; ++hop) {
+        auto sending = sendOnce(manager, spec, cancel);
+        auto exchange = co_await sending;
+        if (!exchange) co_return tl::unexpected(exchange.error());
+        // Only a GET is sent again, and only within the origin (so never from
+        // https to http); any other redirect is the answer itself.
+        const QUrl& target = exchange->redirectTarget;
+        if (spec.verb != "GET" || target.isEmpty() || !sameOrigin(target, spec.url))
+            co_return std::move(exchange->answer);
+        if (hop == kMaxRedirects)
+            co_return tl::unexpected(TransportError{TransportError::Kind::Failed, QNetworkReply::TooManyRedirectsError,
+                                                    QStringLiteral("too many redirects")});
+        spec.url = target;
+    }
 }
 
 bool isSafeHeaderValue(QStringView value) {

@@ -20,6 +20,10 @@
 
 namespace tx {
 
+// The largest answer body read. No answer of the backend comes near it; a
+// larger one is cut off as TransportError::Kind::TooLarge.
+inline constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
+
 // What came back over HTTP; status 0 when the answer is not an HTTP answer.
 struct HttpAnswer {
     int status = 0;
@@ -43,8 +47,10 @@ using TimeoutPolicy = std::function<std::chrono::milliseconds(std::chrono::milli
 
 // Sends one request through `manager` on the caller's thread (the manager's
 // thread) and waits for the whole answer. The time-out counts from the last
-// progress of the transfer. Redirects are followed only within the origin, so
-// the bearer token never leaves it.
+// progress of the transfer. A GET follows redirects within the origin (so the
+// bearer token never leaves it), each hop sent once; any other redirect is
+// the answer. The body is read as it arrives, and the
+// transfer stops once it is (or is announced as) larger than kMaxAnswerBytes.
 QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetworkAccessManager> manager,
                                                                HttpRequestSpec spec, CancelToken cancel);
 

@@ -12,6 +12,7 @@ struct TransportError {
         NoConnection,  // refused, host not found, network down, connection dropped
         TimedOut,      // the operation's time-out passed without progress
         Cancelled,     // the caller cancelled the operation
+        TooLarge,      // the answer's body passed kMaxAnswerBytes; the rest was not read
         Failed,        // anything else: TLS, redirect loops, unsupported URL
     };
     Kind kind = Kind::Failed;

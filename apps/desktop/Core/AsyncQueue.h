@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Cancellation.h"
+
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -12,15 +14,19 @@
 
 namespace tx {
 
-// Unbounded multi-producer, single-consumer queue between threads.
-// push() never blocks; `co_await queue.next()` yields the next element, or
-// nullopt once the queue is finished and drained. The awaiting coroutine is
-// resumed on the thread it awaited from (that thread needs an event loop).
+// Multi-producer, single-consumer queue between threads. push() never
+// blocks; `co_await queue.next()` yields the next element, or nullopt once the
+// queue is finished and drained. The awaiting coroutine is resumed on the
+// thread it awaited from (that thread needs an event loop). A bounded queue
+// keeps the newest `capacity` elements: a push into a full one drops the
+// oldest unconsumed element and counts it.
 template <typename T>
 class AsyncQueue {
     struct State {
         QMutex mutex;
         std::deque<T> items;
+        std::size_t capacity = 0;  // 0: unbounded
+        std::size_t dropped = 0;
         bool finished = false;
         std::coroutine_handle<> waiter;
         QObject* waiterContext = nullptr;
@@ -29,13 +35,29 @@ class AsyncQueue {
 public:
     AsyncQueue() : m_state(std::make_shared<State>()) {}
 
+    static AsyncQueue bounded(std::size_t capacity) {
+        AsyncQueue queue;
+        queue.m_state->capacity = capacity;
+        return queue;
+    }
+
     // Returns false (and drops the value) once the queue is finished.
     bool push(T value) const {
         QMutexLocker lock(&m_state->mutex);
         if (m_state->finished) return false;
+        if (m_state->capacity > 0 && m_state->items.size() >= m_state->capacity) {
+            m_state->items.pop_front();
+            ++m_state->dropped;
+        }
         m_state->items.push_back(std::move(value));
         wakeLocked(*m_state);
         return true;
+    }
+
+    // How many elements a full bounded queue has dropped so far.
+    std::size_t droppedCount() const {
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->dropped;
     }
 
     void finish() const {
@@ -63,8 +85,10 @@ public:
 
     class Awaiter {
     public:
-        explicit Awaiter(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        explicit Awaiter(std::shared_ptr<State> state, std::optional<CancelToken> cancel = std::nullopt)
+            : m_state(std::move(state)), m_cancel(std::move(cancel)) {}
         ~Awaiter() {
+            if (m_cancel && m_cancelID) m_cancel->remove(m_cancelID);
             if (!m_context) return;
             {
                 // A consumer destroyed while suspended must not be resumed later.
@@ -77,31 +101,50 @@ public:
             delete m_context;  // drops a resume already posted to it
         }
         Awaiter(Awaiter&& other) noexcept
-            : m_state(std::move(other.m_state)), m_context(std::exchange(other.m_context, nullptr)) {}
+            : m_state(std::move(other.m_state)),
+              m_cancel(std::move(other.m_cancel)),
+              m_cancelID(std::exchange(other.m_cancelID, 0)),
+              m_context(std::exchange(other.m_context, nullptr)) {}
 
         bool await_ready() const {
+            if (m_cancel && m_cancel->isCancelled()) return true;
             QMutexLocker lock(&m_state->mutex);
             return !m_state->items.empty() || m_state->finished;
         }
         bool await_suspend(std::coroutine_handle<> handle) {
             if (!m_context) m_context = new QObject;  // lives on the awaiting thread
-            QMutexLocker lock(&m_state->mutex);
-            if (!m_state->items.empty() || m_state->finished) return false;
-            m_state->waiter = handle;
-            m_state->waiterContext = m_context;
+            {
+                QMutexLocker lock(&m_state->mutex);
+                if (!m_state->items.empty() || m_state->finished) return false;
+                m_state->waiter = handle;
+                m_state->waiterContext = m_context;
+            }
+            if (m_cancel) {
+                // Wakes this wait only: a later wait has another context.
+                m_cancelID = m_cancel->onCancel([state = m_state, context = m_context] {
+                    QMutexLocker lock(&state->mutex);
+                    if (state->waiterContext == context) wakeLocked(*state);
+                });
+            }
             return true;
         }
         std::optional<T> await_resume() {
+            if (m_cancel && m_cancel->isCancelled()) return std::nullopt;
             QMutexLocker lock(&m_state->mutex);
             return popLocked(*m_state);
         }
 
     private:
         std::shared_ptr<State> m_state;
+        std::optional<CancelToken> m_cancel;
+        int m_cancelID = 0;
         QObject* m_context = nullptr;
     };
 
     Awaiter next() const { return Awaiter(m_state); }
+    // The same, but yields nullopt as soon as `cancel` is cancelled; the
+    // elements stay queued.
+    Awaiter next(CancelToken cancel) const { return Awaiter(m_state, std::move(cancel)); }
 
 private:
     static std::optional<T> popLocked(State& state) {

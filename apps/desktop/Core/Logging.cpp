@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -72,6 +73,63 @@ bool privateLoggingEnabled() {
 }
 
 void setPrivateLoggingEnabled(bool enabled) { privateState.store(enabled ? 1 : 0); }
+
+namespace {
+
+// The escape of one UTF-16 unit, or an empty text when it stays as it is.
+QString escaped(char16_t unit) {
+    switch (unit) {
+    case u'\n': return QStringLiteral("\\n");
+    case u'\r': return QStringLiteral("\\r");
+    case u'\t': return QStringLiteral("\\t");
+    case u'\\': return QStringLiteral("\\\\");
+    default: break;
+    }
+    // C0, DEL, C1, and the Unicode line and paragraph separators.
+    const bool control = unit < 0x20 || (unit >= 0x7f && unit <= 0x9f) || unit == 0x2028 || unit == 0x2029;
+    if (!control) return {};
+    return QStringLiteral("\\u%1").arg(static_cast<uint>(unit), 4, 16, QLatin1Char('0'));
+}
+
+// The escaped start of `text` that fits the limit; `cut` tells whether some was left out.
+QString escapedHead(QStringView text, bool& cut) {
+    QString out;
+    out.reserve(std::min(text.size(), kOutsideTextLimit) + 8);
+    qsizetype taken = 0;
+    for (; taken < text.size(); ++taken) {
+        const char16_t unit = text[taken].unicode();
+        const QString escape = escaped(unit);
+        const qsizetype width = escape.isEmpty() ? 1 : escape.size();
+        // A surrogate pair stays whole: cut before its first half when both do not fit.
+        const bool pairStart = QChar::isHighSurrogate(unit) && taken + 1 < text.size();
+        if (out.size() + width + (pairStart ? 1 : 0) > kOutsideTextLimit) break;
+        if (escape.isEmpty())
+            out.append(QChar(unit));
+        else
+            out.append(escape);
+    }
+    cut = taken < text.size();
+    return out;
+}
+
+}  // namespace
+
+QString outside(QStringView text) {
+    bool cut = false;
+    QString out = escapedHead(text, cut);
+    if (cut) out.append(QStringLiteral("…[%1 characters]").arg(text.size()));
+    return out;
+}
+
+QString outside(QByteArrayView utf8) {
+    // Only the start is decoded: a huge body costs no more than a short one.
+    constexpr qsizetype kDecoded = kOutsideTextLimit * 4;
+    const QString head = QString::fromUtf8(utf8.first(std::min(utf8.size(), kDecoded)));
+    bool cut = false;
+    QString out = escapedHead(head, cut);
+    if (cut || utf8.size() > kDecoded) out.append(QStringLiteral("…[%1 bytes]").arg(utf8.size()));
+    return out;
+}
 
 QString priv(const QString& value) {
     return privateLoggingEnabled() ? value : QStringLiteral("<private>");

@@ -49,6 +49,16 @@ QString priv(const QString& value);
 template <typename T>
 QString priv(const T& value) { return priv(QVariant::fromValue(value).toString()); }
 
+// Longest run of outside text a log line takes, in UTF-16 units after escaping.
+inline constexpr qsizetype kOutsideTextLimit = 200;
+
+// Text a server or another program supplied (an event type, a close reason,
+// an error body), made fit for one log line: control characters escaped (a
+// newline cannot forge a second line) and cut to kOutsideTextLimit with the
+// full length noted. Invalid UTF-8 shows as replacement characters.
+QString outside(QStringView text);
+QString outside(QByteArrayView utf8);
+
 void setPrivateLoggingEnabled(bool enabled);
 bool privateLoggingEnabled();
 }  // namespace Log

@@ -15,16 +15,19 @@
 #include <cmath>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 
 namespace tx {
 
-// Live records describe their wire form as a tuple of (key, member) pairs in
+// Records describe their wire form as a tuple of (key, member) pairs in
 // declared order; one generic reader and writer serve every record, so the
-// strictness rules live in one place.
+// strictness rules live in one place. A date member says whether its text
+// carries fractional seconds (whole seconds unless told otherwise).
 template <typename R, typename M>
 struct RecordField {
     QLatin1StringView key;
     M R::*member;
+    Fraction dates = Fraction::Without;
 };
 
 template <typename R, typename M>
@@ -104,17 +107,27 @@ struct ValueCodec<bool> {
     static std::optional<QJsonValue> write(bool b) { return QJsonValue(b); }
 };
 
-// Received dates are whole-second internet date-times; written ones are UTC with Z.
+// Dates are internet date-times read with the field's fraction rule; written
+// ones are UTC with Z, with milliseconds only where the field requires them.
 template <>
 struct ValueCodec<QDateTime> {
     static constexpr QLatin1StringView name{"internet date-time"};
-    static json::Result<QDateTime> read(const QJsonValue& v) {
+    static json::Result<QDateTime> read(const QJsonValue& v, Fraction fraction = Fraction::Without) {
         if (!v.isString()) return tl::unexpected(QString());
-        if (auto date = parseInternetDate(v.toString(), Fraction::Without)) return *date;
+        if (auto date = parseInternetDate(v.toString(), fraction)) return *date;
         return tl::unexpected(QString());
     }
-    static std::optional<QJsonValue> write(const QDateTime& d) { return QJsonValue(formatInternetDate(d)); }
+    static std::optional<QJsonValue> write(const QDateTime& d, Fraction fraction = Fraction::Without) {
+        return QJsonValue(formatInternetDate(d, fraction == Fraction::With ? Fraction::With : Fraction::Without));
+    }
 };
+
+// A date field with its own fraction rule.
+template <typename R, typename M>
+    requires std::is_same_v<M, QDateTime> || std::is_same_v<M, std::optional<QDateTime>>
+constexpr RecordField<R, M> dateField(const char* key, M R::*member, Fraction dates) {
+    return {QLatin1StringView(key), member, dates};
+}
 
 template <>
 struct ValueCodec<QStringList> {
@@ -201,7 +214,12 @@ bool decodeField(const QJsonObject& object, const RecordField<R, M>& f, R& recor
             return false;
         }
     }
-    auto value = Codec::read(v);
+    auto value = [&] {
+        if constexpr (std::is_same_v<typename IsOptional<M>::Inner, QDateTime>)
+            return Codec::read(v, f.dates);
+        else
+            return Codec::read(v);
+    }();
     if (!value) {
         reason = readFailure<Codec>(f.key, value.error());
         return false;
@@ -212,13 +230,20 @@ bool decodeField(const QJsonObject& object, const RecordField<R, M>& f, R& recor
 
 template <typename R, typename M>
 bool encodeField(QJsonObject& object, const RecordField<R, M>& f, const R& record, QString& reason) {
+    using Inner = typename IsOptional<M>::Inner;
     const M& member = record.*(f.member);
+    const auto write = [&f](const Inner& value) {
+        if constexpr (std::is_same_v<Inner, QDateTime>)
+            return ValueCodec<Inner>::write(value, f.dates);
+        else
+            return ValueCodec<Inner>::write(value);
+    };
     std::optional<QJsonValue> v;
     if constexpr (IsOptional<M>::value) {
         if (!member) return true;  // absent optionals are left out, never written as null
-        v = ValueCodec<typename IsOptional<M>::Inner>::write(*member);
+        v = write(*member);
     } else {
-        v = ValueCodec<M>::write(member);
+        v = write(member);
     }
     if (!v) {
         reason = keyReason(f.key, QStringLiteral("value cannot be written as JSON"));

@@ -125,30 +125,31 @@ QCoro::Task<> AudioUplink::applyQueuePressure(AudioQueuePressure pressure) {
 
 void AudioUplink::applyHere(const AudioQueuePressure& pressure) {
     const QString& channel = pressure.channel;
+    const QString shownChannel = Log::outside(channel);  // the server's text
     if (pressure.level == QLatin1StringView("high")) {
         m_paused[channel] = true;
         if (m_autoResumeTimers.contains(channel)) {
             // The armed timer keeps its first expiry.
             ++m_suppressedHighCount;
             m_log.debug(QStringLiteral("Backpressure HIGH on channel=%1 — already paused; timer not reset (suppressed=%2).")
-                            .arg(channel, QString::number(m_suppressedHighCount.load())));
+                            .arg(shownChannel, QString::number(m_suppressedHighCount.load())));
             return;
         }
         CancelToken timer;
         m_autoResumeTimers.insert(channel, timer);
         startDetached(autoResumeTimer(channel, timer));
         m_log.info(QStringLiteral("Backpressure HIGH on channel=%1 — pausing sendChunk and arming %2 ms auto-resume timer.")
-                       .arg(channel, QString::number(m_autoResumeDelayNanos / 1'000'000)));
+                       .arg(shownChannel, QString::number(m_autoResumeDelayNanos / 1'000'000)));
     } else if (pressure.level == QLatin1StringView("ok")) {
         m_paused[channel] = false;
         if (auto it = m_autoResumeTimers.find(channel); it != m_autoResumeTimers.end()) {
             it->cancel();
             m_autoResumeTimers.erase(it);
         }
-        m_log.info(QStringLiteral("Backpressure OK on channel=%1 — resuming sendChunk.").arg(channel));
+        m_log.info(QStringLiteral("Backpressure OK on channel=%1 — resuming sendChunk.").arg(shownChannel));
     } else {
         m_log.error(QStringLiteral("Unknown audio.queue_pressure level=%1 on channel=%2 — ignoring.")
-                        .arg(pressure.level, channel));
+                        .arg(Log::outside(pressure.level), shownChannel));
     }
 }
 
@@ -165,7 +166,7 @@ void AudioUplink::autoResume(const QString& channel) {
     m_autoResumeTimers.remove(channel);
     ++m_autoResumeFiredCount;
     m_log.info(QStringLiteral("Backpressure auto-resume on channel=%1 — no `ok` arrived within timeout (auto-resumes=%2).")
-                   .arg(channel, QString::number(m_autoResumeFiredCount.load())));
+                   .arg(Log::outside(channel), QString::number(m_autoResumeFiredCount.load())));
 }
 
 QCoro::Task<> AudioUplink::stop() {

@@ -14,7 +14,8 @@ EventRouter::~EventRouter() {
         QMutexLocker lock(&m_mutex);
         if (m_routingToken) m_routingToken->cancel();
     }
-    // The routing task never resumes once the thread is gone; its next event reaches no one.
+    // The cancelled task wakes and ends while the thread drains; an event in a
+    // consumer's hands at this moment reaches no one after it.
     m_executor.reset();
 }
 
@@ -56,10 +57,11 @@ QList<EventRouter::Consumer> EventRouter::snapshot() const {
 
 QCoro::Task<> EventRouter::route(AsyncQueue<WSInboundEvent> events, CancelToken token) {
     for (;;) {
-        std::optional<WSInboundEvent> event = co_await events.next();
+        // Stopping wakes this wait, so the task ends (and frees its queue) at once.
+        std::optional<WSInboundEvent> event = co_await events.next(token);
         if (!event || token.isCancelled()) co_return;
         if (const auto* unknown = std::get_if<UnknownEvent>(&*event))
-            m_log.error(QStringLiteral("EventRouter received unknown event type=%1").arg(unknown->type));
+            m_log.error(QStringLiteral("EventRouter received unknown event type=%1").arg(Log::outside(unknown->type)));
         // Consumers added or removed meanwhile take effect from the next event;
         // the snapshot keeps this event's consumers alive until they have it.
         const QList<Consumer> consumers = snapshot();

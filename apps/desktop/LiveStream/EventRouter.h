@@ -43,9 +43,10 @@ public:
     // Registers a consumer once; a second registration of the same object is ignored.
     void addConsumer(Consumer consumer);
     void removeConsumer(const EventConsuming* consumer);
-    // Routes `events` from now on; an earlier routing task ends at its next event.
+    // Routes `events` from now on; an earlier routing task ends.
     void start(AsyncQueue<WSInboundEvent> events);
-    // Ends the routing task at its next event; consumers stay registered.
+    // Ends the routing task, once the event in hand (if any) has been taken;
+    // the events left in the stream stay there. Consumers stay registered.
     void stop();
 
 private:

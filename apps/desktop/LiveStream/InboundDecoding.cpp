@@ -67,7 +67,7 @@ std::optional<WSInboundEvent> decodeInboundEvent(const QByteArray& message) {
     const QString type = typeValue.toString();
     const std::optional<WSEventType> known = wsEventTypeFromRawValue(type);
     if (!known) {
-        inboundLogger().info(QStringLiteral("Unknown WS event type: %1").arg(type));
+        inboundLogger().info(QStringLiteral("Unknown WS event type: %1").arg(Log::outside(type)));
         return UnknownEvent{type, message};
     }
     const Decoder decoder = inboundDecoders()[static_cast<std::size_t>(*known)];
@@ -75,7 +75,8 @@ std::optional<WSInboundEvent> decodeInboundEvent(const QByteArray& message) {
 
     auto event = decoder(*object);
     if (!event) {
-        inboundLogger().error(QStringLiteral("Failed to decode WS event type=%1: %2").arg(type, event.error()));
+        inboundLogger().error(
+            QStringLiteral("Failed to decode WS event type=%1: %2").arg(Log::outside(type), Log::outside(event.error())));
         return std::nullopt;
     }
     return std::move(*event);

@@ -1,9 +1,19 @@
 #include "QtWebSocketTransport.h"
 
+#include "Core/Logging.h"
+
 #include <QCoroSignal>
 #include <QUrlQuery>
 
 namespace tx {
+namespace {
+
+const Logger& socketLogger() {
+    static const Logger logger("ws-socket");
+    return logger;
+}
+
+}  // namespace
 
 QtWebSocketTask::QtWebSocketTask(QUrl url, std::chrono::milliseconds handshakeTimeout) : m_url(std::move(url)) {
     m_handshakeTimer.setSingleShot(true);
@@ -15,14 +25,22 @@ QtWebSocketTask::QtWebSocketTask(QUrl url, std::chrono::milliseconds handshakeTi
         markClosed();
     });
     connect(&m_socket, &QWebSocket::connected, this, &QtWebSocketTask::onConnected);
+    // Qt refuses a larger message from its frame headers, so it never buffers one whole.
+    m_socket.setMaxAllowedIncomingFrameSize(kMaxInboundMessageBytes);
+    m_socket.setMaxAllowedIncomingMessageSize(kMaxInboundMessageBytes);
     connect(&m_socket, &QWebSocket::textMessageReceived, this,
-            [this](const QString& text) { m_incoming.push(WSMessage::ofText(text)); });
+            [this](const QString& text) { m_incoming.push(WSMessage::ofText(text.toUtf8())); });
     connect(&m_socket, &QWebSocket::binaryMessageReceived, this,
             [this](const QByteArray& bytes) { m_incoming.push(WSMessage::ofBinary(bytes)); });
     connect(&m_socket, &QWebSocket::aboutToClose, this, &QtWebSocketTask::onAboutToClose);
     connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
         onFailure(m_socket.errorString());
-        if (m_socket.state() == QAbstractSocket::UnconnectedState) markClosed();
+        // A refused handshake leaves the connection open; it has failed all the same.
+        if (m_phase == Phase::Opening) {
+            m_closingByUs = true;
+            m_socket.abort();
+        }
+        if (m_phase == Phase::Opening || m_socket.state() == QAbstractSocket::UnconnectedState) markClosed();
     });
     connect(&m_socket, &QWebSocket::disconnected, this, &QtWebSocketTask::markClosed);
     connect(&m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
@@ -47,9 +65,10 @@ QCoro::Task<tl::expected<void, QString>> QtWebSocketTask::send(WSMessage message
     if (m_phase == Phase::Opening) co_await qCoro(this, &QtWebSocketTask::settled);
     if (m_phase != Phase::Open)
         co_return tl::unexpected(redacted(m_failure.isEmpty() ? QStringLiteral("The WebSocket is not connected") : m_failure));
-    const bool complete = message.kind == WSMessage::Kind::Text
-                              ? m_socket.sendTextMessage(message.text) == message.text.toUtf8().size()
-                              : m_socket.sendBinaryMessage(message.binary) == message.binary.size();
+    // Qt takes text as a QString: the one decode happens here, and Qt reports the UTF-8 size it wrote.
+    const qint64 written = message.kind == WSMessage::Kind::Text ? m_socket.sendTextMessage(QString::fromUtf8(message.bytes))
+                                                                 : m_socket.sendBinaryMessage(message.bytes);
+    const bool complete = written == message.bytes.size();
     if (!complete) co_return tl::unexpected(QStringLiteral("The WebSocket message could not be written"));
     co_return {};
 }
@@ -83,6 +102,16 @@ void QtWebSocketTask::onConnected() {
 void QtWebSocketTask::onAboutToClose() {
     // Qt announces every close here; one we did not start on an open socket is the peer's close frame.
     if (m_closingByUs || m_peerClosed || m_phase != Phase::Open) return;
+    if (m_socket.closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+        // Qt's own refusal of a message over the cap: it is dropped undecoded,
+        // and Qt cannot skip it and go on, so the socket ends like a dropped one.
+        m_closingByUs = true;
+        socketLogger().error(QStringLiteral("Dropped an inbound message over %1 bytes: %2")
+                                 .arg(kMaxInboundMessageBytes)
+                                 .arg(Log::outside(m_socket.closeReason())));
+        onFailure(QStringLiteral("An inbound message was over %1 bytes").arg(kMaxInboundMessageBytes));
+        return;
+    }
     m_peerClosed = true;
     m_peerCloseCode = m_socket.closeCode();
 }

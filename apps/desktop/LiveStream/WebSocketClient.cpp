@@ -2,7 +2,6 @@
 
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QStringDecoder>
 #include <QUrlQuery>
 
 namespace tx {
@@ -58,6 +57,8 @@ QString describe(const WSSendError& error) {
 
 std::optional<QUrl> liveStreamURL(const QUrl& baseURL, const QString& callID, const QString& sessionToken) {
     if (baseURL.host().isEmpty()) return std::nullopt;
+    // These would not stay one path segment: "." and ".." climb, an empty one folds away.
+    if (callID.isEmpty() || callID == u"." || callID == u"..") return std::nullopt;
     QUrl url;
     url.setScheme(baseURL.scheme() == QLatin1StringView("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
     url.setHost(baseURL.host());
@@ -130,8 +131,10 @@ tl::expected<AsyncQueue<WSInboundEvent>, WSClientError> WebSocketClient::connect
     m_currentToken = token;
     if (!url) return tl::unexpected(WSClientError::invalidURL());
 
-    AsyncQueue<WSInboundEvent> events;
+    auto events = AsyncQueue<WSInboundEvent>::bounded(kMaxQueuedInboundEvents);
     m_events = events;
+    m_reportedDrops = 0;
+    m_lastDropReport.reset();
     setState(WSConnectionState::connecting());
     auto task = m_transport->webSocketTask(*url);
     m_currentTask = task;
@@ -142,7 +145,7 @@ tl::expected<AsyncQueue<WSInboundEvent>, WSClientError> WebSocketClient::connect
     m_loopToken = loopToken;
     // Detached: runs on this thread until its token is cancelled or its call ends.
     startDetached(connectionLoop(task, loopToken));
-    m_log.info(QStringLiteral("WS connected to call %1").arg(callID));
+    m_log.info(QStringLiteral("WS connected to call %1").arg(Log::outside(callID)));
     return events;
 }
 
@@ -206,11 +209,14 @@ QCoro::Task<WebSocketClient::Receipt> WebSocketClient::receiveUntilDisconnect(
             const WSDisconnectReason reason = WSCloseClassifier::classify(m_lastObservedCloseCode);
             // A clean close by the backend is no error.
             if (reason != WSDisconnectReason::Clean)
-                m_log.error(QStringLiteral("WS recv error: %1 code=%2").arg(message.error(), QString::number(raw)));
+                m_log.error(QStringLiteral("WS recv error: %1 code=%2").arg(Log::outside(message.error()), QString::number(raw)));
             co_return Receipt{reason, sawTraffic};
         }
         if (token.isCancelled()) co_return Receipt{WSDisconnectReason::Transient, true};
-        if (auto event = decodeInboundEvent(message->bytes()); event && m_events) m_events->push(std::move(*event));
+        if (auto event = decodeInboundEvent(message->bytes); event && m_events) {
+            m_events->push(std::move(*event));
+            reportDroppedEvents(false);
+        }
         sawTraffic = true;
     }
 }
@@ -255,8 +261,23 @@ void WebSocketClient::finishFailed(const WSClientError& error) {
 }
 
 void WebSocketClient::finishClean() {
+    reportDroppedEvents(true);
     if (m_events) m_events->finish();
     m_events.reset();
+}
+
+void WebSocketClient::reportDroppedEvents(bool final) {
+    if (!m_events) return;
+    const std::size_t dropped = m_events->droppedCount();
+    if (dropped == m_reportedDrops) return;
+    // Once per interval at most, and what is left when the stream ends.
+    const QDateTime now = m_now();
+    if (!final && m_lastDropReport && m_lastDropReport->msecsTo(now) < kDropReportInterval.count()) return;
+    m_log.error(QStringLiteral("Live event queue full (%1 events): dropped the %2 oldest unconsumed event(s)")
+                    .arg(kMaxQueuedInboundEvents)
+                    .arg(dropped - m_reportedDrops));
+    m_reportedDrops = dropped;
+    m_lastDropReport = now;
 }
 
 void WebSocketClient::stopCall() {
@@ -289,11 +310,9 @@ QCoro::Task<tl::expected<void, WSSendError>> WebSocketClient::sendHere(QByteArra
     // Holding the socket keeps it alive through the send even if a reconnect replaces it.
     const std::shared_ptr<WebSocketTaskProviding> task = m_currentTask;
     if (!task) co_return tl::unexpected(WSSendError(WSClientError::connectionFailed(QStringLiteral("Not connected"))));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    if (!bytes.isValidUtf8())
         co_return tl::unexpected(WSSendError(WSClientError::connectionFailed(QStringLiteral("Frame is not valid UTF-8"))));
-    auto sent = co_await task->send(WSMessage::ofText(std::move(text)));
+    auto sent = co_await task->send(WSMessage::ofText(std::move(bytes)));
     co_await ResumeOn(this);
     if (!sent) co_return tl::unexpected(WSSendError(SocketFailure{sent.error()}));
     co_return {};

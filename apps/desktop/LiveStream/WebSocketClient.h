@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -82,8 +83,13 @@ public:
 };
 
 // ws(s)://host[:port]/v1/calls/<call>/stream?token=…&live_engine=v2&client_caps=auto_end;
-// none without a host.
+// none without a host, or for an empty, "." or ".." call ID.
 std::optional<QUrl> liveStreamURL(const QUrl& baseURL, const QString& callID, const QString& sessionToken);
+
+// Inbound events held for a consumer that has fallen behind: minutes of a
+// call's backlog. Beyond it the oldest are dropped, counted and logged.
+inline constexpr std::size_t kMaxQueuedInboundEvents = 10'000;
+inline constexpr std::chrono::milliseconds kDropReportInterval{10'000};
 
 // The one live-stream client: a call's socket, its events across reconnects,
 // close-code classification and the bounded reconnect window. All its work
@@ -130,6 +136,8 @@ private:
     void finishClean();
     void stopCall();
     void setState(const WSConnectionState& state);
+    // Logs the events the full queue dropped since the last report, throttled.
+    void reportDroppedEvents(bool final);
 
     std::unique_ptr<ExecutorThread> m_executor;
     Logger m_log{"ws-client"};
@@ -146,6 +154,8 @@ private:
     std::optional<QString> m_currentCallID;
     std::optional<QString> m_currentToken;
     std::optional<qint64> m_lastObservedCloseCode;
+    std::size_t m_reportedDrops = 0;
+    std::optional<QDateTime> m_lastDropReport;
 
     mutable QMutex m_stateMutex;  // the state and its stream are also read from other threads
     WSConnectionState m_state;

@@ -11,17 +11,18 @@
 
 namespace tx {
 
-// One WebSocket message: text, or bytes.
+// The largest message taken from a live socket; a larger one is refused
+// before it is buffered whole. Live events are a few KiB at most.
+inline constexpr qint64 kMaxInboundMessageBytes = 1024 * 1024;
+
+// One WebSocket message: text (as its UTF-8 bytes), or bytes.
 struct WSMessage {
     enum class Kind { Text, Binary };
     Kind kind = Kind::Text;
-    QString text;
-    QByteArray binary;
+    QByteArray bytes;
 
-    static WSMessage ofText(QString text) { return {Kind::Text, std::move(text), {}}; }
-    static WSMessage ofBinary(QByteArray bytes) { return {Kind::Binary, {}, std::move(bytes)}; }
-    // Text as its UTF-8 bytes, binary unchanged.
-    QByteArray bytes() const { return kind == Kind::Text ? text.toUtf8() : binary; }
+    static WSMessage ofText(QByteArray utf8) { return {Kind::Text, std::move(utf8)}; }
+    static WSMessage ofBinary(QByteArray bytes) { return {Kind::Binary, std::move(bytes)}; }
     bool operator==(const WSMessage&) const = default;
 };
 
@@ -32,7 +33,8 @@ public:
 
     // Starts the opening handshake.
     virtual void resume() = 0;
-    // Resolves once the message was handed over; fails with the socket's own description.
+    // Resolves once the message was handed over; fails with the socket's own
+    // description. A text message must be valid UTF-8.
     virtual QCoro::Task<tl::expected<void, QString>> send(WSMessage message) = 0;
     // The next message in arrival order; fails once the socket is closed or broken.
     virtual QCoro::Task<tl::expected<WSMessage, QString>> receive() = 0;

@@ -125,8 +125,10 @@ tl::expected<AppConfig, AppConfig::ResolutionError> AppConfig::resolve(const Env
         return tl::unexpected(ResolutionError{Kind::MissingClerkPublishableKey, {}});
 
     if (auto text = lookup(merged, "BACKEND_URL")) {
+        // The same rule as the user's override: the session token, the calendar
+        // key and the live token never leave this machine unencrypted.
         const auto url = parseURL(*text);
-        if (!url)
+        if (!url || !platform::isSecureOrLoopbackHttp(*url))
             return tl::unexpected(ResolutionError{Kind::InvalidBackendURL, *text});
         config.backendURL = *url;
     } else {

@@ -95,6 +95,8 @@ void SoftwareUpdater::startCheck(bool userInitiated) {
     QNetworkRequest request(m_options.feedURL);
     request.setTransferTimeout(static_cast<int>(m_options.requestTimeout.count()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // A redirect may not take the check to another origin, nor from https to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     m_reply = m_options.network->get(request);
     connect(m_reply, &QNetworkReply::finished, this, [this, userInitiated] { onReplyFinished(userInitiated); });
     // A feed is a few hundred bytes; stop reading anything much larger.
@@ -114,7 +116,7 @@ void SoftwareUpdater::onReplyFinished(bool userInitiated) {
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        log().error(QStringLiteral("Update check failed: %1").arg(Log::priv(reply->errorString())));
+        log().error(QStringLiteral("Update check failed: %1").arg(Log::priv(Log::outside(reply->errorString()))));
         finishCheck(userInitiated, std::nullopt, true);
         return;
     }
@@ -131,7 +133,7 @@ void SoftwareUpdater::onReplyFinished(bool userInitiated) {
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        log().error(QStringLiteral("Update check failed: %1").arg(Log::priv(reply->errorString())));
+        log().error(QStringLiteral("Update check failed: %1").arg(Log::priv(Log::outside(reply->errorString()))));
         finishCheck(userInitiated, std::nullopt, true);
         return;
     }
