@@ -58,11 +58,12 @@ double soundServerThreadWakeups() {
 QString clickFile() {
     const QString file = server->directory() + QStringLiteral("/clicks.wav");
     if (!QFile::exists(file))
-        QProcess::execute(QStringLiteral("sox"),
-                          {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+        tx::test::makeSoundFile(QStringLiteral("sox"),
+                                {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
                            QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), file, QStringLiteral("synth"),
                            QStringLiteral("0.02"), QStringLiteral("sine"), QStringLiteral("1000"), QStringLiteral("pad"),
-                           QStringLiteral("0"), QStringLiteral("0.28"), QStringLiteral("repeat"), QStringLiteral("40")});
+                           QStringLiteral("0"), QStringLiteral("0.28"), QStringLiteral("repeat"), QStringLiteral("40")},
+                                file);
     return file;
 }
 

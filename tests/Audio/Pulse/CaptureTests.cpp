@@ -8,11 +8,13 @@
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
 #include <atomic>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace tx;
@@ -82,6 +84,22 @@ std::optional<QString> onlySinkInput(const tx::test::PulseServer& server) {
 }
 
 }  // namespace
+
+TEST(SoundFileTest, AMissingOrFailingToolIsNamed) {
+    const QString output = QDir::temp().filePath(QStringLiteral("tx-sound-file-test.wav"));
+    const auto failure = [&](const QString& tool, const QStringList& arguments) -> std::string {
+        try {
+            tx::test::makeSoundFile(tool, arguments, output);
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+        return "no failure";
+    };
+    EXPECT_EQ(failure(QStringLiteral("tx-no-such-tool"), {}), "tx-no-such-tool is missing: install the package tx-no-such-tool");
+    EXPECT_THAT(failure(QStringLiteral("sox"), {QStringLiteral("/nonexistent.wav"), output}),
+                ::testing::StartsWith("sox failed (exit status "));
+    EXPECT_FALSE(QFile::exists(output));
+}
 
 TEST_F(PulseTest, CallApplicationSpeechArrivesAsCustomerFramesAndSilenceAsZeros) {
     CallApp app(server(), appRoot());
