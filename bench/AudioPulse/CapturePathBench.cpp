@@ -4,7 +4,6 @@
 #include "Audio/Pulse/AudioAuthorization.h"
 #include "Audio/Pulse/MicCaptureService.h"
 #include "Audio/Pulse/PaRecordStream.h"
-#include "Audio/Pulse/ProcessTap.h"
 #include "Audio/Pulse/SystemAudioCaptureService.h"
 
 #include <QCoreApplication>
@@ -30,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 tx::test::PulseServer* server = nullptr;
-constexpr auto kCapture = std::chrono::seconds(6);
+constexpr auto kDelayRun = std::chrono::seconds(12);
 constexpr float kLoud = 0.1f;
 
 double processCpuSeconds() {
@@ -39,30 +38,57 @@ double processCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Voluntary context switches of this process's sound-server thread: how
-// often the server's deliveries wake it.
-double soundServerThreadWakeups() {
-    const QDir tasks(QStringLiteral("/proc/self/task"));
+// Sums a figure over the threads of process `pid` (0: this process) whose
+// name starts with `threadName` (empty: all).
+template <typename Read>
+double sumOverThreads(qint64 pid, const QByteArray& threadName, Read read) {
+    const QDir tasks(pid ? QStringLiteral("/proc/%1/task").arg(pid) : QStringLiteral("/proc/self/task"));
+    double sum = 0;
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("talvoranex-puls")) continue;
-        QFile status(tasks.filePath(task + QStringLiteral("/status")));
-        if (!status.open(QIODevice::ReadOnly)) return 0;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toDouble();
+        if (!threadName.isEmpty()) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith(threadName)) continue;
+        }
+        sum += read(tasks.filePath(task));
     }
-    return 0;
+    return sum;
 }
 
-// 20 ms beeps every 300 ms: each beep's start is a sharp onset to time.
+// CPU seconds that the threads of `pid` have run (the scheduler's count, to the nanosecond).
+double cpuSeconds(qint64 pid) {
+    return sumOverThreads(pid, {}, [](const QString& task) {
+        QFile schedstat(task + QStringLiteral("/schedstat"));
+        if (!schedstat.open(QIODevice::ReadOnly)) return 0.0;
+        return schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+    });
+}
+
+// Voluntary context switches: how often the threads were woken after waiting.
+double wakeups(qint64 pid, const QByteArray& threadName = {}) {
+    return sumOverThreads(pid, threadName, [](const QString& task) {
+        QFile status(task + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly)) return 0.0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toDouble();
+        return 0.0;
+    });
+}
+
+// How often the server's deliveries wake this process's sound-server thread.
+double soundServerThreadWakeups() { return wakeups(0, "talvoranex-puls"); }
+
+// 20 ms beeps every 287 ms: each beep's start is a sharp onset to time, and
+// the period is no multiple of the 50 ms frame, so the onsets fall at every
+// point of their frames and a run's delays spread over a whole frame.
 QString clickFile() {
     const QString file = server->directory() + QStringLiteral("/clicks.wav");
     if (!QFile::exists(file))
         tx::test::makeSoundFile(QStringLiteral("sox"),
                                 {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-                           QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), file, QStringLiteral("synth"),
-                           QStringLiteral("0.02"), QStringLiteral("sine"), QStringLiteral("1000"), QStringLiteral("pad"),
-                           QStringLiteral("0"), QStringLiteral("0.28"), QStringLiteral("repeat"), QStringLiteral("40")},
+                                 QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), file,
+                                 QStringLiteral("synth"), QStringLiteral("0.02"), QStringLiteral("sine"),
+                                 QStringLiteral("1000"), QStringLiteral("pad"), QStringLiteral("0"),
+                                 QStringLiteral("0.267"), QStringLiteral("repeat"), QStringLiteral("60")},
                                 file);
     return file;
 }
@@ -108,9 +134,9 @@ private:
     bool m_quiet = false;
 };
 
-// A record stream of our own next to the capture, on the same source with
-// the same fragment size: when its buffers arrive is when the server lets
-// the capture's buffers go.
+// A record stream of our own next to the capture, on the same source: when
+// its buffers arrive is when the server lets a recorder with `fragment`
+// latency have the sound.
 std::unique_ptr<PaRecordStream> reference(OnsetTimes& onsets, std::optional<QString> device,
                                           std::optional<std::uint32_t> sinkInput, std::chrono::milliseconds fragment) {
     PaConnection& connection = PaConnection::shared();
@@ -217,60 +243,165 @@ struct Players {
     }
 };
 
-void BM_CapturePathCpu(benchmark::State& state) {
+// What a call costs elsewhere: `parec` recording a source, or one sink
+// input's output, at the frames' 16 kHz mono with a 20 ms latency.
+class Parec {
+public:
+    Parec(const QString& what) {
+        m_process.setProcessEnvironment(server->environment());
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("parec"), {what, QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
+                                                  QStringLiteral("--format=s16le"), QStringLiteral("--latency-msec=20"),
+                                                  QStringLiteral("--raw")});
+        m_process.waitForStarted();
+    }
+    ~Parec() { stop(); }
+    qint64 pid() const { return m_process.processId(); }
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The pair a call needs: the microphone and the call application's output.
+struct ParecPair {
+    Parec rep{QStringLiteral("--device=mic")};
+    Parec customer;
+    explicit ParecPair(std::uint32_t sinkInput) : customer(QStringLiteral("--monitor-stream=%1").arg(sinkInput)) {}
+    double cpuSeconds() const { return ::cpuSeconds(rep.pid()) + ::cpuSeconds(customer.pid()); }
+    double wakeups() const { return ::wakeups(rep.pid()) + ::wakeups(customer.pid()); }
+};
+
+void drainFor(const TaggedAudioFrameStream& stream, Clock::duration duration) {
+    QCoro::waitFor(consume(stream, Clock::now() + duration, nullptr, nullptr));
+}
+
+constexpr auto kWindow = std::chrono::seconds(4);
+constexpr auto kSettle = std::chrono::milliseconds(500);
+
+double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+// One window of a run: spends kWindow consuming `stream` (when there is
+// one), and returns how much CPU each party used meanwhile.
+struct Window {
+    double ours = 0;
+    double parec = 0;
+    double server = 0;
+    double ourWakeups = 0;
+    double parecWakeups = 0;
+    double wall = 0;
+    FrameCounts frames;
+
+    static Window measure(const TaggedAudioFrameStream* stream, const ParecPair* parec) {
+        const qint64 serverPID = ::server->processID();
+        Window window;
+        const double oursBefore = processCpuSeconds();
+        const double parecBefore = parec ? parec->cpuSeconds() : 0;
+        const double serverBefore = cpuSeconds(serverPID);
+        const double ourWakeupsBefore = soundServerThreadWakeups();
+        const double parecWakeupsBefore = parec ? parec->wakeups() : 0;
+        const auto start = Clock::now();
+        if (stream)
+            window.frames = QCoro::waitFor(consume(*stream, start + kWindow, nullptr, nullptr));
+        else
+            QThread::msleep(std::chrono::milliseconds(kWindow).count());
+        window.wall = seconds(Clock::now() - start);
+        window.ours = processCpuSeconds() - oursBefore;
+        window.parec = parec ? parec->cpuSeconds() - parecBefore : 0;
+        window.server = cpuSeconds(serverPID) - serverBefore;
+        window.ourWakeups = soundServerThreadWakeups() - ourWakeupsBefore;
+        window.parecWakeups = parec ? parec->wakeups() - parecWakeupsBefore : 0;
+        return window;
+    }
+};
+
+// Our capture of both channels against the parec pair on the same sources in
+// one run: our process's CPU against the pair's, side by side; the server's
+// CPU for each (over what the players alone cost it), in windows of their own.
+void BM_CallCostAgainstParec(benchmark::State& state) {
     for (auto _ : state) {
-        Players players(server->speechFile(3));
-        sinkInputOf(players.pid);
+        Players players(server->speechFile(6));
+        const auto sinkInput = sinkInputOf(players.pid);
+        if (!sinkInput) {
+            state.SkipWithError("the call application plays nothing");
+            return;
+        }
+        QThread::msleep(kSettle.count());
+        const Window idle = Window::measure(nullptr, nullptr);
+
+        auto parec = std::make_unique<ParecPair>(*sinkInput);
+        QThread::msleep(kSettle.count());
+        const Window parecAlone = Window::measure(nullptr, parec.get());
+
         auto run = startPipeline(players.pid);
         if (!run) {
             state.SkipWithError("pipeline did not start");
             return;
         }
-        const double cpuBefore = processCpuSeconds();
-        const double wakeupsBefore = soundServerThreadWakeups();
-        const auto wallBefore = Clock::now();
-        const FrameCounts frames = QCoro::waitFor(consume(run->stream, wallBefore + kCapture, nullptr, nullptr));
-        const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-        const double cpu = processCpuSeconds() - cpuBefore;
-        const double wakeups = soundServerThreadWakeups() - wakeupsBefore;
+        drainFor(run->stream, kSettle);
+        const Window sideBySide = Window::measure(&run->stream, parec.get());
+
+        parec.reset();
+        drainFor(run->stream, kSettle);
+        const Window oursAlone = Window::measure(&run->stream, nullptr);
         QCoro::waitFor(run->pipeline->stop());
-        state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
-        state.counters["sound_server_thread_wakeups_per_second"] = wakeups / wall;
-        state.counters["rep_frames_per_second"] = FrameCounts::perSecond(frames.rep, frames.end);
-        state.counters["customer_frames_per_second"] = FrameCounts::perSecond(frames.customer, frames.end);
+
+        const double parecServer = parecAlone.server / parecAlone.wall - idle.server / idle.wall;
+        const double ourServer = oursAlone.server / oursAlone.wall - idle.server / idle.wall;
+        state.counters["our_cpu_percent"] = 100.0 * sideBySide.ours / sideBySide.wall;
+        state.counters["parec_pair_cpu_percent"] = 100.0 * sideBySide.parec / sideBySide.wall;
+        state.counters["cpu_ratio_to_parec"] = sideBySide.ours / sideBySide.parec;
+        state.counters["server_cpu_percent_for_us"] = 100.0 * ourServer;
+        state.counters["server_cpu_percent_for_parec"] = 100.0 * parecServer;
+        state.counters["server_cpu_ratio_to_parec"] = ourServer / parecServer;
+        // Two channels here, two recorders there.
+        state.counters["our_wakeups_per_second_per_channel"] = sideBySide.ourWakeups / sideBySide.wall / 2;
+        state.counters["parec_wakeups_per_second_per_recorder"] = sideBySide.parecWakeups / sideBySide.wall / 2;
+        state.counters["rep_frames_per_second"] = FrameCounts::perSecond(sideBySide.frames.rep, sideBySide.frames.end);
+        state.counters["customer_frames_per_second"] =
+            FrameCounts::perSecond(sideBySide.frames.customer, sideBySide.frames.end);
     }
 }
 
-void BM_CapturePathDelay(benchmark::State& state) {
+// The delay from a click leaving the server, as a 20 ms recorder gets it, to
+// the frame that carries it leaving the pipeline: the frame's own 50 ms at
+// most, and what the capture adds.
+void BM_CaptureDelay(benchmark::State& state) {
     for (auto _ : state) {
         Players players(clickFile());
         const auto sinkInput = sinkInputOf(players.pid);
         OnsetTimes customerSent, repSent, customerOut, repOut;
-        // The same fragment sizes as the tap's and the microphone's streams.
-        auto customerRef = sinkInput ? reference(customerSent, std::nullopt, *sinkInput, ProcessTap::kFragment) : nullptr;
-        auto repRef = reference(repSent, QStringLiteral("mic"), std::nullopt, std::chrono::milliseconds(20));
+        constexpr std::chrono::milliseconds kRecorderLatency{20};
+        auto customerRef = sinkInput ? reference(customerSent, std::nullopt, *sinkInput, kRecorderLatency) : nullptr;
+        auto repRef = reference(repSent, QStringLiteral("mic"), std::nullopt, kRecorderLatency);
         auto run = startPipeline(players.pid);
         if (!run || !customerRef || !repRef) {
             state.SkipWithError("capture did not start");
             return;
         }
-        const FrameCounts frames = QCoro::waitFor(consume(run->stream, Clock::now() + kCapture, &repOut, &customerOut));
+        const FrameCounts frames = QCoro::waitFor(consume(run->stream, Clock::now() + kDelayRun, &repOut, &customerOut));
         QCoro::waitFor(run->pipeline->stop());
         const auto customer = delaysMs(customerSent.times(), customerOut.times());
         const auto rep = delaysMs(repSent.times(), repOut.times());
         state.counters["customer_delay_median_ms"] = percentile(customer, 0.5);
         state.counters["customer_delay_p99_ms"] = percentile(customer, 0.99);
+        state.counters["customer_delay_max_ms"] = customer.empty() ? std::nan("") : customer.back();
         state.counters["customer_onsets"] = double(customer.size());
         state.counters["rep_delay_median_ms"] = percentile(rep, 0.5);
         state.counters["rep_delay_p99_ms"] = percentile(rep, 0.99);
+        state.counters["rep_delay_max_ms"] = rep.empty() ? std::nan("") : rep.back();
         state.counters["rep_onsets"] = double(rep.size());
         state.counters["rep_frames_per_second"] = FrameCounts::perSecond(frames.rep, frames.end);
         state.counters["customer_frames_per_second"] = FrameCounts::perSecond(frames.customer, frames.end);
     }
 }
 
-BENCHMARK(BM_CapturePathCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_CapturePathDelay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_CallCostAgainstParec)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_CaptureDelay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
