@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -280,48 +281,49 @@ void drainFor(const TaggedAudioFrameStream& stream, Clock::duration duration) {
     QCoro::waitFor(consume(stream, Clock::now() + duration, nullptr, nullptr));
 }
 
-constexpr auto kWindow = std::chrono::seconds(4);
+constexpr auto kWindow = std::chrono::seconds(3);
 constexpr auto kSettle = std::chrono::milliseconds(500);
+constexpr int kRounds = 2;
 
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
-// One window of a run: spends kWindow consuming `stream` (when there is
-// one), and returns how much CPU each party used meanwhile.
-struct Window {
-    double ours = 0;
-    double parec = 0;
+// What one party cost in its windows: its own CPU and wake-ups, the server's
+// CPU, and the wall time they took.
+struct Cost {
+    double own = 0;
     double server = 0;
-    double ourWakeups = 0;
-    double parecWakeups = 0;
+    double wakeups = 0;
     double wall = 0;
     FrameCounts frames;
 
-    static Window measure(const TaggedAudioFrameStream* stream, const ParecPair* parec) {
-        const qint64 serverPID = ::server->processID();
-        Window window;
-        const double oursBefore = processCpuSeconds();
-        const double parecBefore = parec ? parec->cpuSeconds() : 0;
-        const double serverBefore = cpuSeconds(serverPID);
-        const double ourWakeupsBefore = soundServerThreadWakeups();
-        const double parecWakeupsBefore = parec ? parec->wakeups() : 0;
-        const auto start = Clock::now();
-        if (stream)
-            window.frames = QCoro::waitFor(consume(*stream, start + kWindow, nullptr, nullptr));
-        else
-            QThread::msleep(std::chrono::milliseconds(kWindow).count());
-        window.wall = seconds(Clock::now() - start);
-        window.ours = processCpuSeconds() - oursBefore;
-        window.parec = parec ? parec->cpuSeconds() - parecBefore : 0;
-        window.server = cpuSeconds(serverPID) - serverBefore;
-        window.ourWakeups = soundServerThreadWakeups() - ourWakeupsBefore;
-        window.parecWakeups = parec ? parec->wakeups() - parecWakeupsBefore : 0;
-        return window;
-    }
+    double ownShare() const { return own / wall; }
+    double serverShare() const { return server / wall; }
+    double wakeupsPerSecond() const { return wakeups / wall; }
 };
 
-// Our capture of both channels against the parec pair on the same sources in
-// one run: our process's CPU against the pair's, side by side; the server's
-// CPU for each (over what the players alone cost it), in windows of their own.
+// Spends kWindow consuming `stream` (when there is one) and adds what it
+// cost to `cost`; `own` and `ownWakeups` read the party's own counters.
+void measure(Cost& cost, const TaggedAudioFrameStream* stream, const std::function<double()>& own,
+             const std::function<double()>& ownWakeups) {
+    const qint64 serverPID = ::server->processID();
+    const double ownBefore = own();
+    const double serverBefore = cpuSeconds(serverPID);
+    const double wakeupsBefore = ownWakeups();
+    const auto start = Clock::now();
+    if (stream)
+        cost.frames = QCoro::waitFor(consume(*stream, start + kWindow, nullptr, nullptr));
+    else
+        QThread::msleep(std::chrono::milliseconds(kWindow).count());
+    cost.wall += seconds(Clock::now() - start);
+    cost.own += own() - ownBefore;
+    cost.server += cpuSeconds(serverPID) - serverBefore;
+    cost.wakeups += ownWakeups() - wakeupsBefore;
+}
+
+// Our capture of both channels against the parec pair on the same sources,
+// in one run: each alone in windows of its own, taking turns so that a
+// change in the machine's load falls on both; the server's CPU counted over
+// what the players alone cost it.
 void BM_CallCostAgainstParec(benchmark::State& state) {
     for (auto _ : state) {
         Players players(server->speechFile(6));
@@ -331,39 +333,37 @@ void BM_CallCostAgainstParec(benchmark::State& state) {
             return;
         }
         QThread::msleep(kSettle.count());
-        const Window idle = Window::measure(nullptr, nullptr);
-
-        auto parec = std::make_unique<ParecPair>(*sinkInput);
-        QThread::msleep(kSettle.count());
-        const Window parecAlone = Window::measure(nullptr, parec.get());
-
-        auto run = startPipeline(players.pid);
-        if (!run) {
-            state.SkipWithError("pipeline did not start");
-            return;
+        Cost idle, parec, ours;
+        measure(idle, nullptr, [] { return 0.0; }, [] { return 0.0; });
+        for (int round = 0; round < kRounds; ++round) {
+            {
+                ParecPair pair(*sinkInput);
+                QThread::msleep(kSettle.count());
+                measure(parec, nullptr, [&] { return pair.cpuSeconds(); }, [&] { return pair.wakeups(); });
+            }
+            auto run = startPipeline(players.pid);
+            if (!run) {
+                state.SkipWithError("pipeline did not start");
+                return;
+            }
+            drainFor(run->stream, kSettle);
+            measure(ours, &run->stream, &processCpuSeconds, &soundServerThreadWakeups);
+            QCoro::waitFor(run->pipeline->stop());
         }
-        drainFor(run->stream, kSettle);
-        const Window sideBySide = Window::measure(&run->stream, parec.get());
 
-        parec.reset();
-        drainFor(run->stream, kSettle);
-        const Window oursAlone = Window::measure(&run->stream, nullptr);
-        QCoro::waitFor(run->pipeline->stop());
-
-        const double parecServer = parecAlone.server / parecAlone.wall - idle.server / idle.wall;
-        const double ourServer = oursAlone.server / oursAlone.wall - idle.server / idle.wall;
-        state.counters["our_cpu_percent"] = 100.0 * sideBySide.ours / sideBySide.wall;
-        state.counters["parec_pair_cpu_percent"] = 100.0 * sideBySide.parec / sideBySide.wall;
-        state.counters["cpu_ratio_to_parec"] = sideBySide.ours / sideBySide.parec;
+        const double parecServer = parec.serverShare() - idle.serverShare();
+        const double ourServer = ours.serverShare() - idle.serverShare();
+        state.counters["our_cpu_percent"] = 100.0 * ours.ownShare();
+        state.counters["parec_pair_cpu_percent"] = 100.0 * parec.ownShare();
+        state.counters["cpu_ratio_to_parec"] = ours.ownShare() / parec.ownShare();
         state.counters["server_cpu_percent_for_us"] = 100.0 * ourServer;
         state.counters["server_cpu_percent_for_parec"] = 100.0 * parecServer;
         state.counters["server_cpu_ratio_to_parec"] = ourServer / parecServer;
         // Two channels here, two recorders there.
-        state.counters["our_wakeups_per_second_per_channel"] = sideBySide.ourWakeups / sideBySide.wall / 2;
-        state.counters["parec_wakeups_per_second_per_recorder"] = sideBySide.parecWakeups / sideBySide.wall / 2;
-        state.counters["rep_frames_per_second"] = FrameCounts::perSecond(sideBySide.frames.rep, sideBySide.frames.end);
-        state.counters["customer_frames_per_second"] =
-            FrameCounts::perSecond(sideBySide.frames.customer, sideBySide.frames.end);
+        state.counters["our_wakeups_per_second_per_channel"] = ours.wakeupsPerSecond() / 2;
+        state.counters["parec_wakeups_per_second_per_recorder"] = parec.wakeupsPerSecond() / 2;
+        state.counters["rep_frames_per_second"] = FrameCounts::perSecond(ours.frames.rep, ours.frames.end);
+        state.counters["customer_frames_per_second"] = FrameCounts::perSecond(ours.frames.customer, ours.frames.end);
     }
 }
 
