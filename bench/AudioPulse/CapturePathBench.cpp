@@ -76,7 +76,7 @@ double wakeups(qint64 pid, const QByteArray& threadName = {}) {
 }
 
 // How often the server's deliveries wake this process's sound-server thread.
-double soundServerThreadWakeups() { return wakeups(0, "talvoranex-puls"); }
+double soundServerThreadWakeups() { return wakeups(0, "talvoranex-pa"); }
 
 // 20 ms beeps every 287 ms: each beep's start is a sharp onset to time, and
 // the period is no multiple of the 50 ms frame, so the onsets fall at every
