@@ -3,7 +3,6 @@
 #include "Audio/AudioPipeline.h"
 #include "Audio/Pulse/AudioAuthorization.h"
 #include "Audio/Pulse/MicCaptureService.h"
-#include "Audio/Pulse/PaRecordStream.h"
 #include "Audio/Pulse/SystemAudioCaptureService.h"
 
 #include <QCoreApplication>
@@ -16,12 +15,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace tx;
@@ -30,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 tx::test::PulseServer* server = nullptr;
-constexpr auto kDelayRun = std::chrono::seconds(12);
+constexpr auto kDelayRun = std::chrono::seconds(15);
 constexpr float kLoud = 0.1f;
 
 double processCpuSeconds() {
@@ -108,11 +112,6 @@ std::optional<std::uint32_t> sinkInputOf(qint32 pid) {
 // Times the onsets of loud sound after quiet, as they arrive.
 class OnsetTimes {
 public:
-    void feedFloat(const float* samples, std::size_t count) {
-        float peak = 0;
-        for (std::size_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(samples[i]));
-        note(peak);
-    }
     void feedPcm16(const QByteArray& pcm) {
         float peak = 0;
         for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
@@ -135,28 +134,49 @@ private:
     bool m_quiet = false;
 };
 
-// A record stream of our own next to the capture, on the same source: when
-// its buffers arrive is when the server lets a recorder with `fragment`
-// latency have the sound.
-std::unique_ptr<PaRecordStream> reference(OnsetTimes& onsets, std::optional<QString> device,
-                                          std::optional<std::uint32_t> sinkInput, std::chrono::milliseconds fragment) {
-    PaConnection& connection = PaConnection::shared();
-    PaConnection::Lock lock(connection);
-    pa_context* context = connection.contextLocked();
-    if (!context) return nullptr;
-    PaRecordStream::Options options;
-    options.name = QStringLiteral("Benchmark reference");
-    options.device = std::move(device);
-    options.monitorSinkInput = sinkInput;
-    options.sampleSpec = {PA_SAMPLE_FLOAT32NE, 44100, 1};
-    options.fragment = fragment;
-    return PaRecordStream::createLocked(
-        connection, context, options,
-        [&onsets](const void* data, std::size_t bytes) {
-            if (data) onsets.feedFloat(static_cast<const float*>(data), bytes / sizeof(float));
-        },
-        {}, nullptr);
-}
+// A parec recorder with 20 ms latency next to the capture, on the same
+// source, read by a thread of its own as soon as the server lets a buffer
+// go: the onsets as a recorder gets them, untouched by our connection.
+class ReferenceRecorder {
+public:
+    ReferenceRecorder(OnsetTimes& onsets, const QString& what) {
+        const QByteArray source = what.toUtf8();  // made before the fork: the child only execs
+        int pipe[2];
+        if (::pipe(pipe) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(pipe[1], STDOUT_FILENO);
+            ::close(pipe[0]);
+            ::close(pipe[1]);
+            ::execlp("parec", "parec", source.constData(), "--rate=16000", "--channels=1", "--format=s16le",
+                     "--latency-msec=20", "--raw", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipe[1]);
+        m_output = pipe[0];
+        if (m_pid < 0) return;
+        m_reader = std::thread([this, &onsets] {
+            char buffer[4096];
+            ssize_t bytes;
+            while ((bytes = ::read(m_output, buffer, sizeof buffer)) > 0)
+                onsets.feedPcm16(QByteArray::fromRawData(buffer, bytes / 2 * 2));
+        });
+    }
+    ~ReferenceRecorder() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_reader.joinable()) m_reader.join();
+        if (m_output >= 0) ::close(m_output);
+    }
+    bool isRecording() const { return m_pid > 0 && m_reader.joinable(); }
+
+private:
+    pid_t m_pid = -1;
+    int m_output = -1;
+    std::thread m_reader;
+};
 
 // Frames per channel, counted from each channel's first frame (a null sink
 // takes a moment to start delivering) to the end of the run.
@@ -375,11 +395,14 @@ void BM_CaptureDelay(benchmark::State& state) {
         Players players(clickFile());
         const auto sinkInput = sinkInputOf(players.pid);
         OnsetTimes customerSent, repSent, customerOut, repOut;
-        constexpr std::chrono::milliseconds kRecorderLatency{20};
-        auto customerRef = sinkInput ? reference(customerSent, std::nullopt, *sinkInput, kRecorderLatency) : nullptr;
-        auto repRef = reference(repSent, QStringLiteral("mic"), std::nullopt, kRecorderLatency);
+        if (!sinkInput) {
+            state.SkipWithError("the call application plays nothing");
+            return;
+        }
+        ReferenceRecorder customerRef(customerSent, QStringLiteral("--monitor-stream=%1").arg(*sinkInput));
+        ReferenceRecorder repRef(repSent, QStringLiteral("--device=mic"));
         auto run = startPipeline(players.pid);
-        if (!run || !customerRef || !repRef) {
+        if (!run || !customerRef.isRecording() || !repRef.isRecording()) {
             state.SkipWithError("capture did not start");
             return;
         }
@@ -388,11 +411,11 @@ void BM_CaptureDelay(benchmark::State& state) {
         const auto customer = delaysMs(customerSent.times(), customerOut.times());
         const auto rep = delaysMs(repSent.times(), repOut.times());
         state.counters["customer_delay_median_ms"] = percentile(customer, 0.5);
-        state.counters["customer_delay_p99_ms"] = percentile(customer, 0.99);
+        state.counters["customer_delay_p90_ms"] = percentile(customer, 0.9);
         state.counters["customer_delay_max_ms"] = customer.empty() ? std::nan("") : customer.back();
         state.counters["customer_onsets"] = double(customer.size());
         state.counters["rep_delay_median_ms"] = percentile(rep, 0.5);
-        state.counters["rep_delay_p99_ms"] = percentile(rep, 0.99);
+        state.counters["rep_delay_p90_ms"] = percentile(rep, 0.9);
         state.counters["rep_delay_max_ms"] = rep.empty() ? std::nan("") : rep.back();
         state.counters["rep_onsets"] = double(rep.size());
         state.counters["rep_frames_per_second"] = FrameCounts::perSecond(frames.rep, frames.end);
