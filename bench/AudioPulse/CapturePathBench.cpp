@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,7 +143,7 @@ public:
     ReferenceRecorder(OnsetTimes& onsets, const QString& what) {
         const QByteArray source = what.toUtf8();  // made before the fork: the child only execs
         int pipe[2];
-        if (::pipe(pipe) != 0) return;
+        if (::pipe2(pipe, O_CLOEXEC) != 0) return;  // no other child keeps the pipe open
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(pipe[1], STDOUT_FILENO);
