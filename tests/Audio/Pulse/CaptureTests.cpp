@@ -8,11 +8,15 @@
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
 #include <atomic>
 
+#include <signal.h>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace tx;
@@ -82,6 +86,22 @@ std::optional<QString> onlySinkInput(const tx::test::PulseServer& server) {
 }
 
 }  // namespace
+
+TEST(SoundFileTest, AMissingOrFailingToolIsNamed) {
+    const QString output = QDir::temp().filePath(QStringLiteral("tx-sound-file-test.wav"));
+    const auto failure = [&](const QString& tool, const QStringList& arguments) -> std::string {
+        try {
+            tx::test::makeSoundFile(tool, arguments, output);
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+        return "no failure";
+    };
+    EXPECT_EQ(failure(QStringLiteral("tx-no-such-tool"), {}), "tx-no-such-tool is missing: install the package tx-no-such-tool");
+    EXPECT_THAT(failure(QStringLiteral("sox"), {QStringLiteral("/nonexistent.wav"), output}),
+                ::testing::StartsWith("sox failed (exit status "));
+    EXPECT_FALSE(QFile::exists(output));
+}
 
 TEST_F(PulseTest, CallApplicationSpeechArrivesAsCustomerFramesAndSilenceAsZeros) {
     CallApp app(server(), appRoot());
@@ -231,6 +251,64 @@ TEST_F(PulseTest, MicrophoneFallsBackToTheDefaultSourceOrIsRefused) {
         EXPECT_EQ(auth->requests, status == AudioAuthorizationStatus::NotDetermined ? 1 : 0);
         EXPECT_TRUE(logs.records(QStringLiteral("audio")).isEmpty());
     }
+}
+
+TEST_F(PulseTest, PipelineHearsTheMicrophoneAgainAfterTheSoundServerRestarts) {
+    LogCapture logs;
+    // The pipeline's watchdog runs on a clock four times as fast: 5 s without frames take 1.25 s.
+    const QDateTime base = QDateTime::currentDateTimeUtc();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    AudioPipelineSeams seams = AudioPipelineSeams::live();
+    seams.watchdogInterval = std::chrono::milliseconds(250);
+    auto pipeline = std::make_unique<AudioPipeline>(
+        std::make_shared<MicCaptureService>(std::make_shared<AVCaptureDeviceAuthorizationProvider>(),
+                                            [] { return std::optional<QString>(QStringLiteral("mic")); }),
+        std::make_shared<SystemAudioCaptureService>(), false,
+        [base, elapsed] { return base.addMSecs(elapsed.elapsed() * 4); }, seams);
+    std::atomic<int> lost{0};
+    std::atomic<int> recovered{0};
+    pipeline->setRepAudioLostCallback([&] { ++lost; });
+    pipeline->setRepAudioRecoveredCallback([&] { ++recovered; });
+    const auto started = QCoro::waitFor(pipeline->start(std::nullopt));
+    ASSERT_TRUE(started.has_value()) << describe(started.error()).toStdString();
+    const TaggedAudioFrameStream& stream = *started;
+    const auto rep = [](const TaggedAudioFrame& frame) { return frame.channel == AudioChannel::Rep; };
+    const auto payload = [](const TaggedAudioFrame& frame) { return frame.payload; };
+    const auto speak = [](QProcess& voice, tx::test::PulseServer& into) {
+        const QString speech = into.speechFile(3);
+        voice.setProcessEnvironment(into.environment());
+        voice.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), speech});
+    };
+    QProcess voice;
+    speak(voice, server());
+    ASSERT_TRUE(hearSpeech<TaggedAudioFrame>(stream, 5000, payload, rep));
+    // A source that plays nothing may deliver nothing: count from here.
+    const int lostBefore = lost;
+    const int recoveredBefore = recovered;
+
+    // The server dies mid-call (its player with it); the microphone falls silent.
+    ASSERT_EQ(::kill(static_cast<pid_t>(server().processID()), SIGKILL), 0);
+    voice.waitForFinished();
+    ASSERT_TRUE(tx::test::waitUntil([&] { return lost > lostBefore; }, 10000));
+    EXPECT_EQ(recovered, recoveredBefore);
+
+    // A fresh server comes up: the microphone is heard again, on the same source.
+    tx::test::PulseServer& fresh = tx::test::restartPulseServer();
+    ASSERT_TRUE(fresh.isRunning());
+    QProcess again;
+    speak(again, fresh);
+    EXPECT_TRUE(tx::test::waitUntil([&] { return recovered > recoveredBefore; }, 10000));
+    EXPECT_TRUE(hearSpeech<TaggedAudioFrame>(stream, 5000, payload, rep));
+    EXPECT_FALSE(stream.isFinished());
+    EXPECT_TRUE(logs.contains(QStringLiteral("audio"), LogLevel::Error,
+                              QStringLiteral("Microphone record stream lost — reopening it")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("audio"), LogLevel::Info, QStringLiteral("Microphone record stream reopened.")));
+
+    QCoro::waitFor(pipeline->stop());
+    pipeline.reset();
+    again.kill();
+    again.waitForFinished();
 }
 
 TEST_F(PulseTest, PipelineRecoversTheCallApplicationAfterARestartAndARouteChange) {

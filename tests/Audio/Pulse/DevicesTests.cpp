@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 using namespace tx;
@@ -24,6 +26,20 @@ QByteArray sine(double seconds, int rate, double frequency) {
     }
     return pcm;
 }
+
+// Stops the server's process for its lifetime: it answers nothing meanwhile.
+class ServerHeldStill {
+public:
+    explicit ServerHeldStill(const tx::test::PulseServer& server) : m_pid(static_cast<pid_t>(server.processID())) {
+        ::kill(m_pid, SIGSTOP);
+    }
+    ~ServerHeldStill() { ::kill(m_pid, SIGCONT); }
+    ServerHeldStill(const ServerHeldStill&) = delete;
+    ServerHeldStill& operator=(const ServerHeldStill&) = delete;
+
+private:
+    pid_t m_pid;
+};
 
 }  // namespace
 
@@ -82,13 +98,18 @@ TEST_F(PulseTest, PlaybackReachesTheDefaultSinksMonitor) {
     QCoro::waitFor(playback.stop());
     QCoro::waitFor(playback.stop());  // harmless
 
-    // Stopped, or replaced, before it started: the waiting play ends instead of hanging.
-    auto stopped = playback.play(sine(1.0, 16000, 440), 16000.0);
-    QCoro::waitFor(playback.stop());
-    EXPECT_FALSE(QCoro::waitFor(stopped).has_value());
-    auto replaced = playback.play(sine(1.0, 16000, 440), 16000.0);
-    auto replacing = playback.play(sine(0.2, 16000, 440), 16000.0);
-    EXPECT_FALSE(QCoro::waitFor(replaced).has_value());
+    // Stopped, or replaced, before it started: the waiting play ends instead
+    // of hanging. The server is held still meanwhile, so no stream starts.
+    QCoro::Task<tl::expected<void, SoundServerError>> replacing;
+    {
+        const ServerHeldStill held(server());
+        auto stopped = playback.play(sine(1.0, 16000, 440), 16000.0);
+        QCoro::waitFor(playback.stop());
+        EXPECT_FALSE(QCoro::waitFor(stopped).has_value());
+        auto replaced = playback.play(sine(1.0, 16000, 440), 16000.0);
+        replacing = playback.play(sine(0.2, 16000, 440), 16000.0);
+        EXPECT_FALSE(QCoro::waitFor(replaced).has_value());
+    }
     EXPECT_TRUE(QCoro::waitFor(replacing).has_value());
     QCoro::waitFor(playback.stop());
 

@@ -1,9 +1,9 @@
+#include "ManualClock.h"
 #include "PulseTest.h"
 
 #include "Audio/Pulse/AudioDeviceListener.h"
 #include "Core/Logging.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -17,53 +17,61 @@ namespace {
 
 struct Calls {
     std::atomic<int> count{0};
-    std::atomic<qint64> lastAtMs{0};
     std::atomic<bool> onCallerThread{false};
 };
 
 }  // namespace
 
 TEST_F(PulseTest, ABurstOfDefaultSinkChangesGivesOneDebouncedCallback) {
+    using namespace std::chrono_literals;
     LogCapture logs;
-    AudioDeviceListener listener(0.3);
+    tx::test::ManualClock clock;
+    AudioDeviceListener listener(0.3, clock.sleepFunction());
     Calls calls;
-    QElapsedTimer clock;
-    clock.start();
     QThread* caller = QThread::currentThread();
     ASSERT_TRUE(listener.start([&] {
         calls.onCallerThread = QThread::currentThread() == caller;
-        calls.lastAtMs = clock.elapsed();
         ++calls.count;
     }));
     EXPECT_TRUE(listener.start([] {}));
     EXPECT_TRUE(logs.contains(QStringLiteral("audio-route-listener"), LogLevel::Debug,
                               QStringLiteral("AudioDeviceListener.start() called while already installed — no-op.")));
 
-    qint64 lastChangeMs = 0;
+    // Each change, once heard, restarts the quiet period: 290 ms after each
+    // is not yet quiet, 300 ms after the last one is.
+    const auto change = [&](const char* sink, std::size_t heard) {
+        EXPECT_TRUE(server().pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(sink)}));
+        return tx::test::waitUntil([&] { return clock.requestedSleeps().size() == heard; }, 5000);
+    };
+    std::size_t changes = 0;
     for (const char* sink : {"headset", "micsink", "headset"}) {
-        ASSERT_TRUE(server().pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(sink)}));
-        lastChangeMs = clock.elapsed();
-        QThread::msleep(100);
+        ASSERT_TRUE(change(sink, ++changes));
+        clock.advance(290ms);
     }
-    ASSERT_TRUE(tx::test::waitUntil([&] { return calls.count > 0; }, 3000));
-    QThread::msleep(600);
+    tx::test::waitUntil([&] { return calls.count > 0; }, 200);
+    EXPECT_EQ(calls.count, 0);
+    clock.advance(10ms);
+    ASSERT_TRUE(tx::test::waitUntil([&] { return calls.count > 0; }, 5000));
+    clock.advance(1s);
+    tx::test::waitUntil([&] { return calls.count > 1; }, 200);
     EXPECT_EQ(calls.count, 1);
-    EXPECT_GE(calls.lastAtMs - lastChangeMs, 280);
+    EXPECT_EQ(clock.requestedSleeps(), std::vector<std::chrono::nanoseconds>(3, 300ms));
     EXPECT_FALSE(calls.onCallerThread);
     EXPECT_TRUE(logs.contains(QStringLiteral("audio-route-listener"), LogLevel::Info,
                               QStringLiteral("Default-output device changed — requesting capture rebuild.")));
 
-    // Another server change that leaves the default sink alone is no route change.
+    // Another server change that leaves the default sink alone is no route
+    // change: only the sink change after it starts a quiet period.
     ASSERT_TRUE(server().pactl({QStringLiteral("set-default-source"), QStringLiteral("speakers.monitor")}));
-    QThread::msleep(500);
-    EXPECT_EQ(calls.count, 1);
+    ASSERT_TRUE(change("speakers", ++changes));
     // A change followed by stop within the quiet period gives nothing.
-    ASSERT_TRUE(server().pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")}));
-    QThread::msleep(100);
     listener.stop();
     listener.stop();
-    QThread::msleep(500);
+    EXPECT_EQ(clock.pendingSleepers(), 0u);
+    clock.advance(1s);
+    tx::test::waitUntil([&] { return calls.count > 1; }, 200);
     EXPECT_EQ(calls.count, 1);
+    EXPECT_EQ(clock.requestedSleeps().size(), changes);
     server().pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")});
 }
 

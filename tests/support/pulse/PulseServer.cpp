@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
 namespace tx::test {
 
@@ -89,16 +90,44 @@ std::optional<QString> PulseServer::pactl(const QStringList& arguments) const {
 QString PulseServer::speechFile(int times) {
     const QString once = m_dir.path() + QStringLiteral("/speech.wav");
     if (!QFile::exists(once)) {
-        QProcess::execute(QStringLiteral("espeak-ng"),
-                          {QStringLiteral("-w"), once,
-                           QStringLiteral("Hello, thank you for taking the time to talk with me today. "
-                                          "I would like to show you how our product saves your team hours every week.")});
+        makeSoundFile(QStringLiteral("espeak-ng"),
+                      {QStringLiteral("-w"), once,
+                       QStringLiteral("Hello, thank you for taking the time to talk with me today. "
+                                      "I would like to show you how our product saves your team hours every week.")},
+                      once);
     }
     if (times <= 1) return once;
     const QString repeated = m_dir.path() + QStringLiteral("/speech-%1.wav").arg(times);
     if (!QFile::exists(repeated))
-        QProcess::execute(QStringLiteral("sox"), {once, repeated, QStringLiteral("repeat"), QString::number(times - 1)});
+        makeSoundFile(QStringLiteral("sox"), {once, repeated, QStringLiteral("repeat"), QString::number(times - 1)},
+                      repeated);
     return repeated;
+}
+
+void makeSoundFile(const QString& tool, const QStringList& arguments, const QString& output) {
+    QProcess process;
+    process.start(tool, arguments);
+    QString failure;
+    if (!process.waitForStarted(10000)) {
+        failure = process.error() == QProcess::FailedToStart
+                      ? QStringLiteral("%1 is missing: install the package %1").arg(tool)
+                      : QStringLiteral("%1 did not start: %2").arg(tool, process.errorString());
+    } else if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        failure = QStringLiteral("%1 did not finish within a minute").arg(tool);
+    } else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        failure = QStringLiteral("%1 failed (exit status %2): %3")
+                      .arg(tool)
+                      .arg(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1)
+                      .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+    } else if (!QFile::exists(output)) {
+        failure = QStringLiteral("%1 wrote no %2").arg(tool, output);
+    }
+    if (!failure.isEmpty()) {
+        QFile::remove(output);  // a partial file would pass as made next time
+        throw std::runtime_error(failure.toStdString());
+    }
 }
 
 CallApp::CallApp(const PulseServer& server, const QString& appRoot) : m_server(server) {

@@ -30,6 +30,8 @@ public:
     bool isRunning() const { return m_running; }
     QString errorText() const { return m_errorText; }
     QString directory() const { return m_dir.path(); }
+    // The server's process: tests stop, resume or kill it by this ID.
+    qint64 processID() const { return m_server.processId(); }
     // Points this process's sound-server connection at this server (done at start).
     void use() const;
     // The environment for child processes (players, pactl) of this server.
@@ -38,7 +40,8 @@ public:
     // Runs pactl against this server; its standard output, or nothing on failure.
     std::optional<QString> pactl(const QStringList& arguments) const;
 
-    // A spoken sentence of about five seconds (espeak-ng), repeated `times`.
+    // A spoken sentence of about five seconds (espeak-ng), repeated `times`
+    // (sox). Throws, naming the tool, when one is missing or fails.
     QString speechFile(int times = 1);
 
 private:
@@ -67,6 +70,11 @@ private:
     QString m_executable;
     std::unique_ptr<QProcess> m_process;
 };
+
+// Runs a tool that writes the sound file `output` (espeak-ng, sox). Throws
+// std::runtime_error naming the tool when it is missing, fails or writes
+// nothing: a test then fails with that reason instead of hearing silence.
+void makeSoundFile(const QString& tool, const QStringList& arguments, const QString& output);
 
 // RMS of s16le PCM, 0 to 1.
 double rms(const QByteArray& pcm);

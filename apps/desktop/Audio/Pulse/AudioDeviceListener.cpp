@@ -2,8 +2,8 @@
 
 #include "Audio/Pulse/PaConnection.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
-#include <QTimer>
 
 #include <cmath>
 
@@ -18,11 +18,8 @@ std::chrono::milliseconds intervalFrom(double seconds) {
 
 }  // namespace
 
-AudioDeviceListener::AudioDeviceListener(double debounceIntervalSeconds)
-    : m_debounceInterval(intervalFrom(debounceIntervalSeconds)), m_context(new QObject), m_debounce(new QTimer(m_context)) {
-    m_debounce->setSingleShot(true);
-    m_debounce->setTimerType(Qt::PreciseTimer);
-    QObject::connect(m_debounce, &QTimer::timeout, m_context, [this] { onDebounceElapsed(); });
+AudioDeviceListener::AudioDeviceListener(double debounceIntervalSeconds, SleepFunction sleep)
+    : m_debounceInterval(intervalFrom(debounceIntervalSeconds)), m_sleep(std::move(sleep)), m_context(new QObject) {
     m_context->moveToThread(m_thread.thread());
     QObject::connect(m_thread.thread(), &QThread::finished, m_context, &QObject::deleteLater);
 }
@@ -73,9 +70,9 @@ void AudioDeviceListener::stop() {
     }
     // Waits for a debounced callback that is running now: none runs after stop.
     if (QThread::currentThread() == m_thread.thread())
-        m_debounce->stop();
+        endQuietPeriods();
     else
-        QMetaObject::invokeMethod(m_context, [this] { m_debounce->stop(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(m_context, [this] { endQuietPeriods(); }, Qt::BlockingQueuedConnection);
     {
         std::lock_guard lock(m_lock);
         m_onRouteChanged = nullptr;
@@ -109,9 +106,31 @@ void AudioDeviceListener::onDefaultSink(const QString& name) {
 }
 
 void AudioDeviceListener::handleRouteChange() {
-    std::lock_guard lock(m_lock);
-    if (!m_isInstalled) return;
-    m_debounce->start(m_debounceInterval);  // every change restarts the quiet period
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_isInstalled) return;
+    }
+    // Every change restarts the quiet period.
+    if (m_quietPeriod) m_quietPeriod->cancel();
+    m_quietPeriod = CancelToken();
+    startDetached(awaitQuietPeriod(*m_quietPeriod));
+}
+
+QCoro::Task<> AudioDeviceListener::awaitQuietPeriod(CancelToken token) {
+    ++m_sleepingQuietPeriods;
+    QCoro::Task<bool> sleeping = m_sleep(m_debounceInterval, token);
+    const bool elapsed = co_await sleeping;
+    // Stop waits until every quiet period has woken: `this` is still here.
+    --m_sleepingQuietPeriods;
+    if (elapsed && !token.isCancelled()) onDebounceElapsed();
+}
+
+void AudioDeviceListener::endQuietPeriods() {
+    if (m_quietPeriod) m_quietPeriod->cancel();
+    m_quietPeriod.reset();
+    // A cancelled sleep wakes through this thread's event loop; none may
+    // outlive the listener.
+    while (m_sleepingQuietPeriods > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void AudioDeviceListener::onDebounceElapsed() {

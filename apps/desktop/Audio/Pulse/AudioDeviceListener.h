@@ -1,27 +1,29 @@
 #pragma once
 
 #include "Audio/OutputRouteListening.h"
-#include "Core/SerialExecutor.h"
+#include "Core/Clocks.h"
 #include "Core/Logging.h"
+#include "Core/SerialExecutor.h"
 
 #include <QString>
 
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct pa_operation;
-class QTimer;
 
 namespace tx {
 
 // Tells when the sound server's default sink changes: once per burst of
 // changes, `debounceInterval` after the last one, on the listener's own
 // thread (never concurrently with itself, never on the caller's thread).
+// The quiet period is slept through `sleep` on that thread.
 class AudioDeviceListener final : public OutputRouteListening {
 public:
-    explicit AudioDeviceListener(double debounceIntervalSeconds);
+    explicit AudioDeviceListener(double debounceIntervalSeconds, SleepFunction sleep = systemSleep());
     ~AudioDeviceListener() override;
 
     bool start(std::function<void()> onRouteChanged) override;
@@ -31,10 +33,13 @@ private:
     void onServerEvent();                    // mainloop thread
     void onDefaultSink(const QString& name);  // mainloop thread
     void handleRouteChange();                // listener thread
+    QCoro::Task<> awaitQuietPeriod(CancelToken token);  // listener thread
+    void endQuietPeriods();                  // listener thread
     void onDebounceElapsed();                // listener thread
 
     const Logger m_logger{"audio-route-listener"};
     const std::chrono::milliseconds m_debounceInterval;
+    const SleepFunction m_sleep;
 
     std::mutex m_lock;  // guards the three fields below
     bool m_isInstalled = false;
@@ -45,9 +50,12 @@ private:
     QString m_defaultSink;
     std::vector<pa_operation*> m_queries;
 
+    // Listener thread only.
+    std::optional<CancelToken> m_quietPeriod;  // the one that counts; a change cancels it
+    int m_sleepingQuietPeriods = 0;             // cancelled ones may not have woken yet
+
     ExecutorThread m_thread{"com.talvoranex.app.audio-route-listener"};
     QObject* m_context;  // lives on m_thread
-    QTimer* m_debounce;  // lives on m_thread
 };
 
 }  // namespace tx

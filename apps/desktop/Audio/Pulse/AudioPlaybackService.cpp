@@ -98,10 +98,11 @@ QCoro::Task<tl::expected<void, SoundServerError>> AudioPlaybackService::play(QBy
     const std::uint64_t play = ++m_plays;
     AsyncQueue<int> started = m_player->start();
     const std::optional<int> error = co_await started.next();
-    if (error && *error == 0) co_return tl::expected<void, SoundServerError>{};
-    // Stopped or replaced before it started: the player is gone already, or is another play's.
-    if (m_plays == play) m_player.reset();
-    const int code = error.value_or(PA_ERR_KILLED);
+    // Stopped or replaced before this play learnt it started: it plays no more.
+    const bool stillPlaying = m_plays == play && m_player;
+    if (stillPlaying && error && *error == 0) co_return tl::expected<void, SoundServerError>{};
+    if (stillPlaying) m_player.reset();
+    const int code = stillPlaying ? error.value_or(PA_ERR_KILLED) : PA_ERR_KILLED;
     co_return tl::make_unexpected(SoundServerError{code, QString::fromUtf8(pa_strerror(code))});
 }
 

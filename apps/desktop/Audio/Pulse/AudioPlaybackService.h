@@ -15,7 +15,8 @@ class AudioPlaybackProviding {
 public:
     virtual ~AudioPlaybackProviding() = default;
     // Signed 16-bit little-endian mono PCM at `sampleRate` Hz. Resolves once
-    // playback has started; does not wait for the end.
+    // playback has started; does not wait for the end. Fails when stop() or
+    // another play() comes first.
     virtual QCoro::Task<tl::expected<void, SoundServerError>> play(QByteArray pcm16Data, double sampleRate) = 0;
     virtual QCoro::Task<> stop() = 0;
 };

@@ -12,11 +12,15 @@ namespace {
 
 constexpr std::chrono::milliseconds kFragment{20};
 constexpr std::uint32_t kFallbackRate = 48000;
+constexpr std::chrono::milliseconds kReopenInterval = PaConnection::kReconnectDelay;
 
 }  // namespace
 
 MicCaptureService::MicCaptureService(std::shared_ptr<AudioAuthorizationProviding> auth, DeviceUIDReader readDeviceUID)
-    : m_auth(std::move(auth)), m_readDeviceUID(std::move(readDeviceUID)) {
+    : m_auth(std::move(auth)), m_readDeviceUID(std::move(readDeviceUID)), m_reopenTimer(new QTimer(&m_executor)) {
+    m_reopenTimer->setSingleShot(true);
+    m_reopenTimer->setInterval(kReopenInterval);
+    QObject::connect(m_reopenTimer, &QTimer::timeout, &m_executor, [this] { reopenStream(); });
     m_executor.moveToThread(m_executorThread->thread());
 }
 
@@ -68,8 +72,7 @@ std::optional<QString> MicCaptureService::pickedSource() {
     return uid;
 }
 
-std::unique_ptr<PaRecordStream> MicCaptureService::openStream(const std::optional<QString>& source, pa_sample_spec spec,
-                                                              std::weak_ptr<FramePacker> packer, int* error) {
+std::unique_ptr<PaRecordStream> MicCaptureService::openStream(const std::optional<QString>& source, int* error) {
     PaConnection& connection = PaConnection::shared();
     PaConnection::Lock lock(connection);
     pa_context* context = connection.contextLocked();
@@ -80,19 +83,37 @@ std::unique_ptr<PaRecordStream> MicCaptureService::openStream(const std::optiona
     PaRecordStream::Options options;
     options.name = QStringLiteral("Microphone");
     options.device = source;
-    options.sampleSpec = spec;
+    options.sampleSpec = m_sampleSpec;
     options.fragment = kFragment;
     options.minimumBlock = kCaptureBlock;
     options.suppressEchoCancel = true;  // the backend wants the untreated voice
+    const std::uint64_t number = ++m_streamNumber;
     auto stream = PaRecordStream::createLocked(
         connection, context, options,
-        [packer = std::move(packer)](const void* data, std::size_t bytes) {
+        [packer = std::weak_ptr<FramePacker>(m_framePacker)](const void* data, std::size_t bytes) {
             if (auto target = packer.lock()) target->consume(data, static_cast<std::uint32_t>(bytes / sizeof(float)));
         },
-        {}, error);
+        [this, number](pa_stream_state_t state) {
+            // Gone with its connection or its source; handled on the executor.
+            if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+                QMetaObject::invokeMethod(&m_executor, [this, number] { onStreamLost(number); }, Qt::QueuedConnection);
+        },
+        error);
     if (stream) *error = stream->waitReadyLocked();
     if (*error != 0) return nullptr;
     return stream;
+}
+
+std::unique_ptr<PaRecordStream> MicCaptureService::openRouted(const std::optional<QString>& source, int* error) {
+    auto stream = openStream(source, error);
+    if (!source) return stream;
+    if (stream) {
+        m_logger.info(QStringLiteral("Mic routed to picked device %1").arg(*source));
+        return stream;
+    }
+    m_logger.error(
+        QStringLiteral("Failed to route mic to device %1: %2").arg(*source, QString::fromUtf8(pa_strerror(*error))));
+    return openStream(std::nullopt, error);
 }
 
 tl::unexpected<AudioCaptureError> MicCaptureService::failedToStart(int error) {
@@ -118,40 +139,60 @@ tl::expected<AudioFrameStream, AudioCaptureError> MicCaptureService::startCaptur
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 1};
 
     AudioFrameStream frames;
-    auto packer = FramePacker::create(PcmFormat{double(rate), 1, SampleFormat::Float32}, AudioChannel::Rep, frames);
-    if (!packer) {
+    m_framePacker = FramePacker::create(PcmFormat{double(rate), 1, SampleFormat::Float32}, AudioChannel::Rep, frames);
+    if (!m_framePacker) {
         frames.finish();
         m_logger.error(QStringLiteral("FramePacker construction failed for mic input format %1").arg(describeSampleSpec(spec)));
         return tl::make_unexpected(MicCaptureError::UnsupportedInputFormat);
     }
 
+    m_sampleSpec = spec;
     int error = 0;
-    auto stream = openStream(source, spec, packer, &error);
-    if (source) {
-        if (stream) {
-            m_logger.info(QStringLiteral("Mic routed to picked device %1").arg(*source));
-        } else {
-            m_logger.error(QStringLiteral("Failed to route mic to device %1: %2")
-                               .arg(*source, QString::fromUtf8(pa_strerror(error))));
-            stream = openStream(std::nullopt, spec, packer, &error);
-        }
-    }
+    auto stream = openRouted(source, &error);
     // Logged once the input is routed, as the stream that starts reads it.
     m_logger.info(QStringLiteral("Mic input format: %1").arg(describeSampleSpec(spec)));
     if (!stream) {
+        m_framePacker.reset();
         frames.finish();
         return failedToStart(error);
     }
     m_stream = std::move(stream);
-    m_framePacker = std::move(packer);
     m_continuation = frames;
     m_isRunning = true;
     return frames;
 }
 
+void MicCaptureService::onStreamLost(std::uint64_t stream) {
+    // One that failed while opening was handled by its opener.
+    if (!m_isRunning || !m_stream || stream != m_streamNumber) return;
+    m_logger.error(QStringLiteral("Microphone record stream lost — reopening it"));
+    m_stream.reset();
+    reopenStream();
+}
+
+void MicCaptureService::reopenStream() {
+    if (!m_isRunning || m_stream) return;
+    // The same source as at the start, or the default when it is gone; the
+    // same format, which the server converts to from whatever it runs at now.
+    if (!PaConnection::shared().serverInfo()) {
+        m_reopenTimer->start();
+        return;
+    }
+    int error = 0;
+    m_stream = openRouted(pickedSource(), &error);
+    if (!m_stream) {
+        m_logger.error(QStringLiteral("Microphone record stream failed to reopen: %1 — trying again")
+                           .arg(QString::fromUtf8(pa_strerror(error))));
+        m_reopenTimer->start();
+        return;
+    }
+    m_logger.info(QStringLiteral("Microphone record stream reopened."));
+}
+
 void MicCaptureService::stopCapture() {
     if (!m_isRunning) return;
     m_isRunning = false;
+    m_reopenTimer->stop();
     m_stream.reset();  // no buffer reaches the packer after this
     m_framePacker->finish();
     m_framePacker.reset();

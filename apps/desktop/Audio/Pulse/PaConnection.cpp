@@ -4,6 +4,11 @@
 
 #include <pulse/rtclock.h>
 
+#include <poll.h>
+#include <pthread.h>
+
+#include <algorithm>
+
 namespace tx {
 
 namespace {
@@ -38,25 +43,54 @@ PaConnection& PaConnection::shared() {
     return *connection;
 }
 
-PaConnection::PaConnection() : m_mainloop(pa_threaded_mainloop_new()) {
-    pa_threaded_mainloop_set_name(m_mainloop, "talvoranex-pulse");
-    pa_threaded_mainloop_start(m_mainloop);
+PaConnection::PaConnection() : m_mainloop(pa_mainloop_new()) {
+    pa_mainloop_set_poll_func(m_mainloop, &PaConnection::poll, this);
+    m_thread = std::thread([this] { runMainloop(); });
+}
+
+void PaConnection::runMainloop() {
+    pthread_setname_np(pthread_self(), "talvoranex-pa");  // at most 15 characters
+    std::lock_guard lock(m_mutex);
+    m_lastWake = std::chrono::steady_clock::now();
+    pa_mainloop_run(m_mainloop, nullptr);
+}
+
+int PaConnection::poll(pollfd* descriptors, unsigned long count, int timeoutMs, void* self) {
+    using namespace std::chrono;
+    auto* connection = static_cast<PaConnection*>(self);
+    connection->m_mutex.unlock();
+    // With nothing due at once, let deliveries gather until a poll interval
+    // has passed since the last wake-up (a timer due sooner still fires in time).
+    if (timeoutMs != 0) {
+        auto until = connection->m_lastWake + kPollInterval;
+        if (timeoutMs > 0) until = std::min(until, steady_clock::now() + milliseconds(timeoutMs));
+        const auto now = steady_clock::now();
+        if (until > now) {
+            std::this_thread::sleep_until(until);
+            if (timeoutMs > 0)
+                timeoutMs = std::max(0, timeoutMs - int(duration_cast<milliseconds>(until - now).count()));
+        }
+    }
+    const int ready = ::poll(descriptors, count, timeoutMs);
+    connection->m_lastWake = steady_clock::now();
+    connection->m_mutex.lock();
+    return ready;
 }
 
 PaConnection::Lock::Lock(PaConnection& connection)
-    : m_mainloop(connection.m_mainloop), m_locked(!connection.inMainloopThread()) {
-    if (m_locked) pa_threaded_mainloop_lock(m_mainloop);
+    : m_connection(connection), m_locked(!connection.inMainloopThread()) {
+    if (m_locked) m_connection.m_mutex.lock();
 }
 
 PaConnection::Lock::~Lock() {
-    if (m_locked) pa_threaded_mainloop_unlock(m_mainloop);
+    if (m_locked) m_connection.m_mutex.unlock();
 }
 
-bool PaConnection::inMainloopThread() const { return pa_threaded_mainloop_in_thread(m_mainloop) != 0; }
+bool PaConnection::inMainloopThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
-pa_mainloop_api* PaConnection::api() const { return pa_threaded_mainloop_get_api(m_mainloop); }
+pa_mainloop_api* PaConnection::api() const { return pa_mainloop_get_api(m_mainloop); }
 
-void PaConnection::signal() { pa_threaded_mainloop_signal(m_mainloop, 0); }
+void PaConnection::signal() { m_wakeWaiters.notify_all(); }
 
 pa_context* PaConnection::contextLocked(std::chrono::milliseconds timeout) {
     if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY) return m_context;
@@ -132,7 +166,7 @@ bool PaConnection::waitLocked(const std::function<bool()>& done, std::chrono::mi
         m_context, pa_rtclock_now() + static_cast<pa_usec_t>(timeout.count()) * PA_USEC_PER_MSEC, &onTimeout, &flag);
     pa_context* context = m_context;
     while (!done() && !flag.fired && m_context == context && contextUsable(context))
-        pa_threaded_mainloop_wait(m_mainloop);
+        m_wakeWaiters.wait(m_mutex);
     if (timer) api()->time_free(timer);
     return done();
 }

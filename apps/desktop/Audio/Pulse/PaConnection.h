@@ -5,11 +5,16 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
+
+struct pollfd;
 
 namespace tx {
 
@@ -46,9 +51,13 @@ struct PaSourceInfo {
 };
 
 // The one connection of this process to the sound server: a libpulse context
-// on a pa_threaded_mainloop, shared by capture, discovery, devices, playback
-// and the route listener. It connects on first use and again after the server
-// went away.
+// on a mainloop thread of its own, shared by capture, discovery, devices,
+// playback and the route listener. It connects on first use and again after
+// the server went away.
+//
+// The mainloop thread wakes at most once per kPollInterval while it has
+// nothing else to do: what the server sends in the meantime (a buffer of each
+// record stream, say) is handled in one go, not one wake-up per packet.
 //
 // Every libpulse call happens with the mainloop lock held (see Lock). The
 // synchronous queries below block the calling thread for at most their
@@ -58,6 +67,7 @@ class PaConnection {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{2000};
     static constexpr std::chrono::milliseconds kReconnectDelay{1000};
+    static constexpr std::chrono::milliseconds kPollInterval{20};
 
     static PaConnection& shared();
 
@@ -74,12 +84,11 @@ public:
         Lock& operator=(const Lock&) = delete;
 
     private:
-        pa_threaded_mainloop* m_mainloop;
+        PaConnection& m_connection;
         bool m_locked;
     };
 
     bool inMainloopThread() const;
-    pa_threaded_mainloop* mainloop() const { return m_mainloop; }
     pa_mainloop_api* api() const;
 
     // With the lock held: the ready context, connecting first when there is
@@ -113,6 +122,8 @@ private:
     PaConnection();
     ~PaConnection() = default;  // lives for the whole process
 
+    void runMainloop();
+    static int poll(pollfd* descriptors, unsigned long count, int timeoutMs, void* self);
     static void onContextState(pa_context* context, void* self);
     static void onContextEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
     void subscribeLocked();
@@ -123,7 +134,12 @@ private:
     template <typename Info, typename Start>
     std::optional<std::vector<Info>> listQuery(Start start);
 
-    pa_threaded_mainloop* m_mainloop = nullptr;
+    // Held by the mainloop thread except while it sleeps or polls.
+    std::recursive_mutex m_mutex;
+    std::condition_variable_any m_wakeWaiters;
+    pa_mainloop* m_mainloop = nullptr;
+    std::chrono::steady_clock::time_point m_lastWake;  // mainloop thread only
+    std::thread m_thread;
     pa_context* m_context = nullptr;
     pa_time_event* m_reconnect = nullptr;
     int m_nextHandlerID = 1;

@@ -13,6 +13,7 @@ constexpr std::chrono::milliseconds kStanding{40};  // more never left over for 
 constexpr std::chrono::milliseconds kWindow{1000};
 constexpr std::chrono::milliseconds kMaxBuffered{300};
 constexpr std::chrono::milliseconds kMaxCatchUp{1000};
+constexpr std::chrono::milliseconds kLead{100};  // how far a burst after a stall may run ahead of the clock
 
 pa_usec_t usec(std::chrono::milliseconds duration) { return static_cast<pa_usec_t>(duration.count()) * PA_USEC_PER_MSEC; }
 
@@ -31,7 +32,8 @@ ProcessTap::ProcessTap(const QSet<qint32>& processIDs, std::uint32_t sampleRate,
       m_primeFrames(framesFor(kPrime, sampleRate)),
       m_standingFrames(framesFor(kStanding, sampleRate)),
       m_maxBufferedFrames(framesFor(kMaxBuffered, sampleRate)),
-      m_minimumMixFrames(framesFor(kCaptureBlock, sampleRate)) {}
+      m_minimumMixFrames(framesFor(kCaptureBlock, sampleRate)),
+      m_leadFrames(framesFor(kLead, sampleRate)) {}
 
 std::unique_ptr<ProcessTap> ProcessTap::create(const QSet<qint32>& processIDs, std::uint32_t sampleRate, Output output,
                                                std::shared_ptr<IOProcDiagnostics> diagnostics, int* error) {
@@ -62,7 +64,7 @@ bool ProcessTap::startLocked(pa_context* context) {
     m_windowStartedAt = m_startedAt;
     m_timer = pa_context_rttime_new(
         context, m_startedAt + usec(kFragment),
-        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) { static_cast<ProcessTap*>(self)->mix(); },
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) { static_cast<ProcessTap*>(self)->mix(true); },
         this);
     return m_timer != nullptr;
 }
@@ -140,7 +142,7 @@ void ProcessTap::attach(std::uint32_t sinkInput, std::uint32_t sink) {
             }
             // Buffers of a few samples are only collected: the packer converts
             // a block at a time.
-            if (dueFrames(pa_rtclock_now()) >= m_minimumMixFrames) mix();
+            if (readyFrames(pa_rtclock_now()) >= m_minimumMixFrames) mix(false);
         },
         [this, sinkInput](pa_stream_state_t state) {
             if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) return;
@@ -155,14 +157,28 @@ void ProcessTap::attach(std::uint32_t sinkInput, std::uint32_t sink) {
     if (!member.stream) m_members.erase(sinkInput);
 }
 
+std::uint64_t ProcessTap::clockFrames(pa_usec_t now) const {
+    return static_cast<std::uint64_t>((now - m_startedAt) * m_format.rate / PA_USEC_PER_SEC);
+}
+
 std::uint64_t ProcessTap::dueFrames(pa_usec_t now) const {
-    const auto due = static_cast<std::uint64_t>((now - m_startedAt) * m_format.rate / PA_USEC_PER_SEC);
+    const std::uint64_t due = clockFrames(now);
     return due > m_framesEmitted ? due - m_framesEmitted : 0;
 }
 
-void ProcessTap::mix() {
+std::uint64_t ProcessTap::readyFrames(pa_usec_t now) const {
+    std::size_t ready = SIZE_MAX;
+    for (const auto& [sinkInput, member] : m_members)
+        if (!member.failed && (member.primed || member.fifo.size() >= m_primeFrames))
+            ready = std::min(ready, member.fifo.size());
+    if (ready == SIZE_MAX) return 0;
+    const std::uint64_t allowed = clockFrames(now) + m_leadFrames;
+    return std::min<std::uint64_t>(ready, allowed > m_framesEmitted ? allowed - m_framesEmitted : 0);
+}
+
+void ProcessTap::mix(bool onTimer) {
     const pa_usec_t now = pa_rtclock_now();
-    std::uint64_t frames = dueFrames(now);
+    std::uint64_t frames = std::max(readyFrames(now), onTimer ? dueFrames(now) : 0);
     const std::uint64_t catchUpLimit = framesFor(kMaxCatchUp, m_format.rate);
     if (frames > catchUpLimit) {  // after a long stall, keep the clock but not the backlog
         m_framesEmitted += frames - catchUpLimit;

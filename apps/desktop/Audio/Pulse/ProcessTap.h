@@ -26,11 +26,14 @@ struct IOProcDiagnostics {
 // clock. While the tap exists it delivers audio continuously, silence as
 // zeros, so that a quiet application is heard as silence, not as lost.
 //
-// Mixing runs when a buffer arrives and at least a block is due, and from a
-// timer only when none has arrived for two fragments, so the mainloop wakes
-// no more than the streams make it and the packer never gets a few samples.
-// Each stream keeps just enough buffered to ride out delivery jitter; a
-// standing excess (an initial burst, clock drift) is dropped.
+// Mixing runs when a buffer arrives and every stream that is playing holds
+// at least a block, and passes on all they hold, so a buffer leaves as soon
+// as it came; a burst after a stall (a busy server) may run up to 100 ms
+// ahead of the clock, which the clock then makes up. A timer mixes what the
+// clock says is due only when there was no mix for two fragments, filling
+// what a stream lacks with silence. So the mainloop wakes no more than the
+// streams make it and the packer never gets a few samples. A standing
+// excess beyond that (an initial burst, clock drift) is dropped.
 // Everything but create and the destructor runs on the mainloop thread.
 class ProcessTap {
 public:
@@ -65,8 +68,10 @@ private:
     void querySinkInput(std::uint32_t index);
     void onSinkInput(const pa_sink_input_info& info);
     void attach(std::uint32_t sinkInput, std::uint32_t sink);
-    std::uint64_t dueFrames(pa_usec_t now) const;  // what the steady clock says is due
-    void mix();  // emits what is due
+    std::uint64_t clockFrames(pa_usec_t now) const;  // what the steady clock has counted since the start
+    std::uint64_t dueFrames(pa_usec_t now) const;    // what the steady clock says is due
+    std::uint64_t readyFrames(pa_usec_t now) const;  // what every playing stream holds, within the lead
+    void mix(bool onTimer);  // emits what is ready, and on the timer at least what is due
     void scheduleFallback();
 
     PaConnection& m_connection = PaConnection::shared();
@@ -78,6 +83,7 @@ private:
     const std::size_t m_standingFrames;
     const std::size_t m_maxBufferedFrames;
     const std::size_t m_minimumMixFrames;
+    const std::size_t m_leadFrames;
 
     int m_handlerID = 0;
     pa_context* m_context = nullptr;
