@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Shell/AppFlowState.h"
-#include "Shell/AuthState.h"
+#include "Platform/Auth/AuthState.h"
 #include "Shell/PreferencesStore.h"
 #include "Shell/UpdateAvailabilityModel.h"
 
