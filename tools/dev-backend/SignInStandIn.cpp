@@ -221,7 +221,9 @@ void SignInStandIn::serve(const QHttpServerRequest& request, QHttpServerResponde
 
     Client* client = nullptr;
     Reply reply;
-    const Fault fault = m_faults.value(path);
+    Fault fault;
+    for (auto it = m_faults.cbegin(); it != m_faults.cend(); ++it)
+        if (path.endsWith(it.key())) fault = it.value();
     if (fault.status != 0) {
         reply = {fault.status, errorBody(QStringLiteral("dev_fault"), fault.message, fault.longMessage)};
     } else {

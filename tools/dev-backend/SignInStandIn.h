@@ -63,9 +63,10 @@ public:
     // Test knobs.
     void setClock(Clock clock) { m_now = std::move(clock); }
     void expireSessions();  // every active session of every client
-    // Answers every request to `path` with `status` and the error's texts
-    // (long message empty: none) until cleared.
+    // Answers every request whose path ends with `path` with `status` and
+    // the error's texts (long message empty: none) until cleared.
     void failPath(const QString& path, int status, QString message = {}, QString longMessage = {});
+    // Holds back the answers to paths ending with `path`.
     void delayPath(const QString& path, int milliseconds);
     void clearFaults();
     const QList<SignInRequestRecord>& requests() const { return m_requests; }
