@@ -32,6 +32,8 @@ class SignInFlow : public QObject {
     Q_PROPERTY(bool needsVerification READ needsVerification NOTIFY needsVerificationChanged)
     Q_PROPERTY(bool needsSecondFactor READ needsSecondFactor NOTIFY needsSecondFactorChanged)
     Q_PROPERTY(SecondFactor secondFactorType READ secondFactorType NOTIFY secondFactorTypeChanged)
+    // The second-factor form's instruction for secondFactorType.
+    Q_PROPERTY(QString secondFactorPrompt READ secondFactorPrompt NOTIFY secondFactorTypeChanged)
 public:
     enum class SecondFactor { PhoneCode, EmailCode, AuthenticatorApp, BackupCode };
     Q_ENUM(SecondFactor)
@@ -53,6 +55,7 @@ public:
     bool needsVerification() const { return m_needsVerification; }
     bool needsSecondFactor() const { return m_needsSecondFactor; }
     SecondFactor secondFactorType() const { return m_secondFactorType; }
+    QString secondFactorPrompt() const { return promptFor(m_secondFactorType); }
     const std::optional<SignInRecord>& signIn() const { return m_signIn; }
 
     // The form's actions: each starts its operation as a task of its own and returns at once.
@@ -70,7 +73,7 @@ public:
     QCoro::Task<> resendTask();
 
     // The second-factor form's instruction for a kind.
-    Q_INVOKABLE static QString promptFor(SecondFactor kind);
+    static QString promptFor(SecondFactor kind);
     // The kind chosen among a sign-in's supported second factors.
     static SecondFactor chooseSecondFactor(const QList<SignInFactor>& factors);
     // A trimmed e-mail address that passes the checks of a work address.

@@ -9,6 +9,8 @@ AbstractButton {
     property string title
     property color color: TalvoranexColors.warmLabel
 
+    // Reachable with Tab; a click leaves the keyboard focus where it was (in the code entry).
+    focusPolicy: Qt.TabFocus
     Accessible.name: control.title
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight

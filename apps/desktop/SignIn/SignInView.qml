@@ -132,7 +132,7 @@ Item {
     Component {
         id: mfaForm
         SignInMFAForm {
-            prompt: SignInFlow.promptFor(flow.secondFactorType)
+            prompt: flow.secondFactorPrompt
             isBackupCode: flow.secondFactorType === SignInFlow.BackupCode
             code: flow.verificationCode
             isLoading: flow.isLoading
