@@ -12,6 +12,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,8 +62,12 @@ protected:
     }
     void screenshot(const QString& name) {
         QTest::qWait(50);
-        QDir().mkpath(TX_SCREENSHOT_DIR);
-        EXPECT_TRUE(window->grabWindow().save(QStringLiteral(TX_SCREENSHOT_DIR "/%1.png").arg(name)));
+        // The software renderer draws no shadows: its pictures go apart from the Xvfb run's.
+        const QString dir = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+                                ? QStringLiteral(TX_SCREENSHOT_DIR "/software")
+                                : QStringLiteral(TX_SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window->grabWindow().save(QStringLiteral("%1/%2.png").arg(dir, name)));
     }
 
     dev::DevBackend backend;
