@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,15 @@ protected:
     std::optional<QString> storedToken() {
         auto read = wait(store.read(QStringLiteral("auth.client-token")));
         return read ? *read : std::nullopt;
+    }
+
+    // The status the development backend's REST endpoint answers to a bearer token.
+    int restStatus(const QString& token) {
+        QNetworkRequest request(backend->baseUrl().resolved(QUrl("/v1/seats/me")));
+        request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+        std::unique_ptr<QNetworkReply> reply(nam.get(request));
+        EXPECT_TRUE(test::waitUntil([&] { return reply->isFinished(); }));
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
 
     qsizetype requestsTo(const QString& path) const {
@@ -282,10 +292,12 @@ TEST_F(AuthClientTest, AnEndedSessionReloadsTheClientAndSignsOut) {
     const auto token = wait(provider());
     ASSERT_TRUE(token);
     secrets << *token;
-    EXPECT_TRUE(standIn->userOfSessionToken(*token));
+    EXPECT_EQ(standIn->userOfSessionToken(*token), QString("user_dev_rep"));
+    EXPECT_EQ(restStatus(*token), 200);
 
     standIn->expireSessions();
-    EXPECT_FALSE(standIn->userOfSessionToken(*token));  // the REST endpoints refuse it now
+    EXPECT_EQ(restStatus(*token), 401);
+    EXPECT_EQ(restStatus("dev-session-token"), 200);  // the backend's own token still works
     clock.advanceSeconds(55);
     EXPECT_EQ(wait(provider()), std::nullopt);
     EXPECT_EQ(standIn->requests().last().path, "/v1/client");
