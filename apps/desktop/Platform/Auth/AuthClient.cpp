@@ -377,12 +377,16 @@ void AuthClient::requestSignOut() {
 
 namespace {
 
+QCoro::Task<AuthResult<std::optional<QString>>> currentToken(QPointer<AuthClient> client) {
+    if (!client) co_return std::optional<QString>();
+    auto asking = client->sessionToken();
+    co_return co_await asking;
+}
+
+// Asks on the client's thread; any failure is no token.
 QCoro::Task<std::optional<QString>> tokenOrNone(QPointer<AuthClient> client) {
     if (!client) co_return std::nullopt;
-    auto asking = runOn<AuthResult<std::optional<QString>>>(client.data(), [client]() -> QCoro::Task<AuthResult<std::optional<QString>>> {
-        if (!client) return [] () -> QCoro::Task<AuthResult<std::optional<QString>>> { co_return std::optional<QString>(); }();
-        return client->sessionToken();
-    });
+    auto asking = runOn<AuthResult<std::optional<QString>>>(client.data(), [client] { return currentToken(client); });
     const auto token = co_await asking;
     co_return token ? *token : std::nullopt;
 }
