@@ -173,6 +173,11 @@ TEST_F(SignInViewTest, CodeFormFiltersTypingAndPasteAndShowsTheCaret) {
     EXPECT_TRUE(find(find(window.get(), "otpBox3"), "caret")->isVisible());
     EXPECT_FALSE(find(find(window.get(), "otpBox2"), "caret")->isVisible());
     EXPECT_FALSE(enabled("verifyButton"));
+    // Return verifies whatever the entry holds; the service decides.
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return flow->errorMessage() == "Incorrect code" && !flow->isLoading(); }));
+    EXPECT_EQ(standIn->requests().last().body, "strategy=email_code&code=123");
+    EXPECT_TRUE(entry->hasActiveFocus());
 
     QGuiApplication::clipboard()->setText("456-789");
     QTest::keySequence(window.get(), QKeySequence::Paste);
