@@ -1,4 +1,6 @@
 #include "Design/BundledFontRegistrar.h"
+#include "Platform/Auth/AuthClient.h"
+#include "Platform/Auth/SecretStore.h"
 #include "Platform/BundleInfo.h"
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 #include "Shell/AppConfig.h"
@@ -17,6 +19,7 @@
 
 Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_SignInPlugin)
 
 namespace {
 
@@ -48,6 +51,10 @@ int main(int argc, char** argv) {
     tx::UserDefaultsPreferencesStore preferences(*defaults);
 
     QNetworkAccessManager network;
+    tx::KeychainSecretStore secrets;
+    // A key that does not decode leaves the client signed out; its operations then fail.
+    tx::AuthClient auth({.publishableKey = config->clerkPublishableKey, .network = &network, .secrets = &secrets});
+    auth.start();
     tx::platform::SoftwareUpdater updater({
         .feedURL = QUrl(info.value(QStringLiteral("TXUpdateFeedURL")).toString()),
         .runningVersion = QVersionNumber::fromString(QGuiApplication::applicationVersion()),
@@ -57,10 +64,12 @@ int main(int argc, char** argv) {
     updater.setDelegate(&updateAvailability);
     updater.startUpdater();
 
-    tx::TalvoranexApp root({.preferences = preferences, .updateAvailability = updateAvailability, .updater = updater});
+    tx::TalvoranexApp root(
+        {.preferences = preferences, .updateAvailability = updateAvailability, .updater = updater, .auth = &auth});
 
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
+    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)},
+                                 {QStringLiteral("signInView"), QUrl(QStringLiteral("qrc:/Talvoranex/SignIn/SignInView.qml"))}});
     engine.load(QUrl(QStringLiteral("qrc:/Talvoranex/Shell/MainWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Settings/SettingsPanes.h"
-#include "Shell/AuthState.h"
+#include "Platform/Auth/AuthState.h"
 
 #include <QTemporaryDir>
 #include <QtGlobal>

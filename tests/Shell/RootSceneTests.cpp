@@ -167,11 +167,9 @@ TEST_F(RootSceneTest, MainWindowShowsLoadingUntilTheClientHasLoaded) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return visibleTexts(window->contentItem()).contains("Talvoranex is up to date."); }, 2000));
 
+    // The sign-in screen itself comes from a later module (its tests cover the window with it).
     auth.load(std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleTexts(window->contentItem()).contains("Sign in"); }, 2000));
-    EXPECT_FALSE(visibleTexts(window->contentItem()).contains("Loading..."));
-    // The sign-in screen's sizer shrinks the window to the sign-in size.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() == 560; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !visibleTexts(window->contentItem()).contains("Loading..."); }, 2000));
 
     auth.setUser(AuthUser{"u1"});
     store.setWelcomeSeen("u1");

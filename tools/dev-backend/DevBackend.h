@@ -55,6 +55,7 @@ public:
 
     // Replaces the bearer check (the sign-in stand-in accepts the tokens it issued).
     void setTokenVerifier(std::function<bool(const QString& token)> verifier);
+    std::function<bool(const QString& token)> tokenVerifier() const { return m_verifyToken; }
     bool isAuthorized(const QHttpServerRequest& request) const;
 
     using Method = QHttpServerRequest::Method;

@@ -72,6 +72,7 @@ std::optional<DevBackendState> DevBackendState::fromSeed(const QByteArray& json,
     state.credits = root.value(QStringLiteral("credits")).toObject();
     state.analysisDailyLimit = root.value(QStringLiteral("analysis_daily_limit")).toInt(20);
     state.scripts = root.value(QStringLiteral("scripts")).toArray();
+    state.signInSeed = root.value(QStringLiteral("auth")).toObject();
     state.callHistory = root.value(QStringLiteral("call_history")).toArray();
     state.appointments = root.value(QStringLiteral("appointments")).toArray();
     state.proposedAppointment = root.value(QStringLiteral("proposed_appointment")).toObject();

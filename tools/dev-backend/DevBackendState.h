@@ -54,6 +54,8 @@ struct DevBackendState {
     bool calcomConnected = false;
     std::optional<qint64> calcomEventTypeID;
 
+    QJsonObject signInSeed;  // the "auth" section: the sign-in stand-in's users
+
     QHash<QString, DevCall> calls;
     QList<DevPreFlightRecord> preFlightRecords;
     QSet<QString> analysisRequestedCalls;

@@ -1,5 +1,6 @@
 #include "DevBackend.h"
 #include "LiveStreamEndpoint.h"
+#include "SignInStandIn.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -35,12 +36,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     tx::dev::LiveStreamEndpoint::attach(backend);
+    const auto* signIn = tx::dev::SignInStandIn::attach(backend);
     const quint16 actual = backend.start(static_cast<quint16>(port));
     if (actual == 0) {
         std::fprintf(stderr, "dev-backend: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
     std::printf("dev-backend listening on http://127.0.0.1:%u\n", actual);
+    std::printf("sign-in publishable key: %s\n", qPrintable(signIn->publishableKey()));
     std::fflush(stdout);
     return app.exec();
 }

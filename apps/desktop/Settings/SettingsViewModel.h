@@ -4,7 +4,7 @@
 #include "Settings/SettingsNavigator.h"
 #include "Settings/SettingsPanes.h"
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
-#include "Shell/AuthState.h"
+#include "Platform/Auth/AuthState.h"
 #include "Shell/PreferencesStore.h"
 #include "Shell/RepIdentity.h"
 #include "Shell/UpdateAvailabilityModel.h"

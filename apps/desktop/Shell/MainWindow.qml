@@ -8,6 +8,7 @@ ApplicationWindow {
     id: window
 
     required property TalvoranexApp app
+    property url signInView
 
     width: TalvoranexMetrics.defaultWindowWidth
     height: TalvoranexMetrics.defaultWindowHeight
@@ -34,6 +35,7 @@ ApplicationWindow {
     RootView {
         anchors.fill: parent
         app: window.app
+        signInView: window.signInView
     }
 
     UpdateCheckDialog {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/AuthState.h"
+#include "Platform/Auth/AuthState.h"
 
 #include <QString>
 

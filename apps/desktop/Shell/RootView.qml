@@ -8,6 +8,9 @@ Item {
     id: root
 
     required property TalvoranexApp app
+    // The sign-in screen's file; it comes from a later module, so the window
+    // is told where it is rather than importing it.
+    property url signInView
 
     Component.onCompleted: app.windowAppeared()
 
@@ -18,11 +21,11 @@ Item {
             case TalvoranexApp.Loading:
                 return loading
             case TalvoranexApp.SignIn:
-                return signInPlaceholder
+                return signIn
             case TalvoranexApp.PreFlightWithoutRun:
                 return preFlightWithoutRun
             default:
-                return empty
+                return signedIn
             }
         }
     }
@@ -33,8 +36,20 @@ Item {
     }
 
     Component {
-        id: signInPlaceholder
-        SignInPlaceholderView {}
+        id: signIn
+        Loader {
+            Component.onCompleted: {
+                if (root.signInView.toString() !== "")
+                    setSource(root.signInView, {client: root.app.auth})
+            }
+        }
+    }
+
+    Component {
+        id: signedIn
+        SignedInPlaceholderView {
+            auth: root.app.auth
+        }
     }
 
     // The pre-flight screen was asked for without a run: fall back to home at once.
@@ -43,10 +58,5 @@ Item {
         Item {
             Component.onCompleted: Qt.callLater(root.app.flow.abortPreFlight)
         }
-    }
-
-    Component {
-        id: empty
-        Item {}
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Shell/AppFlowState.h"
-#include "Shell/AuthState.h"
+#include "Platform/Auth/AuthState.h"
 #include "Shell/PreferencesStore.h"
 #include "Shell/UpdateAvailabilityModel.h"
 
@@ -25,6 +25,8 @@ class TalvoranexApp : public QObject {
     Q_PROPERTY(tx::AppFlowState* flow READ flow CONSTANT)
     Q_PROPERTY(tx::UpdateAvailabilityModel* updateAvailability READ updateAvailability CONSTANT)
     Q_PROPERTY(tx::CheckForUpdatesViewModel* checkForUpdates READ checkForUpdates CONSTANT)
+    // The authentication client's shared state; the sign-in screen reads the client from here.
+    Q_PROPERTY(tx::AuthStateProviding* auth READ auth CONSTANT)
     // The software updater, for its own check-result dialog.
     Q_PROPERTY(QObject* updater READ updater CONSTANT)
 public:
@@ -55,6 +57,7 @@ public:
     RootScreen rootScreen() const { return chooseRootScreen(inputs()); }
     bool showWelcome() const { return m_showWelcome; }
     AppFlowState* flow() const { return m_flow; }
+    AuthStateProviding* auth() const { return m_auth; }
     UpdateAvailabilityModel* updateAvailability() const { return &m_updateAvailability; }
     CheckForUpdatesViewModel* checkForUpdates() { return &m_checkForUpdates; }
     QObject* updater() const { return &m_updater; }

@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls
+import Talvoranex.Design
+
+// A plain text link under the sign-in forms.
+AbstractButton {
+    id: control
+
+    property string title
+    property color color: TalvoranexColors.warmLabel
+
+    // Reachable with Tab; a click leaves the keyboard focus where it was (in the code entry).
+    focusPolicy: Qt.TabFocus
+    Accessible.name: control.title
+    implicitWidth: label.implicitWidth
+    implicitHeight: label.implicitHeight
+
+    contentItem: TxText {
+        id: label
+        text: control.title
+        font: TalvoranexFonts.warmSignInFooterLink
+        color: control.color
+    }
+}

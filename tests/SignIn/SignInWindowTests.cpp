@@ -1,0 +1,127 @@
+#include "Platform/Auth/AuthClient.h"
+#include "Platform/SoftwareUpdate/SoftwareUpdater.h"
+#include "Shell/TalvoranexApp.h"
+#include "SignIn/SignInFlow.h"
+
+#include "DevBackend.h"
+#include "SignInStandIn.h"
+#include "WaitUntil.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_SignInPlugin)
+
+using namespace tx;
+
+namespace {
+
+QQuickItem* findIn(QQuickItem* root, QLatin1StringView name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name && child->isVisible()) return child;
+        if (QQuickItem* found = findIn(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// The main window as the application makes it, over a real client of the stand-in.
+class SignInWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(backend.loadError().isEmpty());
+        standIn = dev::SignInStandIn::attach(backend);
+        ASSERT_NE(backend.start(0), 0);
+        client = std::make_unique<AuthClient>(
+            AuthClient::Options{.publishableKey = standIn->publishableKey(), .network = &nam, .secrets = &store});
+        app = std::make_unique<TalvoranexApp>(TalvoranexApp::Parts{
+            .preferences = preferences, .updateAvailability = availability, .updater = updater, .auth = client.get()});
+        client->start();
+    }
+
+    QQuickItem* find(const char* name) { return findIn(window->contentItem(), QLatin1StringView(name)); }
+    bool shows(const char* name) { return find(name) != nullptr; }
+    void click(QQuickItem* item) {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    void type(const char* field, const QString& text) {
+        findIn(find(field), QLatin1StringView("entry"))->forceActiveFocus();
+        for (QChar c : text) QTest::keyClick(window, c.toLatin1());
+    }
+    void screenshot(const QString& name) {
+        QTest::qWait(50);
+        // The software renderer draws no shadows: its pictures go apart from the Xvfb run's.
+        const QString dir = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+                                ? QStringLiteral(TX_SCREENSHOT_DIR "/software")
+                                : QStringLiteral(TX_SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window->grabWindow().save(QStringLiteral("%1/%2.png").arg(dir, name)));
+    }
+
+    dev::DevBackend backend;
+    dev::SignInStandIn* standIn = nullptr;
+    QNetworkAccessManager nam;
+    MemorySecretStore store;
+    std::unique_ptr<AuthClient> client;
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("prefs.conf"), QSettings::IniFormat};
+    UserDefaultsPreferencesStore preferences{settings};
+    UpdateAvailabilityModel availability;
+    platform::SoftwareUpdater updater{{}};
+    std::unique_ptr<TalvoranexApp> app;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(SignInWindowTest, SignedOutThenSignedInThenSignedOutAgainToAnEmptyForm) {
+    engine.setInitialProperties({{"app", QVariant::fromValue(app.get())},
+                                 {"signInView", QUrl("qrc:/Talvoranex/SignIn/SignInView.qml")}});
+    engine.load(QUrl("qrc:/Talvoranex/Shell/MainWindow.qml"));
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_TRUE(window);
+
+    ASSERT_TRUE(test::waitUntil([&] { return shows("signInCard"); }));
+    EXPECT_TRUE(test::waitUntil([&] { return window->width() == 560 && window->height() == 640; }));
+    type("emailField", "rep@talvoranex.dev");
+    type("passwordField", "talvoranex-dev");
+    screenshot("window-sign-in");
+    click(find("signInButton"));
+
+    ASSERT_TRUE(test::waitUntil([&] { return shows("userName"); }));
+    EXPECT_EQ(find("userName")->property("text").toString(), "Alex Rivera");
+    EXPECT_FALSE(shows("signInCard"));
+    // The organisation is activated after the screen has gone.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return client->currentSession()->lastActiveOrganizationID == QString("org_dev_talvoranex");
+    }));
+    // Back to the application size, as far as the (virtual) screen allows.
+    EXPECT_TRUE(test::waitUntil([&] { return window->width() > 560; }));
+    screenshot("window-signed-in");
+
+    click(find("signOutButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return shows("signInCard"); }));
+    auto* view = find("signInCard");
+    while (view && !view->property("flow").isValid()) view = view->parentItem();
+    ASSERT_TRUE(view);
+    const auto* flow = view->property("flow").value<SignInFlow*>();
+    EXPECT_EQ(flow->email(), "");
+    EXPECT_EQ(flow->password(), "");
+    EXPECT_EQ(client->currentUser(), std::nullopt);
+    EXPECT_EQ(standIn->requests().last().method, "DELETE");
+    screenshot("window-signed-out");
+}
+
+}  // namespace
