@@ -1,0 +1,36 @@
+#pragma once
+
+#include "GuidanceTypes.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace tx {
+
+// English and German texts of the guidance engine's machine keys.
+class GuidanceCopy {
+public:
+    using Table = QHash<QString, QHash<GuidanceLanguage, QString>>;
+
+    GuidanceCopy() = delete;
+
+    static const Table& directionLabels();
+    static const Table& statusLabels();
+    static const Table& goalStatusLabels();
+    static const Table& interventionKindLabels();
+
+    // The text of `key` (exact match) in `language`, if the table has one.
+    static std::optional<QString> text(const Table& table, const QString& key, GuidanceLanguage language);
+
+    // "explore_pain" and "explore-pain" read "Explore pain"; a key with no
+    // words is returned unchanged.
+    static QString humanised(const QString& key);
+};
+
+// Upper-cases the first user-perceived character of `text` (full mapping,
+// locale-independent) and leaves the rest unchanged.
+QString capitalisedFirstCharacter(const QString& text);
+
+}  // namespace tx
