@@ -160,6 +160,10 @@ void LiveStreamEndpoint::open(std::unique_ptr<QWebSocket> owned) {
     m_sockets.append(socket);
     m_playbacks.insert(socket, Playback{callID, {}, QList<bool>(m_steps.size(), false)});
     connect(socket, &QObject::destroyed, this, [this, socket] { m_playbacks.remove(socket); });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket, callID] {
+        m_stats.closeCodes.append(socket->closeCode());
+        m_callStats[callID].closeCodes.append(socket->closeCode());
+    });
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket, callID](const QString& text) { onFrame(socket, callID, text); });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, callID](const QByteArray&) {

@@ -49,6 +49,7 @@ struct LiveStreamStats {
     qint64 connections = 0;
     qint64 unauthorized = 0;
     QStringList sentTypes;          // scenario messages sent, by "type", in order
+    QList<int> closeCodes;          // how each accepted socket ended (its close code)
 };
 
 // The live endpoint /v1/calls/{call_id}/stream of the development backend:

@@ -27,6 +27,29 @@ QString statusSentence(int status) {
     return QStringLiteral("Backend error (%1). Try again in a moment.").arg(status);
 }
 
+// The case and its payload, for log lines.
+QString caseText(const WSClientError& error) {
+    using Kind = WSClientError::Kind;
+    switch (error.kind) {
+    case Kind::Disconnected:
+        return error.closeCode ? QStringLiteral("disconnected(closeCode: %1)").arg(*error.closeCode)
+                               : QStringLiteral("disconnected(closeCode: nil)");
+    case Kind::ConnectionFailed:
+        return QStringLiteral("connectionFailed(%1)").arg(error.message);
+    case Kind::Unauthorized:
+        return QStringLiteral("unauthorized");
+    case Kind::Throttled:
+        return QStringLiteral("throttled");
+    case Kind::EngineConflict:
+        return QStringLiteral("engineConflict");
+    case Kind::Replaced:
+        return QStringLiteral("replaced");
+    case Kind::InvalidURL:
+        break;
+    }
+    return QStringLiteral("invalidURL");
+}
+
 const QString kCouldNotStart = QStringLiteral("Couldn't start the call. See logs.");
 
 // Runs `work` on the GUI thread while the controller exists; callable from any thread.
@@ -233,7 +256,7 @@ QCoro::Task<> CoachingSessionState::runStart() {
     if (!self || m_startAbandoned) co_return;  // the waiting stop disconnects the client
     if (!stream) {
         // The backend made a record nobody will use: end it now.
-        m_logger.error(QStringLiteral("Start Call failed: %1").arg(Log::priv(stream.error().description())));
+        m_logger.error(QStringLiteral("Start Call failed: %1").arg(Log::priv(caseText(stream.error()))));
         setLastError(userFacingErrorMessage(stream.error()));
         setCurrentCallID(std::nullopt);
         auto ending = endCallRecord(created->callID);
@@ -460,7 +483,7 @@ void CoachingSessionState::applyWSConnectionState(const WSConnectionState& state
         m_logger.info(QStringLiteral("WS reconnecting (attempt %1)").arg(state.attempt));
     else if (state.kind == Kind::Failed)
         m_logger.error(QStringLiteral("WS connection lost: %1")
-                           .arg(state.error ? state.error->description() : QStringLiteral("unknown")));
+                           .arg(state.error ? caseText(*state.error) : QStringLiteral("unknown")));
 }
 
 std::optional<ConnectionBannerState> CoachingSessionState::connectionBannerState() const {
@@ -753,7 +776,7 @@ QVariant CoachingSessionState::pendingStartRefusalValue() const {
                        {QStringLiteral("message"), m_pendingStartRefusal->message}};
 }
 QVariant CoachingSessionState::wsTerminalReasonValue() const {
-    return m_wsTerminalReason ? QVariant(m_wsTerminalReason->description()) : QVariant();
+    return m_wsTerminalReason ? QVariant(caseText(*m_wsTerminalReason)) : QVariant();
 }
 QVariant CoachingSessionState::coachingErrorMessageValue() const { return optionalValue(m_coachingErrorMessage); }
 QVariant CoachingSessionState::currentCallIDValue() const { return optionalValue(m_currentCallID); }
