@@ -408,3 +408,76 @@ TEST_F(LiveCallTest, FiftyCallsLeaveNoPipelineUplinkOrThread) {
     EXPECT_TRUE(waitFor([&] { return threadCount() <= threadsAfterOne; }));
     EXPECT_EQ(backend.state().calls.size(), 51);
 }
+
+TEST_F(LiveCallTest, FramesFailingAfterTheStreamClosedAreReportedOnceEveryFiveSeconds) {
+    ManualClock clock;
+    CoachingSessionSeams seams;
+    seams.now = clock.wallClock();
+    TearDown();
+    makeController(backend.baseUrl(), seams);
+    endpoint->setScenario(QList<dev::ScenarioStep>{});
+    readyToStart();
+    start();
+    ASSERT_TRUE(session->hasAudioUplink());
+    endpoint->closeAll(1000);
+    ASSERT_TRUE(waitFor([&] { return !endpoint->stats(currentCall()).closeCodes.isEmpty(); }));
+    settle();
+
+    const auto dropped = [&] { return logs.messages("audio-uplink").filter(QStringLiteral("Dropped")); };
+    for (int i = 0; i < 20; ++i) pipelines.push(AudioChannel::Rep);
+    ASSERT_TRUE(waitFor([&] { return session->audioUplink()->droppedFrameCount() == 20; }));
+    EXPECT_EQ(dropped().size(), 1);
+    clock.advanceSeconds(5);
+    pipelines.push(AudioChannel::Rep);
+    ASSERT_TRUE(waitFor([&] { return dropped().size() == 2; }));
+    EXPECT_TRUE(dropped().last().endsWith(QStringLiteral("(19 more dropped since the last report)")))
+        << dropped().last().toStdString();
+    EXPECT_TRUE(session->isActive());
+}
+
+TEST_F(LiveCallTest, BookingPassthroughsUseTheLastFinishedCall) {
+    endpoint->setScenario(QList<dev::ScenarioStep>{});
+    CreateBookedAppointmentRequest request;
+    request.kind = QStringLiteral("demo");
+    request.start = QDateTime(QDate(2026, 12, 20), QTime(15, 0), Qt::UTC);
+
+    // Before any call has ended: no proposal asked for, a booking goes without a call.
+    EXPECT_EQ(QCoro::waitFor(session->fetchProposedAppointment()), std::nullopt);
+    auto booked = QCoro::waitFor(session->confirmAppointment(request));
+    ASSERT_TRUE(booked) << describe(booked.error()).toStdString();
+    EXPECT_EQ(booked->callID, std::nullopt);
+    EXPECT_FALSE(backend.journal().join(u' ').contains(QStringLiteral("proposed-appointment")));
+
+    readyToStart();
+    start();
+    const QString callID = currentCall();
+    endCall();
+    const auto proposal = QCoro::waitFor(session->fetchProposedAppointment());
+    ASSERT_TRUE(proposal.has_value());
+    EXPECT_EQ(proposal->status, QStringLiteral("ready"));
+    booked = QCoro::waitFor(session->confirmAppointment(request));
+    ASSERT_TRUE(booked);
+    EXPECT_EQ(booked->callID, callID);
+    request.callID = QStringLiteral("other-call");
+    booked = QCoro::waitFor(session->confirmAppointment(request));
+    ASSERT_TRUE(booked);
+    EXPECT_EQ(booked->callID, QStringLiteral("other-call"));
+    EXPECT_TRUE(QCoro::waitFor(session->fetchCalcomConnection()).has_value());
+
+    // REST failures: none from the fetches with one line each; the booking's error unchanged.
+    logs.clear();
+    dev::RouteFault broken;
+    broken.status = 500;
+    broken.body = "{}";
+    backend.setFault(QStringLiteral("GET"), QStringLiteral("/v1/calls/<arg>/proposed-appointment"), broken);
+    backend.setFault(QStringLiteral("GET"), QStringLiteral("/v1/me/calcom/connection"), broken);
+    backend.setFault(QStringLiteral("POST"), QStringLiteral("/v1/appointments"), broken);
+    EXPECT_EQ(QCoro::waitFor(session->fetchProposedAppointment()), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(session->fetchCalcomConnection()), std::nullopt);
+    booked = QCoro::waitFor(session->confirmAppointment(request));
+    ASSERT_FALSE(booked);
+    EXPECT_EQ(describe(booked.error()), QStringLiteral("http(status: 500, message: {})"));
+    EXPECT_EQ(logs.messages("coaching-session"),
+              (QStringList{QStringLiteral("fetchProposedAppointment failed; leaving the card manual: <private>"),
+                           QStringLiteral("fetchCalcomConnection failed; leaving the confirm card ungated: <private>")}));
+}

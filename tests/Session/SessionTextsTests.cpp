@@ -58,3 +58,21 @@ TEST(SessionTexts, TheCallLanguageIsGermanOnlyForDe) {
     for (const char* english : {"en", "fr", "d", ""})
         EXPECT_EQ(ContentViewState::callLanguage(QString::fromLatin1(english)), GuidanceLanguage::En) << english;
 }
+
+TEST(DevBackendScenarioFormat, StepsTiedToClientActionsParseAndMalformedOnesAreRefused) {
+    QString reason;
+    const auto steps = dev::parseScenario(
+        R"({"at_ms": 10, "unless_action": "extend_call", "close": 1000}
+{"on_action": "help_request", "after_ms": 5, "message": {"type": "x"}})",
+        &reason);
+    ASSERT_TRUE(steps) << reason.toStdString();
+    EXPECT_EQ(steps->at(0).unlessAction, QStringLiteral("extend_call"));
+    EXPECT_EQ(steps->at(1).onAction, QStringLiteral("help_request"));
+    EXPECT_EQ(steps->at(1).atMs, 5);
+    for (const char* bad : {R"({"on_action": "help_request", "at_ms": 5, "close": 1000})",
+                            R"({"on_action": "help_request", "after_ms": 5, "unless_action": "x", "close": 1000})",
+                            R"({"at_ms": 5, "unless_action": 3, "close": 1000})",
+                            R"({"after_ms": 5, "close": 1000})"})
+        EXPECT_FALSE(dev::parseScenario(bad, &reason)) << bad;
+    for (const char* name : {"auto-end", "help", "server-end"}) EXPECT_FALSE(shippedScenario(QString::fromLatin1(name)).isEmpty());
+}
