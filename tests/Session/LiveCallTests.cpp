@@ -481,3 +481,37 @@ TEST_F(LiveCallTest, BookingPassthroughsUseTheLastFinishedCall) {
               (QStringList{QStringLiteral("fetchProposedAppointment failed; leaving the card manual: <private>"),
                            QStringLiteral("fetchCalcomConnection failed; leaving the confirm card ungated: <private>")}));
 }
+
+TEST_F(LiveCallTest, ALiveStreamThatCannotConnectEndsTheRecordTheBackendMade) {
+    TearDown();
+    makeController(backend.baseUrl(), {}, QUrl(QStringLiteral("nohost")));
+    readyToStart();
+    start();
+    EXPECT_FALSE(session->isActive());
+    EXPECT_FALSE(session->currentCallID().has_value());
+    EXPECT_EQ(text(session->lastError()), QStringLiteral("Couldn't start the call. See logs."));
+    EXPECT_FALSE(session->pendingStartRefusal().has_value());
+    ASSERT_EQ(backend.state().calls.size(), 1);
+    const QString callID = backend.state().calls.cbegin()->callID;
+    EXPECT_EQ(backend.state().endRequestCount(callID), 1);
+    EXPECT_TRUE(logs.contains("coaching-session", LogLevel::Error, QStringLiteral("Start Call failed: <private>")));
+    EXPECT_TRUE(pipelines.made.empty());
+}
+
+TEST_F(LiveCallTest, WithoutCallAudioCaptureTheCallRunsOnItsLiveStreamAlone) {
+    CoachingSessionSeams seams;
+    seams.canCaptureCallAudio = false;
+    TearDown();
+    makeController(backend.baseUrl(), seams);
+    endpoint->setScenario(shippedScenario(QStringLiteral("server-end"), 1));
+    readyToStart();
+    start();
+    EXPECT_TRUE(session->isActive());
+    EXPECT_TRUE(session->hasWSStateTask());
+    EXPECT_FALSE(session->hasAudioPipeline());
+    EXPECT_FALSE(session->hasAudioUplink());
+    EXPECT_TRUE(pipelines.made.empty());
+    EXPECT_TRUE(waitFor([&] { return !root->viewModels()->transcript()->turns().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return session->showEndOfCallSummary(); }));
+    EXPECT_FALSE(session->isActive());
+}

@@ -121,9 +121,9 @@ public:
         client.reset();
     }
 
-    void makeController(const QUrl& restURL, CoachingSessionSeams seams = {}) {
+    void makeController(const QUrl& restURL, CoachingSessionSeams seams = {}, std::optional<QUrl> liveURL = {}) {
         service = std::make_shared<CallSessionService>(restURL, [this] { return yieldToken(token); }, &network);
-        client = std::make_shared<WebSocketClient>(backend.baseUrl(), std::make_shared<QtWebSocketTransport>(), 30.0,
+        client = std::make_shared<WebSocketClient>(liveURL.value_or(backend.baseUrl()), std::make_shared<QtWebSocketTransport>(), 30.0,
                                                    std::make_shared<MonotonicReconnectClock>());
         seams.makePipeline = pipelines.factory();
         seams.signOut = [this]() -> QCoro::Task<tl::expected<void, QString>> {
