@@ -7,14 +7,16 @@
 
 namespace tx::test {
 
-// Moves the clock and lets the woken timers run their last step.
-inline void advanceAndSettle(ManualClock& clock, double seconds) {
-    clock.advanceSeconds(seconds);
+// Runs what is posted to this thread: woken and cancelled timers take
+// their last step (a step may post one more).
+inline void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-inline void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+// Moves the clock and lets the timers it wakes act.
+inline void advanceAndSettle(ManualClock& clock, double seconds) {
+    clock.advanceSeconds(seconds);
+    settle();
 }
 
 }  // namespace tx::test

@@ -27,12 +27,7 @@ public:
     double value = 0;  // as received: neither clamped nor rounded
     QDateTime updatedAt;
 
-    bool operator==(const ChipDisplay& other) const {
-        // Bitwise on the value, so a NaN reading equals itself.
-        return kind == other.kind && label == other.label && visualState == other.visualState &&
-               (value == other.value || (value != value && other.value != other.value)) &&
-               updatedAt == other.updatedAt;
-    }
+    bool operator==(const ChipDisplay&) const = default;
 };
 
 using ChipMap = QMap<ChipKind, ChipDisplay>;

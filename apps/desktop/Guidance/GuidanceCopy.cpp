@@ -91,3 +91,25 @@ QString capitalisedFirstCharacter(const QString& text) {
 }
 
 }  // namespace tx
+
+namespace tx {
+namespace {
+QString textOrHumanised(const GuidanceCopy::Table& table, const QString& key, GuidanceLanguage language) {
+    return GuidanceCopy::text(table, key, language).value_or(GuidanceCopy::humanised(key));
+}
+}  // namespace
+
+QString GuidanceCopyTables::directionLabel(const QString& kind, GuidanceLanguage language) const {
+    return textOrHumanised(GuidanceCopy::directionLabels(), kind, language);
+}
+QString GuidanceCopyTables::statusLabel(const QString& status, GuidanceLanguage language) const {
+    return textOrHumanised(GuidanceCopy::statusLabels(), status, language);
+}
+QString GuidanceCopyTables::goalStatusLabel(const QString& status, GuidanceLanguage language) const {
+    return textOrHumanised(GuidanceCopy::goalStatusLabels(), status, language);
+}
+QString GuidanceCopyTables::interventionKindLabel(const QString& kind, GuidanceLanguage language) const {
+    return textOrHumanised(GuidanceCopy::interventionKindLabels(), kind, language);
+}
+
+}  // namespace tx

@@ -34,3 +34,26 @@ public:
 QString capitalisedFirstCharacter(const QString& text);
 
 }  // namespace tx
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace tx {
+
+// The copy tables for the views: each lookup gives the text of a key in a
+// language, or the key humanised when the table has none.
+class GuidanceCopyTables : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(GuidanceCopy)
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QString directionLabel(const QString& kind, tx::Coaching::GuidanceLanguage language) const;
+    Q_INVOKABLE QString statusLabel(const QString& status, tx::Coaching::GuidanceLanguage language) const;
+    Q_INVOKABLE QString goalStatusLabel(const QString& status, tx::Coaching::GuidanceLanguage language) const;
+    Q_INVOKABLE QString interventionKindLabel(const QString& kind, tx::Coaching::GuidanceLanguage language) const;
+    Q_INVOKABLE QString humanised(const QString& key) const { return GuidanceCopy::humanised(key); }
+};
+
+}  // namespace tx

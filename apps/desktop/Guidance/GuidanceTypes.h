@@ -11,6 +11,9 @@
 namespace tx::Coaching {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(Coaching)
+// Several enumerations share value names (V1, Active): QML reads them scoped,
+// as Coaching.EngineSessionMode.V1.
+Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
 
 // The guidance engine generation a call is shown in.
 enum class EngineSessionMode { Undetermined, V1, V2 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace tx {
 namespace {
@@ -47,8 +48,10 @@ void HelpRequestViewModel::request(Send send) {
 QCoro::Task<> HelpRequestViewModel::runSend(QPointer<HelpRequestViewModel> self, Send send, QUuid requestID,
                                             CancelToken token) {
     if (token.isCancelled() || !self || self->m_generation != requestID) co_return;
+    auto home = std::make_unique<QObject>();  // the model's thread, even if the model goes meanwhile
     auto sending = send();
     const bool sent = co_await sending;
+    co_await ResumeOn(home.get());
     if (!sent && self) self->fail(requestID);
 }
 
