@@ -515,3 +515,35 @@ TEST_F(LiveCallTest, WithoutCallAudioCaptureTheCallRunsOnItsLiveStreamAlone) {
     ASSERT_TRUE(waitFor([&] { return session->showEndOfCallSummary(); }));
     EXPECT_FALSE(session->isActive());
 }
+
+TEST_F(LiveCallTest, AFailedEndRequestOrADismissalDuringTheStopStillEndsTheCallCleanly) {
+    endpoint->setScenario(QList<dev::ScenarioStep>{});
+    identity = RepIdentity{};  // no resolvable name: "Rep" stays
+    dev::RouteFault broken;
+    broken.status = 500;
+    broken.body = "{}";
+    backend.setFault(QStringLiteral("POST"), QStringLiteral("/v1/calls/<arg>/end"), broken);
+    readyToStart();
+    start();
+    EXPECT_EQ(session->repName(), QStringLiteral("Rep"));
+    const QString callID = currentCall();
+    ASSERT_TRUE(waitFor([&] { return endpoint->stats(callID).connections == 1; }));
+    endCall();
+    EXPECT_TRUE(logs.contains("coaching-session", LogLevel::Error,
+                              QStringLiteral("endCall failed; call may record ended_disconnect: <private>")));
+    EXPECT_TRUE(session->showEndOfCallSummary());
+    EXPECT_FALSE(session->isActive());
+    ASSERT_TRUE(waitFor([&] { return !endpoint->stats(callID).closeCodes.isEmpty(); }));
+
+    // A new start dismisses the summary first; a dismissal while the call stops keeps it hidden.
+    readyToStart();
+    start();
+    EXPECT_FALSE(session->showEndOfCallSummary());
+    EXPECT_FALSE(session->analysisRequest()->callID().has_value());
+    auto ending = session->endCallAndShowSummary();
+    session->dismissSummary();
+    QCoro::waitFor(std::move(ending));
+    EXPECT_FALSE(session->showEndOfCallSummary());
+    EXPECT_TRUE(session->lastCallDuration().has_value());
+    EXPECT_FALSE(session->analysisRequest()->callID().has_value());
+}

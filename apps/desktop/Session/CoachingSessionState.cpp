@@ -52,6 +52,20 @@ QString caseText(const WSClientError& error) {
 
 const QString kCouldNotStart = QStringLiteral("Couldn't start the call. See logs.");
 
+// Free coroutines: their arguments live in the coroutine frame, so the
+// operations that wrap them may be copied or dropped while they run.
+QCoro::Task<tl::expected<AnalysisRequestResult, CallSessionFailure>> requestAnalysis(
+    std::shared_ptr<CallSessionService> service, QUuid callID, QUuid requestID, CancelToken cancel) {
+    auto requesting = service->requestAnalysis(callID, requestID, std::move(cancel));
+    co_return co_await requesting;
+}
+
+QCoro::Task<bool> sendHelpRequest(std::shared_ptr<WebSocketClient> client) {
+    auto sending = client->sendClientEvent(QStringLiteral("help_request"), JSONPayload{});
+    const auto sent = co_await sending;
+    co_return sent.has_value();
+}
+
 // Runs `work` on the GUI thread while the controller exists; callable from any thread.
 std::function<void()> onGuiThread(QPointer<CoachingSessionState> controller,
                                   std::function<void(CoachingSessionState&)> work) {
@@ -92,18 +106,12 @@ CoachingSessionState::CoachingSessionState(bool isActive, QString repName,
       m_defaultScriptID(defaultScriptID),
       m_repIdentityProvider(std::move(repIdentityProvider)),
       m_seams(std::move(seams)) {
-    if (m_callSessionService) {
-        std::weak_ptr<CallSessionService> service = m_callSessionService;
+    if (m_callSessionService)
         m_analysisRequest = new AnalysisRequestViewModel(
-            [service](QUuid callID, QUuid requestID,
-                      CancelToken cancel) -> QCoro::Task<tl::expected<AnalysisRequestResult, CallSessionFailure>> {
-                auto client = service.lock();
-                if (!client) co_return tl::unexpected(CallSessionFailure(TransportError{TransportError::Kind::Cancelled}));
-                auto requesting = client->requestAnalysis(callID, requestID, std::move(cancel));
-                co_return co_await requesting;
+            [service = m_callSessionService](QUuid callID, QUuid requestID, CancelToken cancel) {
+                return requestAnalysis(service, callID, requestID, std::move(cancel));
             },
             this);
-    }
     m_helpRequest = new HelpRequestViewModel(interventionTimeout, m_seams.uptime, m_seams.sleep, this);
 }
 
@@ -610,12 +618,7 @@ void CoachingSessionState::keepCallGoing() {
 
 void CoachingSessionState::requestHelp() {
     if (!m_isActive || m_wsReconnecting || m_wsConnectionLost || !m_wsClient) return;
-    const std::shared_ptr<WebSocketClient> client = m_wsClient;
-    m_helpRequest->request([client]() -> QCoro::Task<bool> {
-        auto sending = client->sendClientEvent(QStringLiteral("help_request"), JSONPayload{});
-        const auto sent = co_await sending;
-        co_return sent.has_value();
-    });
+    m_helpRequest->request([client = m_wsClient] { return sendHelpRequest(client); });
 }
 
 // ---------------------------------------------------------------- booking

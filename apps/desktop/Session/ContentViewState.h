@@ -40,8 +40,6 @@ public:
     // The live window's two actions, handed on unchanged.
     Q_INVOKABLE void startAnotherCall();
     Q_INVOKABLE void exitToHome();
-    bool hasStartAnotherCall() const { return static_cast<bool>(m_startAnotherCall); }
-    bool hasExitToHome() const { return static_cast<bool>(m_exitToHome); }
 
     // "de" for a script language starting with de in any letter case, else "en".
     static GuidanceLanguage callLanguage(const QString& scriptLanguage);
