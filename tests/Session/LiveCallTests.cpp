@@ -389,12 +389,14 @@ TEST_F(LiveCallTest, SignOutEndsTheCallBeforeSigningOutAndKeepsGoingWhenItFails)
 TEST_F(LiveCallTest, FiftyCallsLeaveNoPipelineUplinkOrThread) {
     endpoint->setScenario(QList<dev::ScenarioStep>{});
     std::vector<std::weak_ptr<AudioUplink>> uplinks;
+    std::vector<AsyncQueue<WSInboundEvent>> routedStreams;  // a routing task ends with its stream
     auto cycle = [&] {
         readyToStart();
         session->setCapturePIDs(QList<qint32>{812});
         start();
         ASSERT_TRUE(session->hasAudioUplink());
         uplinks.push_back(session->audioUplink());
+        routedStreams.push_back(*session->eventStream());
         QCoro::waitFor(session->onStop());
     };
     cycle();
@@ -406,6 +408,8 @@ TEST_F(LiveCallTest, FiftyCallsLeaveNoPipelineUplinkOrThread) {
                std::all_of(uplinks.begin(), uplinks.end(), [](const auto& u) { return u.expired(); });
     }));
     EXPECT_TRUE(waitFor([&] { return threadCount() <= threadsAfterOne; }));
+    EXPECT_TRUE(std::all_of(routedStreams.begin(), routedStreams.end(), [](const auto& s) { return s.isFinished(); }));
+    EXPECT_EQ(root->registeredUplink(), nullptr);
     EXPECT_EQ(backend.state().calls.size(), 51);
 }
 
