@@ -104,6 +104,27 @@ const DevCall* DevBackendState::findCall(const QString& callID) const {
     return it == calls.cend() ? nullptr : &*it;
 }
 
+bool DevBackendState::endCall(const QString& callID, const QDateTime& at) {
+    const auto it = calls.find(callID);
+    if (it == calls.end()) return false;
+    if (it->endedAt) return true;
+    it->endedAt = at;
+    for (qsizetype i = 0; i < callHistory.size(); ++i) {
+        QJsonObject item = callHistory.at(i).toObject();
+        if (item.value(QStringLiteral("id")).toString() != callID) continue;
+        item.insert(QStringLiteral("ended_at"), at.toString(Qt::ISODate));
+        item.insert(QStringLiteral("status"), QStringLiteral("completed"));
+        item.insert(QStringLiteral("duration_seconds"), it->startedAt.secsTo(at));
+        callHistory.replace(i, item);
+    }
+    return true;
+}
+
+int DevBackendState::endRequestCount(const QString& callID) const {
+    const DevCall* call = findCall(callID);
+    return call ? call->endRequests : 0;
+}
+
 bool DevBackendState::completePreFlight(const QString& recordID, const QString& status, const QDateTime& at) {
     for (DevPreFlightRecord& record : preFlightRecords) {
         if (record.recordID != recordID) continue;

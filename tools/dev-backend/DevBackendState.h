@@ -19,6 +19,7 @@ struct DevCall {
     std::optional<QString> scriptID;
     QDateTime startedAt;
     std::optional<QDateTime> endedAt;
+    int endRequests = 0;  // POST /v1/calls/<id>/end received, duplicates included
 };
 
 // One pre-flight record created through POST /v1/pre-flight.
@@ -70,6 +71,10 @@ struct DevBackendState {
 
     QString seatID() const { return seat.value(QStringLiteral("seat_id")).toString(); }
     const DevCall* findCall(const QString& callID) const;
+    // Marks a call ended once (the end request or the live stream's "call.ended");
+    // false for an unknown call.
+    bool endCall(const QString& callID, const QDateTime& at);
+    int endRequestCount(const QString& callID) const;
     // Marks a pre-flight record finished (the round-trip endpoint reports here).
     bool completePreFlight(const QString& recordID, const QString& status, const QDateTime& at);
     std::optional<QJsonObject> findScript(const QString& scriptID) const;

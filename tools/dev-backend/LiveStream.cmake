@@ -9,4 +9,7 @@ qt_add_resources(DevBackendLib "dev-backend-live-scenarios"
   FILES
     ${CMAKE_CURRENT_LIST_DIR}/scenarios/v1-cards.jsonl
     ${CMAKE_CURRENT_LIST_DIR}/scenarios/v2-guidance.jsonl
+    ${CMAKE_CURRENT_LIST_DIR}/scenarios/auto-end.jsonl
+    ${CMAKE_CURRENT_LIST_DIR}/scenarios/help.jsonl
+    ${CMAKE_CURRENT_LIST_DIR}/scenarios/server-end.jsonl
 )

@@ -50,15 +50,31 @@ std::optional<QList<ScenarioStep>> parseScenario(const QByteArray& jsonLines, QS
         if (line.isEmpty()) continue;
         const QJsonDocument doc = QJsonDocument::fromJson(line);
         const QJsonObject o = doc.object();
-        const auto at = wholeNumber(o.value(QLatin1StringView("at_ms")));
+        const auto text = [&o](const char* key) -> std::optional<QString> {
+            const QJsonValue v = o.value(QLatin1StringView(key));
+            return v.isString() && !v.toString().isEmpty() ? std::optional(v.toString()) : std::nullopt;
+        };
         ScenarioStep step;
+        step.onAction = text("on_action");
+        step.unlessAction = text("unless_action");
+        // A step tied to an action waits "after_ms" from it; any other runs at "at_ms".
+        const char* timeKey = step.onAction ? "after_ms" : "at_ms";
+        const char* otherTimeKey = step.onAction ? "at_ms" : "after_ms";
+        const auto at = wholeNumber(o.value(QLatin1StringView(timeKey)));
         if (at && *at >= 0) step.atMs = *at;
         if (o.value(QLatin1StringView("message")).isObject()) step.message = o.value(QLatin1StringView("message")).toObject();
         if (auto code = wholeNumber(o.value(QLatin1StringView("close")))) step.closeCode = static_cast<int>(*code);
         step.drop = o.value(QLatin1StringView("drop")).toBool();
         const int actions = int(step.message.has_value()) + int(step.closeCode.has_value()) + int(step.drop);
-        if (!doc.isObject() || !at || *at < 0 || actions != 1) {
-            if (reason) *reason = QStringLiteral("scenario line %1: expected at_ms and one of message, close, drop").arg(lineNumber);
+        const bool timingOk = at && *at >= 0 && !o.contains(QLatin1StringView(otherTimeKey)) &&
+                              !(step.onAction && step.unlessAction) &&
+                              (!o.contains(QLatin1StringView("on_action")) || step.onAction) &&
+                              (!o.contains(QLatin1StringView("unless_action")) || step.unlessAction);
+        if (!doc.isObject() || !timingOk || actions != 1) {
+            if (reason)
+                *reason = QStringLiteral("scenario line %1: expected at_ms (optionally with unless_action) or on_action "
+                                         "with after_ms, and one of message, close, drop")
+                              .arg(lineNumber);
             return std::nullopt;
         }
         steps.append(step);
@@ -80,7 +96,7 @@ LiveStreamEndpoint::LiveStreamEndpoint(QHttpServer& server, TokenLookup tokenFor
 
 LiveStreamEndpoint* LiveStreamEndpoint::attach(DevBackend& backend) {
     if (auto* existing = of(backend)) return existing;
-    return new LiveStreamEndpoint(
+    auto* endpoint = new LiveStreamEndpoint(
         backend.httpServer(),
         [&backend](const QString& callID) -> std::optional<QString> {
             const DevCall* call = backend.state().findCall(callID);
@@ -88,6 +104,10 @@ LiveStreamEndpoint* LiveStreamEndpoint::attach(DevBackend& backend) {
             return call->sessionToken;
         },
         &backend);
+    endpoint->onCallEnded = [&backend](const QString& callID) {
+        backend.state().endCall(callID, QDateTime::currentDateTimeUtc());
+    };
+    return endpoint;
 }
 
 LiveStreamEndpoint* LiveStreamEndpoint::of(DevBackend& backend) {
@@ -131,38 +151,81 @@ void LiveStreamEndpoint::open(std::unique_ptr<QWebSocket> owned) {
     const std::optional<QString> issued = m_tokenFor(callID);
     if (!issued || token.isEmpty() || token != *issued) {
         ++m_stats.unauthorized;
+        ++m_callStats[callID].unauthorized;
         socket->close(static_cast<QWebSocketProtocol::CloseCode>(4401), QStringLiteral("unauthorized"));
         return;
     }
     ++m_stats.connections;
+    ++m_callStats[callID].connections;
     m_sockets.append(socket);
-    connect(socket, &QWebSocket::textMessageReceived, this, [this, callID](const QString& text) { onFrame(callID, text); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this,
-            [this](const QByteArray&) { m_stats.rejections.append(QStringLiteral("binary frame")); });
+    m_playbacks.insert(socket, Playback{callID, {}, QList<bool>(m_steps.size(), false)});
+    connect(socket, &QObject::destroyed, this, [this, socket] { m_playbacks.remove(socket); });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket, callID] {
+        m_stats.closeCodes.append(socket->closeCode());
+        m_callStats[callID].closeCodes.append(socket->closeCode());
+    });
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket, callID](const QString& text) { onFrame(socket, callID, text); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, callID](const QByteArray&) {
+        m_stats.rejections.append(QStringLiteral("binary frame"));
+        m_callStats[callID].rejections.append(QStringLiteral("binary frame"));
+    });
     play(socket);
 }
 
 void LiveStreamEndpoint::play(QWebSocket* socket) {
-    for (const ScenarioStep& step : std::as_const(m_steps)) {
-        QTimer::singleShot(std::chrono::milliseconds(step.atMs), socket, [socket, step] {
-            if (step.message)
-                socket->sendTextMessage(QString::fromUtf8(QJsonDocument(*step.message).toJson(QJsonDocument::Compact)));
-            else if (step.closeCode)
-                socket->close(static_cast<QWebSocketProtocol::CloseCode>(*step.closeCode));
-            else
-                socket->abort();
-        });
+    for (const ScenarioStep& step : std::as_const(m_steps))
+        if (!step.onAction) schedule(socket, step);
+}
+
+void LiveStreamEndpoint::schedule(QWebSocket* socket, const ScenarioStep& step) {
+    QTimer::singleShot(std::chrono::milliseconds(step.atMs), socket, [this, socket, step] {
+        const auto playback = m_playbacks.constFind(socket);
+        if (playback == m_playbacks.cend()) return;
+        if (step.unlessAction && playback->actionsSeen.contains(*step.unlessAction)) return;
+        perform(socket, step);
+    });
+}
+
+void LiveStreamEndpoint::perform(QWebSocket* socket, const ScenarioStep& step) {
+    if (step.closeCode) {
+        socket->close(static_cast<QWebSocketProtocol::CloseCode>(*step.closeCode));
+        return;
+    }
+    if (step.drop) {
+        socket->abort();
+        return;
+    }
+    const QString callID = m_playbacks.value(socket).callID;
+    const QString type = step.message->value(QLatin1StringView("type")).toString();
+    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(*step.message).toJson(QJsonDocument::Compact)));
+    m_stats.sentTypes.append(type);
+    m_callStats[callID].sentTypes.append(type);
+    if (type == QLatin1StringView("call.ended") && onCallEnded) onCallEnded(callID);
+}
+
+void LiveStreamEndpoint::onAction(QWebSocket* socket, const QString& action) {
+    const auto playback = m_playbacks.find(socket);
+    if (playback == m_playbacks.end()) return;
+    playback->actionsSeen.insert(action);
+    for (qsizetype i = 0; i < m_steps.size() && i < playback->actionStepsRun.size(); ++i) {
+        if (m_steps[i].onAction != action || playback->actionStepsRun[i]) continue;
+        playback->actionStepsRun[i] = true;
+        schedule(socket, m_steps[i]);
+        return;
     }
 }
 
-void LiveStreamEndpoint::onFrame(const QString& callID, const QString& text) {
+void LiveStreamEndpoint::onFrame(QWebSocket* socket, const QString& callID, const QString& text) {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     const std::optional<QString> rejection =
-        doc.isObject() ? check(callID, doc.object()) : std::optional(QStringLiteral("not a JSON object"));
-    if (rejection) m_stats.rejections.append(*rejection);
+        doc.isObject() ? check(callID, doc.object(), socket) : std::optional(QStringLiteral("not a JSON object"));
+    if (!rejection) return;
+    m_stats.rejections.append(*rejection);
+    m_callStats[callID].rejections.append(*rejection);
 }
 
-std::optional<QString> LiveStreamEndpoint::check(const QString& callID, const QJsonObject& frame) {
+std::optional<QString> LiveStreamEndpoint::check(const QString& callID, const QJsonObject& frame, QWebSocket* socket) {
     const QString type = frame.value(QLatin1StringView("type")).toString();
     if (wholeNumber(frame.value(QLatin1StringView("version"))) != 1) return QStringLiteral("%1: version is not 1").arg(type);
     if (!isUtcDate(frame.value(QLatin1StringView("timestamp")))) return QStringLiteral("%1: bad timestamp").arg(type);
@@ -182,16 +245,21 @@ std::optional<QString> LiveStreamEndpoint::check(const QString& callID, const QJ
             return QStringLiteral("audio.chunk: %1 sequence does not increase").arg(channel);
         last = quint64(*sequence);
         ++m_stats.chunks[channel];
+        ++m_callStats[callID].chunks[channel];
         return std::nullopt;
     }
     if (type == QLatin1StringView("client.heartbeat")) {
         ++m_stats.heartbeats;
+        ++m_callStats[callID].heartbeats;
         return std::nullopt;
     }
     if (type == QLatin1StringView("client.event")) {
         if (!frame.value(QLatin1StringView("action")).isString() || !frame.value(QLatin1StringView("payload")).isObject())
             return QStringLiteral("client.event: needs an action and a payload object");
-        m_stats.clientActions.append(frame.value(QLatin1StringView("action")).toString());
+        const QString action = frame.value(QLatin1StringView("action")).toString();
+        m_stats.clientActions.append(action);
+        m_callStats[callID].clientActions.append(action);
+        onAction(socket, action);
         return std::nullopt;
     }
     return QStringLiteral("unexpected frame type");

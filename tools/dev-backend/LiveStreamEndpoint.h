@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWebSocket>
 
@@ -19,16 +20,24 @@ namespace tx::dev {
 
 class DevBackend;
 
-// One step of a scripted scenario: at `atMs` after the socket opened, send
-// `message`, close with `closeCode`, or drop the TCP connection.
+// One step of a scripted scenario: send `message`, close with `closeCode`, or
+// drop the TCP connection. A timed step runs `atMs` after the socket opened,
+// unless the client sent the action `unlessAction` first; a step with
+// `onAction` runs `atMs` after the client sent that action (each such step
+// once: the second arrival of an action runs the second step waiting for it).
 struct ScenarioStep {
     qint64 atMs = 0;
     std::optional<QJsonObject> message;
     std::optional<int> closeCode;
     bool drop = false;
+    std::optional<QString> onAction;
+    std::optional<QString> unlessAction;
 };
 
-// Reads a JSON-lines scenario: {"at_ms": N, "message": {...}} | {"at_ms": N, "close": code} | {"at_ms": N, "drop": true}.
+// Reads a JSON-lines scenario, one step a line: {"at_ms": N, "message": {...}}
+// | {"at_ms": N, "close": code} | {"at_ms": N, "drop": true}; a timed step may
+// add "unless_action": "<action>"; {"on_action": "<action>", "after_ms": N, ...}
+// instead of "at_ms" ties the step to a client action.
 std::optional<QList<ScenarioStep>> parseScenario(const QByteArray& jsonLines, QString* reason);
 
 // What the endpoint saw of the client's frames, over all sockets.
@@ -39,6 +48,8 @@ struct LiveStreamStats {
     QStringList rejections;         // why a frame was refused, in arrival order
     qint64 connections = 0;
     qint64 unauthorized = 0;
+    QStringList sentTypes;          // scenario messages sent, by "type", in order
+    QList<int> closeCodes;          // how each accepted socket ended (its close code)
 };
 
 // The live endpoint /v1/calls/{call_id}/stream of the development backend:
@@ -63,8 +74,12 @@ public:
 
     // Sockets on other paths go here; without a handler they are closed with 1008.
     std::function<void(std::unique_ptr<QWebSocket>)> otherStreams;
+    // Told when a scenario sends "call.ended" for a call: the backend has ended it.
+    std::function<void(const QString& callID)> onCallEnded;
 
     const LiveStreamStats& stats() const { return m_stats; }
+    // What one call's sockets saw; empty for a call that never connected.
+    LiveStreamStats stats(const QString& callID) const { return m_callStats.value(callID); }
     // Ends every open socket: with a close frame of `code`, or by dropping TCP.
     void closeAll(int code);
     void dropAll();
@@ -72,14 +87,26 @@ public:
 private:
     void acceptPending();
     void open(std::unique_ptr<QWebSocket> socket);
+    // What a socket's scenario has seen of the client's actions.
+    struct Playback {
+        QString callID;
+        QSet<QString> actionsSeen;
+        QList<bool> actionStepsRun;  // per step: an on_action step already ran
+    };
+
     void play(QWebSocket* socket);
-    void onFrame(const QString& callID, const QString& text);
-    std::optional<QString> check(const QString& callID, const QJsonObject& frame);
+    void schedule(QWebSocket* socket, const ScenarioStep& step);
+    void perform(QWebSocket* socket, const ScenarioStep& step);
+    void onAction(QWebSocket* socket, const QString& action);
+    void onFrame(QWebSocket* socket, const QString& callID, const QString& text);
+    std::optional<QString> check(const QString& callID, const QJsonObject& frame, QWebSocket* socket);
 
     QHttpServer& m_server;
     TokenLookup m_tokenFor;
     QList<ScenarioStep> m_steps;
     LiveStreamStats m_stats;
+    QHash<QString, LiveStreamStats> m_callStats;
+    QHash<QWebSocket*, Playback> m_playbacks;
     QHash<QString, QHash<QString, quint64>> m_lastSequence;  // call → channel → last sequence
     QList<QPointer<QWebSocket>> m_sockets;
 };

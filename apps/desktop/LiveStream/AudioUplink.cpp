@@ -68,6 +68,8 @@ void AudioUplink::startHere(AsyncQueue<TaggedAudioFrame> frames) {
     m_pausedDropCount = 0;
     m_suppressedHighCount = 0;
     m_autoResumeFiredCount = 0;
+    m_lastDropReportAt.reset();
+    m_dropsSinceReport = 0;
     m_frames = frames;
     CancelToken sendToken;
     m_sendToken = sendToken;
@@ -98,9 +100,23 @@ QCoro::Task<> AudioUplink::sendChunk(TaggedAudioFrame frame) {
     co_await ResumeOn(this);
     if (!sent) {
         ++m_droppedFrameCount;
-        m_log.error(QStringLiteral("Dropped %1 frame seq=%2: %3")
-                        .arg(Log::priv(channel), QString::number(frame.sequence), describe(sent.error())));
+        reportDroppedFrame(channel, frame.sequence, describe(sent.error()));
     }
+}
+
+void AudioUplink::reportDroppedFrame(const QString& channel, std::uint64_t sequence, const QString& reason) {
+    const QDateTime now = m_now();
+    if (m_lastDropReportAt && m_lastDropReportAt->msecsTo(now) < 5000) {
+        ++m_dropsSinceReport;
+        return;
+    }
+    const QString since = m_dropsSinceReport > 0
+                              ? QStringLiteral(" (%1 more dropped since the last report)").arg(m_dropsSinceReport)
+                              : QString();
+    m_log.error(QStringLiteral("Dropped %1 frame seq=%2: %3%4")
+                    .arg(Log::priv(channel), QString::number(sequence), reason, since));
+    m_lastDropReportAt = now;
+    m_dropsSinceReport = 0;
 }
 
 QCoro::Task<> AudioUplink::heartbeatLoop(CancelToken token) {

@@ -60,6 +60,9 @@ private:
     QCoro::Task<> autoResumeTimer(QString channel, CancelToken token);
     QCoro::Task<> sendChunk(TaggedAudioFrame frame);
     void autoResume(const QString& channel);
+    // Once a stream has ended for good every frame fails: report the first
+    // failure, then at most one line every 5 s with the count since.
+    void reportDroppedFrame(const QString& channel, std::uint64_t sequence, const QString& reason);
 
     std::unique_ptr<ExecutorThread> m_executor;
     Logger m_log{"audio-uplink"};
@@ -74,6 +77,8 @@ private:
     std::optional<CancelToken> m_heartbeatToken;
     QHash<QString, bool> m_paused;
     QHash<QString, CancelToken> m_autoResumeTimers;
+    std::optional<QDateTime> m_lastDropReportAt;
+    qint64 m_dropsSinceReport = 0;
 
     std::atomic<qint64> m_droppedFrameCount{0};
     std::atomic<qint64> m_pausedDropCount{0};

@@ -47,17 +47,8 @@ void DevBackend::addCallRoutes() {
                    [&s](const QString& callID, const QHttpServerRequest&) {
         auto it = s.calls.find(callID);
         if (it == s.calls.end()) return refusal(Status::NotFound, QStringLiteral("call_not_found"), QStringLiteral("No such call."));
-        if (!it->endedAt) {
-            it->endedAt = QDateTime::currentDateTimeUtc();
-            for (qsizetype i = 0; i < s.callHistory.size(); ++i) {
-                QJsonObject item = s.callHistory.at(i).toObject();
-                if (item.value(QStringLiteral("id")).toString() != callID) continue;
-                item.insert(QStringLiteral("ended_at"), it->endedAt->toString(Qt::ISODate));
-                item.insert(QStringLiteral("status"), QStringLiteral("completed"));
-                item.insert(QStringLiteral("duration_seconds"), it->startedAt.secsTo(*it->endedAt));
-                s.callHistory.replace(i, item);
-            }
-        }
+        ++it->endRequests;
+        s.endCall(callID, QDateTime::currentDateTimeUtc());
         return QHttpServerResponse(Status::NoContent);
     });
 
