@@ -1,5 +1,6 @@
 #include "DevBackend.h"
 #include "LiveStreamEndpoint.h"
+#include "PreFlightStreamEndpoint.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     tx::dev::LiveStreamEndpoint::attach(backend);
+    tx::dev::PreFlightStreamEndpoint::attach(backend);
     const quint16 actual = backend.start(static_cast<quint16>(port));
     if (actual == 0) {
         std::fprintf(stderr, "dev-backend: cannot listen on 127.0.0.1:%u\n", port);

@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Layouts
+import Talvoranex.Design
+import Talvoranex.PreFlight
+
+// One pre-flight run's screen: the dark title bar, the checklist rail and the
+// view of the step the run is on. Step views are made afresh on every change
+// of step; the work they own ends with them.
+Rectangle {
+    id: root
+
+    required property PreFlightState state
+    // Ends the run through the shell.
+    property var onComplete: function() {}
+    // Present only for a run that may be left: shows "Back to Home".
+    property var onExit: null
+
+    implicitWidth: TalvoranexMetrics.minWindowWidth
+    implicitHeight: TalvoranexMetrics.minWindowHeight
+    color: TalvoranexColors.warmCanvas
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "titlebar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: TalvoranexMetrics.warmTitlebarHeight
+            color: TalvoranexColors.warmChrome
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.rightMargin: TalvoranexMetrics.warmTitlebarTrailingPadding
+                spacing: TalvoranexMetrics.warmTitlebarTrailingGap
+
+                Item { Layout.preferredWidth: TalvoranexMetrics.trafficLightGutter }
+                TxText {
+                    text: "Talvoranex"
+                    font: TalvoranexFonts.tracked(TalvoranexFonts.warmWordmark, -0.13)
+                    color: TalvoranexColors.warmSurface
+                }
+                TxText {
+                    objectName: "stepLabel"
+                    text: root.state.stepProgressLabel
+                    font: TalvoranexFonts.warmIdentity
+                    color: TalvoranexColors.warmLabelOnDark
+                }
+                Item { Layout.fillWidth: true }
+                MouseArea {
+                    id: backLink
+                    objectName: "backToHome"
+                    visible: root.onExit !== null && root.onExit !== undefined
+                    Layout.preferredWidth: backRow.implicitWidth
+                    Layout.preferredHeight: backRow.implicitHeight
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.onExit()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Back to Home"
+                    Accessible.description: "Abort this check and return to Home"
+
+                    Row {
+                        id: backRow
+                        spacing: 5
+                        readonly property color tint: backLink.containsMouse ? TalvoranexColors.warmSurface
+                                                                              : TalvoranexColors.warmLabelOnDark
+                        SymbolIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: "chevron.left"
+                            size: 10
+                            font.weight: Font.DemiBold
+                            color: backRow.tint
+                        }
+                        TxText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Back to Home"
+                            font: TalvoranexFonts.warmGhostButtonLabel
+                            color: backRow.tint
+                        }
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            PreFlightChecklistRail {
+                Layout.fillHeight: true
+                state: root.state
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Loader {
+                    id: stepContent
+                    objectName: "stepContent"
+                    x: TalvoranexMetrics.warmPreFlightContentPaddingHorizontal
+                    y: TalvoranexMetrics.warmPreFlightContentPaddingVertical
+                    width: parent.width - 2 * TalvoranexMetrics.warmPreFlightContentPaddingHorizontal
+                    height: parent.height - 2 * TalvoranexMetrics.warmPreFlightContentPaddingVertical
+                    sourceComponent: {
+                        switch (root.state.stepKind) {
+                        case PreFlightState.Permissions: return permissionStep
+                        case PreFlightState.ProcessPicker: return pickerStep
+                        case PreFlightState.Capturing: return captureStep
+                        case PreFlightState.Playback: return playbackStep
+                        case PreFlightState.BackendRoundTrip: return roundTripStep
+                        case PreFlightState.CreditDisplay: return creditStep
+                        case PreFlightState.Verdict: return verdictStep
+                        default: return troubleshootingStep
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component { id: permissionStep; PermissionStepView { state: root.state } }
+    Component { id: pickerStep; ProcessPickerView { state: root.state } }
+    Component { id: captureStep; CaptureStepView { state: root.state } }
+    Component { id: playbackStep; PlaybackStepView { state: root.state } }
+    Component { id: roundTripStep; RoundTripStepView { state: root.state } }
+    Component { id: creditStep; CreditDisplayView { state: root.state } }
+    Component { id: verdictStep; VerdictView { state: root.state; onComplete: root.onComplete } }
+    Component {
+        id: troubleshootingStep
+        TroubleshootingView {
+            failedStep: root.state.failedStep
+            message: root.state.failureMessage
+            onRetry: function() { root.state.retry(root.state.failedStep) }
+        }
+    }
+}
