@@ -17,8 +17,6 @@
 #include <cmath>
 #include <memory>
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace tx::test {
 
 // The system's microphone answer, scripted.

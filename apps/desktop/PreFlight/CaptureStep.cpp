@@ -23,7 +23,9 @@ void stopDetached(std::shared_ptr<AudioPipeline> pipeline) {
 
 CaptureStep::CaptureStep(QObject* parent) : QObject(parent) {}
 
-CaptureStep::~CaptureStep() {
+CaptureStep::~CaptureStep() { endCapture(); }
+
+void CaptureStep::endCapture() {
     m_token.cancel();
     stopDetached(std::move(m_pipeline));
 }
@@ -66,7 +68,11 @@ QString CaptureStep::startFailureMessage(const AudioCaptureError& error) {
 }
 
 void CaptureStep::startCapture() {
-    if (!m_state) return;
+    // A view being replaced may outlive its step for a moment: it starts nothing.
+    if (!m_state || m_state->stepKind() != PreFlightState::StepKind::Capturing) return;
+    connect(m_state, &PreFlightState::currentStepChanged, this, [this] {
+        if (!m_state || m_state->stepKind() != PreFlightState::StepKind::Capturing) endCapture();
+    });
     m_state->setCapturedRepPCM({});
     m_state->setCaptureElapsed(0);
     m_state->setRepLevelRMS(0);

@@ -34,7 +34,8 @@ public:
     double limitSeconds() const;
 
     void classBegin() override {}
-    void componentComplete() override { startCapture(); }
+    // Starts on the next turn of the event loop, once the view is in place.
+    void componentComplete() override { QMetaObject::invokeMethod(this, &CaptureStep::startCapture, Qt::QueuedConnection); }
     void startCapture();
 
     // RMS of signed 16-bit little-endian samples over 32768; 0 for no sample.
@@ -46,6 +47,8 @@ signals:
     void stateChanged();
 
 private:
+    // Cancels the capture and stops its pipeline; the model left the step.
+    void endCapture();
     QCoro::Task<> capture(std::shared_ptr<AudioPipeline> pipeline, CancelToken token);
 
     QPointer<PreFlightState> m_state;

@@ -71,7 +71,7 @@ ColumnLayout {
         PreFlightSecondaryButtonStyle {
             objectName: "backButton"
             text: "Back"
-            onClicked: root.state.goToStep(PreFlightState.ProcessPicker)
+            onClicked: root.state.goToStep(PreFlightState.StepKind.ProcessPicker)
         }
         Item { Layout.fillWidth: true }
     }

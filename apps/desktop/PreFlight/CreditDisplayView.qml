@@ -20,6 +20,7 @@ ColumnLayout {
     spacing: 0
 
     CreditStep {
+        id: creditStep
         state: root.state
     }
 
@@ -41,7 +42,7 @@ ColumnLayout {
             objectName: "balance"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 10
-            text: CreditStep.balanceText(root.state.creditBalanceValue)
+            text: creditStep.balanceText(root.state.creditBalanceValue)
             font: TalvoranexFonts.tracked(TalvoranexFonts.preFlightCreditsBalance, -1.04)
             color: TalvoranexColors.warmInk
         }
@@ -49,7 +50,7 @@ ColumnLayout {
             objectName: "caption"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
-            text: CreditStep.captionText(root.state.creditPackageSize)
+            text: creditStep.captionText(root.state.creditPackageSize)
             font: TalvoranexFonts.preFlightCreditsCaption
             color: TalvoranexColors.warmLabel
         }
@@ -114,7 +115,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        PreFlightSecondaryButtonStyle { objectName: "backButton"; text: "Back"; onClicked: root.state.goToStep(PreFlightState.BackendRoundTrip) }
+        PreFlightSecondaryButtonStyle { objectName: "backButton"; text: "Back"; onClicked: root.state.goToStep(PreFlightState.StepKind.BackendRoundTrip) }
         Item { Layout.fillWidth: true }
         PreFlightPrimaryButtonStyle {
             objectName: "continueButton"

@@ -32,13 +32,17 @@ public:
 
     // The balance as the step writes it: plain digits, and the package size
     // grouped in the fixed en_US form ("20,000").
-    Q_INVOKABLE static QString balanceText(qint64 balance);
-    Q_INVOKABLE static QString captionText(const QVariant& packageSize);
+    Q_INVOKABLE QString balanceText(qint64 balance) const { return balanceTextOf(balance); }
+    Q_INVOKABLE QString captionText(const QVariant& packageSize) const { return captionTextOf(packageSize); }
+    static QString balanceTextOf(qint64 balance);
+    static QString captionTextOf(const QVariant& packageSize);
 
 signals:
     void stateChanged();
 
 private:
+    void fetch();
+
     QPointer<PreFlightState> m_state;
     CancelToken m_token;
 };

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Talvoranex.Design
 import Talvoranex.PreFlight
 
@@ -115,23 +116,20 @@ ColumnLayout {
         PreFlightPrimaryButtonStyle { objectName: "yesButton"; text: "Yes, sounds good"; onClicked: playback.answer(true) }
     }
 
-    component PlayButton: MouseArea {
+    component PlayButton: T.AbstractButton {
         objectName: "playButton"
         Layout.preferredWidth: TalvoranexMetrics.preFlightPlayButtonSize
         Layout.preferredHeight: TalvoranexMetrics.preFlightPlayButtonSize
         enabled: root.state.capturedRepBytes > 0
         opacity: enabled ? 1 : 0.4
         onClicked: playback.togglePlayback()
-        Accessible.role: Accessible.Button
         Accessible.name: playback.isPlaying ? "Pause recording" : "Play recording"
 
-        Rectangle {
-            anchors.fill: parent
+        background: Rectangle {
             radius: width / 2
             color: TalvoranexColors.warmChrome
         }
-        SymbolIcon {
-            anchors.centerIn: parent
+        contentItem: SymbolIcon {
             symbol: playback.isPlaying ? "pause.fill" : "play.fill"
             size: 14
             font.weight: Font.DemiBold

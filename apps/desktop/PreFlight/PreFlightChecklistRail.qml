@@ -51,7 +51,7 @@ Rectangle {
                     id: row
                     required property int index
                     readonly property int status: root.state.railStatuses[index]
-                    readonly property bool strong: status === PreFlightState.Current || status === PreFlightState.Failed
+                    readonly property bool strong: status === PreFlightState.RailStepStatus.Current || status === PreFlightState.RailStepStatus.Failed
                     objectName: "railRow" + index
                     Layout.fillWidth: true
                     Layout.topMargin: TalvoranexMetrics.warmPreFlightStepRowPaddingVertical
@@ -65,7 +65,7 @@ Rectangle {
                         Layout.preferredHeight: TalvoranexMetrics.warmPreFlightDotSize
 
                         Rectangle {
-                            visible: row.status === PreFlightState.Current
+                            visible: row.status === PreFlightState.RailStepStatus.Current
                             anchors.centerIn: parent
                             width: TalvoranexMetrics.warmPreFlightDotSize + 2 * TalvoranexMetrics.warmPreFlightRingWidth
                             height: width
@@ -75,20 +75,20 @@ Rectangle {
                         Rectangle {
                             anchors.fill: parent
                             radius: width / 2
-                            color: row.status === PreFlightState.Done ? TalvoranexColors.warmPositiveFill
-                                 : row.status === PreFlightState.Current ? TalvoranexColors.warmAccent
-                                 : row.status === PreFlightState.Failed ? TalvoranexColors.warmAccentDeep
+                            color: row.status === PreFlightState.RailStepStatus.Done ? TalvoranexColors.warmPositiveFill
+                                 : row.status === PreFlightState.RailStepStatus.Current ? TalvoranexColors.warmAccent
+                                 : row.status === PreFlightState.RailStepStatus.Failed ? TalvoranexColors.warmAccentDeep
                                  : "transparent"
-                            border.width: row.status === PreFlightState.Upcoming ? 1.5 : 0
+                            border.width: row.status === PreFlightState.RailStepStatus.Upcoming ? 1.5 : 0
                             border.color: TalvoranexColors.warmInkSecondary
                         }
                         SymbolIcon {
                             anchors.centerIn: parent
-                            visible: row.status === PreFlightState.Done || row.status === PreFlightState.Failed
-                            symbol: row.status === PreFlightState.Done ? "checkmark" : "xmark"
+                            visible: row.status === PreFlightState.RailStepStatus.Done || row.status === PreFlightState.RailStepStatus.Failed
+                            symbol: row.status === PreFlightState.RailStepStatus.Done ? "checkmark" : "xmark"
                             size: TalvoranexMetrics.warmPreFlightDotGlyphSize
                             font.weight: Font.Bold
-                            color: row.status === PreFlightState.Done ? TalvoranexColors.warmChrome : TalvoranexColors.warmSurface
+                            color: row.status === PreFlightState.RailStepStatus.Done ? TalvoranexColors.warmChrome : TalvoranexColors.warmSurface
                         }
                     }
                     TxText {

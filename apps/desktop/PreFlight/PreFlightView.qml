@@ -106,13 +106,13 @@ Rectangle {
                     height: parent.height - 2 * TalvoranexMetrics.warmPreFlightContentPaddingVertical
                     sourceComponent: {
                         switch (root.state.stepKind) {
-                        case PreFlightState.Permissions: return permissionStep
-                        case PreFlightState.ProcessPicker: return pickerStep
-                        case PreFlightState.Capturing: return captureStep
-                        case PreFlightState.Playback: return playbackStep
-                        case PreFlightState.BackendRoundTrip: return roundTripStep
-                        case PreFlightState.CreditDisplay: return creditStep
-                        case PreFlightState.Verdict: return verdictStep
+                        case PreFlightState.StepKind.Permissions: return permissionStep
+                        case PreFlightState.StepKind.ProcessPicker: return pickerStep
+                        case PreFlightState.StepKind.Capturing: return captureStep
+                        case PreFlightState.StepKind.Playback: return playbackStep
+                        case PreFlightState.StepKind.BackendRoundTrip: return roundTripStep
+                        case PreFlightState.StepKind.CreditDisplay: return creditStep
+                        case PreFlightState.StepKind.Verdict: return verdictStep
                         default: return troubleshootingStep
                         }
                     }

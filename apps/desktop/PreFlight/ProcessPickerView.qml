@@ -154,7 +154,7 @@ ColumnLayout {
         spacing: TalvoranexMetrics.preFlightFooterGap
         PreFlightSecondaryButtonStyle {
             text: "Back"
-            onClicked: root.state.goToStep(PreFlightState.Permissions)
+            onClicked: root.state.goToStep(PreFlightState.StepKind.Permissions)
         }
         PreFlightTertiaryButtonStyle {
             objectName: "skipButton"

@@ -29,7 +29,12 @@ void ServerCheckStep::setState(PreFlightState* state) {
 }
 
 void ServerCheckStep::startTest() {
-    if (m_state) startDetached(test(m_token));
+    // A view being replaced may outlive its step for a moment: it starts nothing.
+    if (!m_state || m_state->stepKind() != PreFlightState::StepKind::BackendRoundTrip) return;
+    connect(m_state, &PreFlightState::currentStepChanged, this, [this] {
+        if (!m_state || m_state->stepKind() != PreFlightState::StepKind::BackendRoundTrip) m_token.cancel();
+    });
+    startDetached(test(m_token));
 }
 
 void ServerCheckStep::continueToCredits() {

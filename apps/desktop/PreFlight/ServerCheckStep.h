@@ -30,7 +30,8 @@ public:
     int succeededChunksValue() const { return m_succeededChunks.value_or(0); }
 
     void classBegin() override {}
-    void componentComplete() override { startTest(); }
+    // Starts on the next turn of the event loop, once the view is in place.
+    void componentComplete() override { QMetaObject::invokeMethod(this, &ServerCheckStep::startTest, Qt::QueuedConnection); }
     void startTest();
     // "Continue" after a passing check.
     Q_INVOKABLE void continueToCredits();

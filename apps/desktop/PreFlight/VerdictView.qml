@@ -14,7 +14,7 @@ ColumnLayout {
         { label: "Mic & screen access", passed: root.state.micGranted && root.state.screenCaptureGranted },
         { label: "Audio capture", passed: root.state.captureComplete },
         { label: "Server connection", passed: root.state.backendRoundTripOK },
-        { label: "Credit balance", passed: root.state.hasCreditBalance && root.state.creditThreshold !== PreFlightState.Depleted }
+        { label: "Credit balance", passed: root.state.hasCreditBalance && root.state.creditThreshold !== PreFlightState.CreditThreshold.Depleted }
     ]
 
     spacing: 0
