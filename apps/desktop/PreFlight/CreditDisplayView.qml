@@ -29,7 +29,7 @@ ColumnLayout {
     ColumnLayout {
         objectName: "loadedGroup"
         visible: root.state.hasCreditBalance
-        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignHCenter
         spacing: 0
         TxText {
             Layout.alignment: Qt.AlignHCenter
@@ -84,7 +84,7 @@ ColumnLayout {
     ColumnLayout {
         objectName: "noSeatGroup"
         visible: !root.state.hasCreditBalance && !root.state.hasSeatID
-        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignHCenter
         spacing: 0
         PreFlightBadge { Layout.alignment: Qt.AlignHCenter; kind: "warning"; systemImage: "questionmark" }
         TxText {
@@ -99,7 +99,7 @@ ColumnLayout {
     ColumnLayout {
         objectName: "loadingGroup"
         visible: root.loading
-        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignHCenter
         spacing: 0
         BusyIndicator { Layout.alignment: Qt.AlignHCenter; palette.dark: TalvoranexColors.warmAccentDeep; running: parent.visible }
         TxText {

@@ -22,7 +22,7 @@ ColumnLayout {
     ColumnLayout {
         objectName: "testingGroup"
         visible: !check.succeeded
-        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignHCenter
         spacing: 0
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
@@ -53,7 +53,7 @@ ColumnLayout {
     ColumnLayout {
         objectName: "verifiedGroup"
         visible: check.succeeded
-        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignHCenter
         spacing: 0
         PreFlightBadge { Layout.alignment: Qt.AlignHCenter; kind: "success"; systemImage: "checkmark" }
         TxText {
