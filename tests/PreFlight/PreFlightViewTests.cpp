@@ -196,6 +196,20 @@ TEST_F(PreFlightViewTest, CallAppGoneBeforeTheCapture) {
     view.screenshot("troubleshooting-call-app-gone");
 }
 
+TEST_F(PreFlightViewTest, SoundServerGoneEndsOnAudioCapture) {
+    auto state = makeState();
+    // Without its socket the server is out of reach, as a crashed one would be.
+    server().pactl({"unload-module", "module-native-protocol-unix"});
+    ASSERT_TRUE(waitUntil([&] { return !server().pactl({"info"}).has_value(); }));
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+    state->skipProcessPicker();
+    ASSERT_TRUE(waitForStep(*state, Kind::Troubleshooting, 20000));
+    EXPECT_EQ(state->failedStep(), "Audio Capture");
+    EXPECT_FALSE(state->failureMessage().isEmpty());
+    view.screenshot("troubleshooting-sound-server-gone");
+    restartPulseServer();
+}
+
 TEST_F(PreFlightViewTest, LeavingTheCaptureStopsItWithoutAVerdict) {
     auto state = makeState();
     MicSpeech speech(server());
