@@ -23,6 +23,7 @@ protected:
         PreFlightSeams s;
         s.micAuthorization = mic;
         s.screenCapture = screen;
+        s.openSettings = [this](const QString& pane) { panes.append(pane); };
         return s;
     }
     // The seven rows as letters: D done, C current, U upcoming, F failed.
@@ -49,6 +50,7 @@ protected:
     ScratchPreferences prefs;
     std::shared_ptr<ScriptedMicAuthorization> mic = std::make_shared<ScriptedMicAuthorization>();
     std::shared_ptr<ScriptedScreenCapture> screen = std::make_shared<ScriptedScreenCapture>();
+    QStringList panes;
     PreFlightState state;
 };
 
@@ -164,6 +166,8 @@ TEST_F(PreFlightStateTest, PermissionsAskOnlyWhenNeeded) {
     QCoro::waitFor(state.grantMicPermission());
     EXPECT_EQ(mic->requests, 1);
     EXPECT_FALSE(state.micGranted());
+    state.requestMicPermission();  // the view's Allow: a refusal opens the sound settings
+    EXPECT_EQ(panes, QStringList{"Privacy_Microphone"});
     EXPECT_FALSE(state.requestScreenCapturePermission());
     EXPECT_TRUE(state.screenCaptureNeedsRelaunch());
     state.advanceFromPermissions();
@@ -174,8 +178,8 @@ TEST_F(PreFlightStateTest, PermissionsAskOnlyWhenNeeded) {
     screen->grantOnRequest = true;
     EXPECT_TRUE(state.requestScreenCapturePermission());
     EXPECT_FALSE(state.screenCaptureNeedsRelaunch());
-    QCoro::waitFor(state.grantMicPermission());  // already authorised: no second request
-    EXPECT_EQ(mic->requests, 2);
+    QCoro::waitFor(state.grantMicPermission());  // already authorised: no third request
+    EXPECT_EQ(mic->requests, 3);
     state.advanceFromPermissions();
     EXPECT_EQ(state.stepKind(), Kind::ProcessPicker);
 }

@@ -226,7 +226,14 @@ QCoro::Task<> PreFlightState::grantMicPermission() {
     if (self) self->setMicGranted(granted);
 }
 
-void PreFlightState::requestMicPermission() { startDetached(grantMicPermission()); }
+void PreFlightState::requestMicPermission() {
+    // A refusal sends the user to where access is granted, as the step's footnote promises.
+    startDetached([](QPointer<PreFlightState> self) -> QCoro::Task<> {
+        auto granting = self->grantMicPermission();
+        co_await granting;
+        if (self && !self->micGranted()) self->openSettings(QStringLiteral("Privacy_Microphone"));
+    }(this));
+}
 
 bool PreFlightState::requestScreenCapturePermission() {
     setScreenCaptureRequested(true);
