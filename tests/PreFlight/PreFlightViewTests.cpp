@@ -9,6 +9,7 @@
 
 #include <QJSValue>
 #include <QProcess>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
@@ -328,6 +329,9 @@ TEST_F(PreFlightViewTest, PlaybackAnswerAndOtherTroubleshooting) {
     auto state = makeState();
     state->setCapturedRepPCM(tone(3));
     LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+    QTimer exited;  // its start() stands for the exit action
+    exited.setInterval(1h);
+    view.root->setProperty("onExit", QVariant::fromValue(view.action(&exited, "start")));
     state->goToStep(Kind::Playback);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.find("duration")->property("text").toString(), "0:03");
@@ -337,6 +341,9 @@ TEST_F(PreFlightViewTest, PlaybackAnswerAndOtherTroubleshooting) {
     view.screenshot("troubleshooting-audio-playback");
     state->setCurrentStep(PreFlightState::Step::troubleshooting("Something else", "An unknown failure."));
     view.screenshot("troubleshooting-unknown");
+    // An optional run can be left from any step, troubleshooting too.
+    ASSERT_TRUE(view.click("backToHome"));
+    EXPECT_TRUE(exited.isActive());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Talvoranex.Design
 import Talvoranex.PreFlight
 
@@ -47,36 +49,34 @@ Rectangle {
                     color: TalvoranexColors.warmLabelOnDark
                 }
                 Item { Layout.fillWidth: true }
-                MouseArea {
+                T.AbstractButton {
                     id: backLink
                     objectName: "backToHome"
                     visible: root.onExit !== null && root.onExit !== undefined
-                    Layout.preferredWidth: backRow.implicitWidth
-                    Layout.preferredHeight: backRow.implicitHeight
                     hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
+                    padding: 0
                     onClicked: root.onExit()
-                    Accessible.role: Accessible.Button
                     Accessible.name: "Back to Home"
                     Accessible.description: "Abort this check and return to Home"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Abort this check and return to Home"
 
-                    Row {
-                        id: backRow
+                    contentItem: Row {
                         spacing: 5
-                        readonly property color tint: backLink.containsMouse ? TalvoranexColors.warmSurface
-                                                                              : TalvoranexColors.warmLabelOnDark
+                        readonly property color tint: backLink.hovered ? TalvoranexColors.warmSurface
+                                                                       : TalvoranexColors.warmLabelOnDark
                         SymbolIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: "chevron.left"
                             size: 10
                             font.weight: Font.DemiBold
-                            color: backRow.tint
+                            color: parent.tint
                         }
                         TxText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Back to Home"
                             font: TalvoranexFonts.warmGhostButtonLabel
-                            color: backRow.tint
+                            color: parent.tint
                         }
                     }
                 }
