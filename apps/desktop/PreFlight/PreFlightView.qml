@@ -55,6 +55,8 @@ Rectangle {
                     visible: root.onExit !== null && root.onExit !== undefined
                     hoverEnabled: true
                     padding: 0
+                    implicitWidth: implicitContentWidth
+                    implicitHeight: implicitContentHeight
                     onClicked: root.onExit()
                     Accessible.name: "Back to Home"
                     Accessible.description: "Abort this check and return to Home"
