@@ -37,7 +37,7 @@ struct Controller {
         QStringList actions;
         if (auto socket = transport->socket(0))
             for (const WSMessage& message : socket->sent()) {
-                const QJsonObject frame = QJsonDocument::fromJson(message.bytes()).object();
+                const QJsonObject frame = QJsonDocument::fromJson(message.bytes).object();
                 if (frame.value(QStringLiteral("type")) == QStringLiteral("client.event"))
                     actions.append(frame.value(QStringLiteral("action")).toString() + u' ' +
                                    QString::fromUtf8(QJsonDocument(frame.value(QStringLiteral("payload")).toObject())
@@ -132,8 +132,12 @@ TEST(CoachingSessionState, ConnectionStatesSetTheFlagsTheBannerAndDropTheWarning
         EXPECT_EQ(session.wsConnectionLost(), c.state.kind == S::Kind::Failed);
         EXPECT_EQ(session.wsTerminalReason(), c.state.error);
         EXPECT_EQ(session.autoEndWarning().has_value(), c.warningKept);
-        if (c.logLine) EXPECT_EQ(logs.messages("coaching-session"), QStringList{*c.logLine});
-        if (c.state.kind == S::Kind::Connected) EXPECT_TRUE(logs.records().isEmpty());
+        if (c.logLine) {
+            EXPECT_EQ(logs.messages("coaching-session"), QStringList{*c.logLine});
+        }
+        if (c.state.kind == S::Kind::Connected) {
+            EXPECT_TRUE(logs.records().isEmpty());
+        }
     }
 }
 

@@ -152,7 +152,9 @@ TEST_F(LiveCallTest, RefusedStartsLeaveATextAndForBackendRefusalsARefusal) {
         EXPECT_FALSE(session->isActive());
         EXPECT_EQ(text(session->lastError()), c.text);
         EXPECT_EQ(session->pendingStartRefusal().has_value(), c.code.has_value());
-        if (c.code) EXPECT_EQ(*session->pendingStartRefusal(), (CoachingSessionState::StartRefusal{*c.code, c.text}));
+        if (c.code) {
+            EXPECT_EQ(*session->pendingStartRefusal(), (CoachingSessionState::StartRefusal{*c.code, c.text}));
+        }
         EXPECT_EQ(session->consentAttestedForNextCall(), c.consentStillTicked);
         EXPECT_EQ(logs.records("coaching-session").size(), 1);
         EXPECT_TRUE(logs.messages("coaching-session").value(0).startsWith(QStringLiteral("Start Call failed: ")));

@@ -2,6 +2,8 @@
 target_sources(DevBackendLib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LiveStreamEndpoint.h
   ${CMAKE_CURRENT_LIST_DIR}/LiveStreamEndpoint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreFlightStreamEndpoint.h
+  ${CMAKE_CURRENT_LIST_DIR}/PreFlightStreamEndpoint.cpp
 )
 qt_add_resources(DevBackendLib "dev-backend-live-scenarios"
   PREFIX /dev-backend

@@ -1,6 +1,7 @@
 #include "DevBackend.h"
 #include "LiveStreamEndpoint.h"
 #include "SignInStandIn.h"
+#include "PreFlightStreamEndpoint.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     }
     tx::dev::LiveStreamEndpoint::attach(backend);
     const auto* signIn = tx::dev::SignInStandIn::attach(backend);
+    tx::dev::PreFlightStreamEndpoint::attach(backend);
     const quint16 actual = backend.start(static_cast<quint16>(port));
     if (actual == 0) {
         std::fprintf(stderr, "dev-backend: cannot listen on 127.0.0.1:%u\n", port);

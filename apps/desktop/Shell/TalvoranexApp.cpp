@@ -85,6 +85,7 @@ void TalvoranexApp::userMayHaveChanged() {
         if (m_flow)
             m_flow->resolveEntry(userID);
         refreshWelcomeGate();
+        emit signedInUserChanged();
     }
     updateRootScreen();
 }

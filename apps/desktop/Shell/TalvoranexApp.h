@@ -70,6 +70,8 @@ public:
 signals:
     void rootScreenChanged();
     void showWelcomeChanged();
+    // Another user (or none) is signed in now.
+    void signedInUserChanged();
 
 private:
     std::optional<QString> signedInUserID() const;

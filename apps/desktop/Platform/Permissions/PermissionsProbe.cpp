@@ -1,0 +1,49 @@
+#include "PermissionsProbe.h"
+
+#include "Core/Logging.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace tx::platform {
+
+namespace {
+const Logger& logger() {
+    static const Logger log("permissions");
+    return log;
+}
+}  // namespace
+
+const QList<PermissionsProbe::SettingsProgram>& PermissionsProbe::soundSettingsPrograms() {
+    static const QList<SettingsProgram> programs{
+        {QStringLiteral("gnome-control-center"), {QStringLiteral("sound")}},
+        {QStringLiteral("systemsettings"), {QStringLiteral("kcm_pulseaudio")}},
+        {QStringLiteral("pavucontrol-qt"), {}},
+        {QStringLiteral("pavucontrol"), {}},
+    };
+    return programs;
+}
+
+void PermissionsProbe::openSettings(const QString& pane) {
+    openSettings(
+        pane, [](const QString& program) { return QStandardPaths::findExecutable(program); },
+        [](const QString& executable, const QStringList& arguments) {
+            return QProcess::startDetached(executable, arguments);
+        });
+}
+
+void PermissionsProbe::openSettings(const QString& pane, const ProgramFinder& find, const Launcher& launch) {
+    for (const SettingsProgram& candidate : soundSettingsPrograms()) {
+        const QString executable = find(candidate.program);
+        if (executable.isEmpty()) continue;
+        if (launch(executable, candidate.arguments)) {
+            logger().info(QStringLiteral("Opened %1 for %2").arg(candidate.program, pane));
+            return;
+        }
+        logger().error(QStringLiteral("Could not start %1 for %2").arg(candidate.program, pane));
+        return;
+    }
+    logger().notice(QStringLiteral("No sound settings installed; nothing opened for %1").arg(pane));
+}
+
+}  // namespace tx::platform

@@ -1,0 +1,172 @@
+import QtQuick
+import QtQuick.Layouts
+import Talvoranex.Design
+import Talvoranex.PreFlight
+
+// Step 1: microphone and recording access, each with its Allow button.
+ColumnLayout {
+    id: root
+
+    required property PreFlightState state
+
+    spacing: 0
+    Component.onCompleted: root.state.refreshPermissions()
+
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive) root.state.refreshPermissions()
+        }
+    }
+
+    PreFlightStepTitle {
+        Layout.fillWidth: true
+        title: "Permissions"
+        subtitle: "Grant these once so Talvoranex can hear both sides of the call."
+    }
+
+    Rectangle {
+        objectName: "permissionsCard"
+        Layout.fillWidth: true
+        Layout.topMargin: TalvoranexMetrics.preFlightSectionSpacing
+        implicitHeight: rows.implicitHeight
+        radius: TalvoranexMetrics.preFlightCardCornerRadius
+        color: TalvoranexColors.warmSurface
+        border.width: 1
+        border.color: TalvoranexColors.warmHairline
+
+        ColumnLayout {
+            id: rows
+            width: parent.width
+            spacing: 0
+
+            PermissionRow {
+                objectName: "micRow"
+                icon: "mic"
+                title: "Microphone"
+                detail: "Captures your voice during the call."
+                granted: root.state.micGranted
+                onAllow: root.state.requestMicPermission()
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.leftMargin: TalvoranexMetrics.preFlightPermissionRowPaddingHorizontal
+                Layout.preferredHeight: 1
+                color: TalvoranexColors.warmHairline
+            }
+            PermissionRow {
+                objectName: "screenRow"
+                icon: "rectangle.inset.filled.and.person.filled"
+                title: "Screen recording"
+                detail: "Captures the other side's audio from Zoom, Meet, WhatsApp…"
+                granted: root.state.screenCaptureGranted
+                onAllow: {
+                    if (!root.state.requestScreenCapturePermission()) root.state.openSettings("Privacy_ScreenCapture")
+                }
+            }
+        }
+    }
+
+    TxText {
+        Layout.fillWidth: true
+        Layout.topMargin: 10
+        textFormat: Text.StyledText
+        text: "If a permission is off, you'll get an <b><font color=\"" + TalvoranexColors.warmInkSecondary
+              + "\">Allow</font></b> button that opens your sound settings — switch back and it updates on its own."
+        font: TalvoranexFonts.preFlightFootnote
+        color: TalvoranexColors.warmLabel
+        wrapMode: Text.WordWrap
+    }
+
+    ColumnLayout {
+        objectName: "relaunchHint"
+        visible: root.state.screenCaptureNeedsRelaunch
+        Layout.fillWidth: true
+        Layout.topMargin: TalvoranexMetrics.preFlightSectionSpacing
+        spacing: 8
+
+        TxText {
+            Layout.fillWidth: true
+            text: "Enabled Screen Recording but it still shows “not granted”? It only applies after a relaunch."
+            font: TalvoranexFonts.preFlightFootnote
+            color: TalvoranexColors.warmInkSecondary
+            wrapMode: Text.WordWrap
+        }
+        PreFlightSecondaryButtonStyle {
+            text: "Quit & Reopen Talvoranex"
+            onClicked: root.state.relaunch()
+        }
+        TxText {
+            Layout.fillWidth: true
+            text: "Still stuck after reopening? Remove and re-add Talvoranex in your sound settings."
+            font: TalvoranexFonts.preFlightFootnote
+            color: TalvoranexColors.warmLabel
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    Item { Layout.fillHeight: true; Layout.minimumHeight: TalvoranexMetrics.preFlightSectionSpacing }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Item { Layout.fillWidth: true }
+        PreFlightPrimaryButtonStyle {
+            objectName: "continueButton"
+            text: "Continue"
+            enabled: root.state.micGranted && root.state.screenCaptureGranted
+            onClicked: root.state.advanceFromPermissions()
+        }
+    }
+
+    component PermissionRow: RowLayout {
+        id: row
+        property string icon
+        property string title
+        property string detail
+        property bool granted
+        signal allow()
+
+        Layout.fillWidth: true
+        Layout.topMargin: TalvoranexMetrics.preFlightPermissionRowPaddingVertical
+        Layout.bottomMargin: TalvoranexMetrics.preFlightPermissionRowPaddingVertical
+        Layout.leftMargin: TalvoranexMetrics.preFlightPermissionRowPaddingHorizontal
+        Layout.rightMargin: TalvoranexMetrics.preFlightPermissionRowPaddingHorizontal
+        spacing: TalvoranexMetrics.preFlightPermissionRowGap
+
+        SymbolIcon {
+            Layout.preferredWidth: 20
+            symbol: row.icon
+            size: 15
+            color: TalvoranexColors.warmLabel
+        }
+        ColumnLayout {
+            spacing: 1
+            TxText { text: row.title; font: TalvoranexFonts.preFlightRowLabel; color: TalvoranexColors.warmInk }
+            TxText { text: row.detail; font: TalvoranexFonts.preFlightRowSub; color: TalvoranexColors.warmLabel }
+        }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: TalvoranexMetrics.preFlightRowGap }
+        Row {
+            visible: row.granted
+            spacing: 6
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "checkmark"
+                size: 11
+                font.weight: Font.DemiBold
+                color: TalvoranexColors.warmPositiveText
+            }
+            TxText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Granted"
+                font: TalvoranexFonts.preFlightRowStatus
+                color: TalvoranexColors.warmPositiveText
+            }
+        }
+        PreFlightPrimaryButtonStyle {
+            objectName: "allowButton"
+            visible: !row.granted
+            text: "Allow"
+            onClicked: row.allow()
+        }
+    }
+}

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Templates as T
+import Talvoranex.Design
+
+// The kit's secondary action: ink label on a white capsule with an inner outline.
+T.Button {
+    id: control
+
+    topPadding: TalvoranexMetrics.warmPreFlightButtonPaddingVertical
+    bottomPadding: TalvoranexMetrics.warmPreFlightButtonPaddingVertical
+    leftPadding: TalvoranexMetrics.warmPreFlightSecondaryPaddingHorizontal
+    rightPadding: TalvoranexMetrics.warmPreFlightSecondaryPaddingHorizontal
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    opacity: enabled ? 1.0 : 0.4
+    hoverEnabled: false
+    focusPolicy: Qt.TabFocus
+
+    contentItem: TxText {
+        text: control.text
+        font: TalvoranexFonts.warmPreFlightButton
+        color: TalvoranexColors.warmInk
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    background: Rectangle {
+        radius: height / 2
+        color: control.pressed ? TalvoranexColors.warmSurfaceMuted : TalvoranexColors.warmSurface
+        border.width: 1
+        border.color: TalvoranexColors.warmBorder
+        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+    }
+}

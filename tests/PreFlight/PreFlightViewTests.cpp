@@ -1,0 +1,349 @@
+#include "PreFlight/CallAppPicker.h"
+#include "PreFlight/PreFlightState.h"
+#include "PreFlight/ServerCheckStep.h"
+#include "PreFlightTestSupport.h"
+#include "PulseTest.h"
+#include "Shell/AppFlowState.h"
+#include "Shell/DeviceFingerprint.h"
+#include "ViewTestSupport.h"
+
+#include <QJSValue>
+#include <QProcess>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_PreFlightPlugin)
+
+using namespace tx;
+using namespace tx::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Kind = PreFlightState::StepKind;
+
+struct SessionFlag final : PreFlightFlagHolding {
+    bool passed = false;
+    bool hasPassedPreFlight() const override { return passed; }
+    void setHasPassedPreFlight(bool value) override { passed = value; }
+};
+
+// A speaker into the microphone: speech played into the sink the test microphone records.
+class MicSpeech {
+public:
+    explicit MicSpeech(PulseServer& server) {
+        m_player.setProcessEnvironment(server.environment());
+        m_player.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), server.speechFile(8)});
+        m_player.waitForStarted(5000);
+    }
+    ~MicSpeech() {
+        m_player.kill();
+        m_player.waitForFinished(3000);
+    }
+
+private:
+    QProcess m_player;
+};
+
+// Records what a sink plays, from its monitor.
+class MonitorRecorder {
+public:
+    MonitorRecorder(PulseServer& server, const QString& sink) {
+        m_recorder.setProcessEnvironment(server.environment());
+        m_recorder.start(QStringLiteral("parec"), {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"),
+                                                   QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                                                   QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
+                                                   QStringLiteral("--latency-msec=20")});
+        m_recorder.waitForStarted(5000);
+    }
+    ~MonitorRecorder() {
+        m_recorder.kill();
+        m_recorder.waitForFinished(3000);
+    }
+    // The loudest 50 ms heard so far.
+    double loudest() {
+        m_recorded += m_recorder.readAllStandardOutput();
+        double level = 0;
+        for (qsizetype at = 0; at + 1600 <= m_recorded.size(); at += 1600) level = std::max(level, rms(m_recorded.mid(at, 1600)));
+        return level;
+    }
+
+private:
+    QProcess m_recorder;
+    QByteArray m_recorded;
+};
+
+class PreFlightViewTest : public PulseTest {
+protected:
+    // The capture runs long enough for the server check's ten seconds.
+    PreFlightSeams seams() {
+        PreFlightSeams s = PreFlightSeams::system();
+        s.captureLimit = 14s;
+        s.roundTripDeadline = 1500ms;
+        s.roundTripRetryDelay = 100ms;
+        s.pickerRefreshInterval = 300ms;
+        s.openSettings = [this](const QString& pane) { openedPanes.append(pane); };
+        s.relaunch = [] {};
+        return s;
+    }
+    std::unique_ptr<PreFlightState> makeState() { return std::make_unique<PreFlightState>(*dev.service, prefs.store, seams()); }
+    bool waitForStep(PreFlightState& state, Kind kind, int ms = 15000) {
+        return waitUntil([&] { return state.stepKind() == kind; }, ms);
+    }
+
+    DevBackendFixture dev;
+    ScratchPreferences prefs;
+    QStringList openedPanes;
+};
+
+TEST_F(PreFlightViewTest, AWholeRunPassesAndRecordsThePass) {
+    SessionFlag session;
+    AppFlowState flow(prefs.store, session, PreFlightState::factory(*dev.service, prefs.store, [this] { return seams(); }),
+                      [] { return DeviceFingerprint::current(); });
+    flow.resolveEntry(QStringLiteral("user_dev_rep"));
+    flow.beginPreFlight(true);
+    auto* state = qobject_cast<PreFlightState*>(flow.activePreFlight());
+    ASSERT_TRUE(state);
+
+    CallApp callApp(server(), appRoot());
+    ASSERT_NE(callApp.play(server().speechFile(8)), 0);
+    MicSpeech speech(server());
+
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state)}});
+    view.root->setProperty("onComplete", QVariant::fromValue(view.action(&flow, "completePreFlight")));
+    ASSERT_TRUE(waitUntil([&] { return state->micGranted() && state->screenCaptureGranted(); }))
+        << state->micGranted() << state->screenCaptureGranted();
+    EXPECT_FALSE(view.find("backToHome")->property("visible").toBool());
+    view.screenshot("1-permissions");
+    ASSERT_TRUE(view.click("continueButton"));
+    ASSERT_TRUE(waitForStep(*state, Kind::ProcessPicker));
+
+    auto* picker = view.findType<CallAppPicker>();
+    ASSERT_TRUE(picker);
+    const auto callGroup = [&]() -> std::optional<AudioProcessGroup> {
+        for (const auto& group : picker->groups())
+            if (group.appBundlePath && group.appBundlePath->endsWith(CallApp::directoryName())) return group;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return callGroup().has_value(); }));
+    picker->setSelectedGroupID(callGroup()->id());
+    view.screenshot("2-picker");
+    ASSERT_TRUE(view.click("continueButton"));
+    ASSERT_TRUE(waitForStep(*state, Kind::Capturing));
+    EXPECT_EQ(state->selectedProcessPIDs(), callGroup()->pids());
+
+    ASSERT_TRUE(waitUntil([&] { return state->captureElapsed() > 4; }, 15000));
+    view.screenshot("3-capture");
+    ASSERT_TRUE(waitForStep(*state, Kind::Playback, 20000)) << state->failureMessage().toStdString();
+    EXPECT_GE(state->capturedRepPCM().size(), 320000);
+    view.screenshot("4-playback");
+
+    callApp.kill();
+    MonitorRecorder speakers(server(), "speakers");
+    ASSERT_TRUE(view.click("playButton"));
+    EXPECT_TRUE(waitUntil([&] { return speakers.loudest() > 0.01; }, 8000)) << speakers.loudest();
+    view.screenshot("4-playback-playing");
+    ASSERT_TRUE(view.click("yesButton"));
+    ASSERT_TRUE(waitForStep(*state, Kind::BackendRoundTrip));
+    view.screenshot("5-server-testing");
+    auto* check = view.findType<ServerCheckStep>();
+    ASSERT_TRUE(check);
+    ASSERT_TRUE(waitUntil([&] { return check->succeeded(); }));
+    view.screenshot("5-server-verified");
+    EXPECT_EQ(state->preFlightSeatID(), dev.seatID());
+    ASSERT_TRUE(view.click("continueButton"));
+    ASSERT_TRUE(waitForStep(*state, Kind::CreditDisplay));
+    ASSERT_TRUE(waitUntil([&] { return state->hasCreditBalance(); }));
+    view.screenshot("6-credits");
+    ASSERT_TRUE(view.click("continueButton"));
+    ASSERT_TRUE(waitForStep(*state, Kind::Verdict));
+    EXPECT_TRUE(state->overallPassed());
+    view.screenshot("7-verdict-passed");
+
+    ASSERT_TRUE(view.click("startButton"));
+    EXPECT_EQ(flow.activePreFlight(), nullptr);
+    const auto passes = prefs.store.preFlightPasses("user_dev_rep", DeviceFingerprint::current());
+    ASSERT_EQ(passes.size(), 1);
+    EXPECT_EQ(passes.first().seatID, dev.seatID());
+    EXPECT_TRUE(session.passed);
+    const auto& record = dev.backend.state().preFlightRecords.last();
+    EXPECT_EQ(record.status, "passed");
+    EXPECT_EQ(record.deviceFingerprint, DeviceFingerprint::current());
+}
+
+TEST_F(PreFlightViewTest, SilentMicrophoneEndsOnAudioCapture) {
+    auto state = makeState();
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}, {"onExit", QVariant::fromValue(QJSValue())}});
+    state->skipProcessPicker();
+    ASSERT_TRUE(waitForStep(*state, Kind::Troubleshooting, 20000));
+    EXPECT_EQ(state->failedStep(), "Audio Capture");
+    EXPECT_EQ(state->failureMessage(), "No audio detected from your microphone. Check that your mic is connected and not muted.");
+    EXPECT_EQ(view.find("stepLabel")->property("text").toString(), "Fixing an issue");
+    view.screenshot("troubleshooting-audio-capture");
+    ASSERT_TRUE(view.click("retryButton"));
+    EXPECT_EQ(state->stepKind(), Kind::Capturing);
+}
+
+TEST_F(PreFlightViewTest, CallAppGoneBeforeTheCapture) {
+    auto state = makeState();
+    CallApp callApp(server(), appRoot());
+    const qint32 pid = qint32(callApp.play(server().speechFile()));
+    callApp.kill();
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+    state->selectProcess(pid, "CallApp", std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_TRUE(waitForStep(*state, Kind::Troubleshooting));
+    EXPECT_EQ(state->failureMessage(), "The selected app is no longer running. Go back and pick another.");
+    view.screenshot("troubleshooting-call-app-gone");
+}
+
+TEST_F(PreFlightViewTest, SoundServerGoneEndsOnAudioCapture) {
+    auto state = makeState();
+    // Without its socket the server is out of reach, as a crashed one would be.
+    server().pactl({"unload-module", "module-native-protocol-unix"});
+    ASSERT_TRUE(waitUntil([&] { return !server().pactl({"info"}).has_value(); }));
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+    state->skipProcessPicker();
+    ASSERT_TRUE(waitForStep(*state, Kind::Troubleshooting, 20000));
+    EXPECT_EQ(state->failedStep(), "Audio Capture");
+    EXPECT_FALSE(state->failureMessage().isEmpty());
+    view.screenshot("troubleshooting-sound-server-gone");
+    restartPulseServer();
+}
+
+TEST_F(PreFlightViewTest, LeavingTheCaptureStopsItWithoutAVerdict) {
+    auto state = makeState();
+    MicSpeech speech(server());
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+    state->skipProcessPicker();
+    ASSERT_TRUE(waitUntil([&] { return state->captureElapsed() > 1; }));
+    ASSERT_TRUE(view.click("backButton"));
+    EXPECT_EQ(state->stepKind(), Kind::ProcessPicker);
+    EXPECT_FALSE(state->captureComplete());
+    // The capture's streams are gone from the sound server.
+    EXPECT_TRUE(waitUntil([&] { return !server().pactl({"list", "short", "source-outputs"}).value_or("x").contains("mic"); }, 5000));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(state->stepKind(), Kind::ProcessPicker);
+    view.screenshot("2-picker-waiting");
+}
+
+// The server check's outcome for each scripted answer, in the screen.
+TEST_F(PreFlightViewTest, ServerCheckAnswers) {
+    const QList<std::pair<dev::PreFlightScenario, QString>> cases{
+        {dev::PreFlightScenario::Create500, "Backend Connection"},
+        {dev::PreFlightScenario::Create401, "Backend Connection"},
+        {dev::PreFlightScenario::HandshakeRefused, "Backend Connection"},
+        {dev::PreFlightScenario::CompleteBeforeTranscript, "Backend Connection"},
+        {dev::PreFlightScenario::Silent, "Backend Connection"},
+        {dev::PreFlightScenario::SilentFirstAttempt, "verified"},
+    };
+    for (const auto& [scenario, outcome] : cases) {
+        SCOPED_TRACE(dev::toWire(scenario).toStdString());
+        dev.stream->setScenario(scenario);
+        auto state = makeState();
+        state->setCapturedRepPCM(tone(12));
+        LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+        state->goToStep(Kind::BackendRoundTrip);
+        auto* check = view.findType<ServerCheckStep>();
+        ASSERT_TRUE(waitUntil([&] { return state->stepKind() != Kind::BackendRoundTrip || (check && check->succeeded()); }));
+        EXPECT_EQ(state->stepKind() == Kind::Troubleshooting ? state->failedStep() : QString("verified"), outcome);
+        if (scenario == dev::PreFlightScenario::Create500) view.screenshot("troubleshooting-backend-connection");
+    }
+}
+
+TEST_F(PreFlightViewTest, TooShortARecordingGoesBackToTheCapture) {
+    auto state = makeState();
+    state->setCapturedRepPCM(tone(5));
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+    state->goToStep(Kind::BackendRoundTrip);
+    ASSERT_TRUE(waitForStep(*state, Kind::Troubleshooting));
+    EXPECT_EQ(state->failedStep(), "Audio Capture");
+    EXPECT_EQ(state->failureMessage(), "The recording is too short for the server check. Record again for the full 30 seconds.");
+    EXPECT_TRUE(dev.backend.state().preFlightRecords.isEmpty());
+}
+
+TEST_F(PreFlightViewTest, CreditStates) {
+    struct Case {
+        QString name;
+        QByteArray body;  // none: the seeded balance
+        QString pill;
+        QString caption;
+        bool verdictPasses;
+    };
+    const QList<Case> cases{
+        {"credits-ok", R"({"balance":12500,"package_size":20000,"threshold_state":"ok"})", "CREDITS OK", "credits remaining · 20,000 per period", true},
+        {"credits-low", R"({"balance":40,"threshold_state":"low"})", "CREDITS LOW", "credits remaining", true},
+        {"credits-depleted", R"({"balance":-3,"package_size":500,"threshold_state":"depleted"})", "DEPLETED", "credits remaining · 500 per period", false},
+        {"credits-unprovisioned", R"({"balance":0,"threshold_state":"unprovisioned"})", "NOT PROVISIONED", "credits remaining", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        dev.backend.setFault("GET", "/v1/seats/<arg>/credits", {200, c.body, {}, false, std::nullopt});
+        auto state = makeState();
+        state->setMicGranted(true);
+        state->setScreenCaptureGranted(true);
+        state->setCaptureComplete(true);
+        state->completeBackendRoundTrip(3, true);
+        state->setPreFlightSeatID(dev.seatID());
+        LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+        state->goToStep(Kind::CreditDisplay);
+        ASSERT_TRUE(waitUntil([&] { return state->hasCreditBalance(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.find("pillText")->property("text").toString(), c.pill);
+        EXPECT_EQ(view.find("caption")->property("text").toString(), c.caption);
+        view.screenshot(c.name);
+        ASSERT_TRUE(view.click("continueButton"));
+        EXPECT_EQ(state->overallPassed(), c.verdictPasses);
+        if (!c.verdictPasses) view.screenshot("7-verdict-failed");
+    }
+}
+
+TEST_F(PreFlightViewTest, CreditFailuresAndNoSeat) {
+    auto state = makeState();
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+    state->goToStep(Kind::CreditDisplay);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.find("noSeatGroup")->property("visible").toBool());
+    view.screenshot("6-credits-no-seat");
+    ASSERT_TRUE(view.click("continueButton"));
+    EXPECT_FALSE(state->overallPassed());
+    EXPECT_EQ(state->railStatus(PreFlightState::RailStep::Credits), PreFlightState::RailStepStatus::Failed);
+
+    dev.backend.setFault("GET", "/v1/seats/<arg>/credits", {std::nullopt, {}, 3s, false, 1});
+    state->setPreFlightSeatID(dev.seatID());
+    state->goToStep(Kind::CreditDisplay);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.find("continueButton")->property("enabled").toBool());
+    view.screenshot("6-credits-loading");
+    ASSERT_TRUE(waitUntil([&] { return dev.backend.journal().size() == 1; }));
+    ASSERT_TRUE(view.click("backButton"));
+
+    dev.backend.setFault("GET", "/v1/seats/<arg>/credits", {503, "{}", {}, false, 1});
+    state->goToStep(Kind::CreditDisplay);
+    ASSERT_TRUE(waitForStep(*state, Kind::Troubleshooting));
+    EXPECT_EQ(state->failureMessage(), "Could not fetch credit balance: the server answered HTTP 503.");
+    view.screenshot("troubleshooting-credits");
+}
+
+TEST_F(PreFlightViewTest, PlaybackAnswerAndOtherTroubleshooting) {
+    auto state = makeState();
+    state->setCapturedRepPCM(tone(3));
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+    QTimer exited;  // its start() stands for the exit action
+    exited.setInterval(1h);
+    view.root->setProperty("onExit", QVariant::fromValue(view.action(&exited, "start")));
+    state->goToStep(Kind::Playback);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.find("duration")->property("text").toString(), "0:03");
+    ASSERT_TRUE(view.click("noButton"));
+    ASSERT_TRUE(waitForStep(*state, Kind::Troubleshooting));
+    EXPECT_EQ(state->failedStep(), "Audio Playback");
+    view.screenshot("troubleshooting-audio-playback");
+    state->setCurrentStep(PreFlightState::Step::troubleshooting("Something else", "An unknown failure."));
+    view.screenshot("troubleshooting-unknown");
+    // An optional run can be left from any step, troubleshooting too.
+    ASSERT_TRUE(view.click("backToHome"));
+    EXPECT_TRUE(exited.isActive());
+}
+
+}  // namespace
