@@ -162,6 +162,22 @@ void DevBackend::addControlRoutes() {
         clearFaults();
         return QHttpServerResponse(Status::NoContent);
     });
+    // The follow-up answers of calls started from now on, or of one call ("call_id").
+    m_server.route(QStringLiteral("/_dev/follow-up"), Method::Post, [this](const QHttpServerRequest& request) {
+        const auto body = bodyObject(request);
+        QString reason;
+        const auto script = body ? DevFollowUpScript::fromJson(*body, &reason) : std::nullopt;
+        if (!script) return invalidRequest(body ? reason : QStringLiteral("Expected a JSON object."));
+        const QString callID = body->value(QStringLiteral("call_id")).toString();
+        if (callID.isEmpty()) {
+            m_state.followUp = *script;
+        } else {
+            const auto it = m_state.calls.find(callID);
+            if (it == m_state.calls.end()) return refusal(Status::NotFound, QStringLiteral("call_not_found"), QStringLiteral("No such call."));
+            it->followUp = *script;
+        }
+        return QHttpServerResponse(Status::NoContent);
+    });
     m_server.route(QStringLiteral("/_dev/journal"), Method::Get, [this] {
         return json({{QStringLiteral("requests"), QJsonArray::fromStringList(m_journal)}});
     });

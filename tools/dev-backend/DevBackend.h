@@ -22,8 +22,9 @@ struct DevBackendOptions {
 };
 
 // A scripted misbehaviour of one REST route: answer `status` with `body`
-// instead of the real answer, hold the answer back for `delay`, or never
-// answer (`hang`). `times` limits how many requests it hits (unset: all).
+// instead of the route (which then does nothing), or let the route act and
+// hold its answer back for `delay` or for ever (`hang`: the work is done, the
+// answer lost). `times` limits how many requests it hits (unset: all).
 struct RouteFault {
     std::optional<int> status;
     QByteArray body;

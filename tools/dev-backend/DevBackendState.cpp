@@ -76,6 +76,11 @@ std::optional<DevBackendState> DevBackendState::fromSeed(const QByteArray& json,
     state.callHistory = root.value(QStringLiteral("call_history")).toArray();
     state.appointments = root.value(QStringLiteral("appointments")).toArray();
     state.proposedAppointment = root.value(QStringLiteral("proposed_appointment")).toObject();
+    if (const QJsonValue followUp = root.value(QStringLiteral("follow_up")); followUp.isObject()) {
+        auto script = DevFollowUpScript::fromJson(followUp.toObject(), reason);
+        if (!script) return std::nullopt;
+        state.followUp = *script;
+    }
 
     const QJsonObject calcom = root.value(QStringLiteral("calcom")).toObject();
     state.calcomValidKeys = stringSet(calcom.value(QStringLiteral("valid_keys")).toArray());
@@ -162,6 +167,26 @@ QJsonArray DevBackendState::calcomEventTypesFor(const QString& key) const {
     for (const QJsonValue& v : calcomEventTypes)
         if (only->contains(v.toObject().value(QStringLiteral("event_type_id")).toInteger())) types.append(v);
     return types;
+}
+
+std::optional<DevFollowUpScript> DevFollowUpScript::fromJson(const QJsonObject& object, QString* reason) {
+    static const QStringList analyses{"eligible", "requested", "already_requested", "daily_limit", "daily_limit_without_reset",
+                                      "unavailable"};
+    static const QStringList outcomes{"ready", "ready_without_proposal", "failing"};
+    DevFollowUpScript script;
+    script.analysis = object.value(QStringLiteral("analysis")).toString(script.analysis);
+    script.proposalPendingCount = object.value(QStringLiteral("proposal_pending_count")).toInt(0);
+    script.proposalOutcome = object.value(QStringLiteral("proposal_outcome")).toString(script.proposalOutcome);
+    script.deliveryState = object.value(QStringLiteral("delivery_state")).toString(script.deliveryState);
+    const auto fail = [reason](const QString& what) {
+        if (reason) *reason = QStringLiteral("follow_up: ") + what;
+        return std::nullopt;
+    };
+    if (!analyses.contains(script.analysis) && !script.analysis.startsWith(QStringLiteral("not_eligible:")))
+        return fail(QStringLiteral("unknown analysis answer ") + script.analysis);
+    if (!outcomes.contains(script.proposalOutcome)) return fail(QStringLiteral("unknown proposal outcome ") + script.proposalOutcome);
+    if (script.proposalPendingCount < 0) return fail(QStringLiteral("proposal_pending_count below 0"));
+    return script;
 }
 
 }  // namespace tx::dev

@@ -7,10 +7,24 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace tx::dev {
+
+// How the backend answers the follow-up requests of one finished call.
+struct DevFollowUpScript {
+    // "eligible" (the normal rules), "requested", "already_requested",
+    // "not_eligible:<reason>", "daily_limit", "daily_limit_without_reset" or "unavailable".
+    QString analysis = QStringLiteral("eligible");
+    int proposalPendingCount = 0;                        // "pending" answers before the outcome
+    QString proposalOutcome = QStringLiteral("ready");   // "ready", "ready_without_proposal" or "failing"
+    QString deliveryState = QStringLiteral("succeeded");  // of a booking that asks for an invitation
+
+    // {"analysis": …, "proposal_pending_count": N, "proposal_outcome": …, "delivery_state": …}; absent keys keep the defaults.
+    static std::optional<DevFollowUpScript> fromJson(const QJsonObject& object, QString* reason);
+};
 
 // One call started through POST /v1/calls; the live stream accepts only its token.
 struct DevCall {
@@ -20,6 +34,8 @@ struct DevCall {
     QDateTime startedAt;
     std::optional<QDateTime> endedAt;
     int endRequests = 0;  // POST /v1/calls/<id>/end received, duplicates included
+    DevFollowUpScript followUp;  // copied from the backend's default when the call starts
+    int proposalFetches = 0;
 };
 
 // One pre-flight record created through POST /v1/pre-flight.
@@ -45,6 +61,7 @@ struct DevBackendState {
     QJsonArray callHistory;   // newest first
     QJsonArray appointments;  // in booking order
     QJsonObject proposedAppointment;
+    DevFollowUpScript followUp;  // for calls started from now on
 
     QSet<QString> calcomValidKeys;
     QSet<QString> calcomUnavailableKeys;
@@ -62,6 +79,9 @@ struct DevBackendState {
     QSet<QString> analysisRequestedCalls;
     int analysisRequestsToday = 0;
     QHash<QString, QJsonObject> appointmentsByOperation;
+    // Idempotency keys in arrival order, repeats included, so tests can see a retry reuse one.
+    QStringList analysisRequestIDs;
+    QStringList appointmentOperationIDs;
 
     // Reads a seed document; the reason names what is wrong with it. A seed
     // with "seed_date" has its dates moved by the days from that date to
