@@ -57,6 +57,7 @@ struct DevBackendState {
     QSet<QString> analysisRequestedCalls;
     int analysisRequestsToday = 0;
     QHash<QString, QJsonObject> appointmentsByOperation;
+    QList<QJsonObject> crashEnvelopes;  // {"project", "header", "items": [{"type", "payload"}]}
 
     // Reads a seed document; the reason names what is wrong with it. A seed
     // with "seed_date" has its dates moved by the days from that date to
