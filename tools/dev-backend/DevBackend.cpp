@@ -132,6 +132,7 @@ void DevBackend::addRoutes() {
     addAppointmentRoutes();
     addOrganizationRoutes();
     addCalcomRoutes();
+    addCrashIngestRoutes();
     addControlRoutes();
 
     m_server.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {

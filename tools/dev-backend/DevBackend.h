@@ -19,6 +19,8 @@ struct DevBackendOptions {
     QString bearerToken = QStringLiteral("dev-session-token");
     // Seed document; empty means the seed compiled into the tool.
     QString seedPath;
+    // The project key the crash-report ingest accepts (a development value, not a secret).
+    QString crashIngestKey = QStringLiteral("dev-crash-key");
 };
 
 // A scripted misbehaviour of one REST route: answer `status` with `body`
@@ -86,6 +88,7 @@ private:
     void addAppointmentRoutes();
     void addOrganizationRoutes();
     void addCalcomRoutes();
+    void addCrashIngestRoutes();
     void addControlRoutes();
     void answer(const QString& rule, const QHttpServerRequest& request, Access access,
                 const std::function<QHttpServerResponse()>& make, QHttpServerResponder&& responder);

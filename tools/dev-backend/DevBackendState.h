@@ -82,6 +82,7 @@ struct DevBackendState {
     // Idempotency keys in arrival order, repeats included, so tests can see a retry reuse one.
     QStringList analysisRequestIDs;
     QStringList appointmentOperationIDs;
+    QList<QJsonObject> crashEnvelopes;  // {"project", "header", "items": [{"type", "payload"}]}
 
     // Reads a seed document; the reason names what is wrong with it. A seed
     // with "seed_date" has its dates moved by the days from that date to
