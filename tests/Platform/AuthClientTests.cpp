@@ -251,8 +251,7 @@ TEST_F(AuthClientTest, ActivationSetsTheOrganisationAndRenewsTheToken) {
     EXPECT_NE(**after, **before);
     EXPECT_EQ(standIn->requests().last().body, "organization_id=org_dev_talvoranex");
 
-    standIn->failPath(QStringLiteral("/v1/client/sessions/%1/touch").arg(client->currentSession()->id), 500,
-                      QStringLiteral("Organisation switch failed"));
+    backend->setFault("POST", "/v1/client/sessions/<arg>/<arg>", dev::SignInStandIn::refusal(500, "Organisation switch failed"));
     const auto failed = wait(client->setActiveOrganization(client->currentSession()->id, "org_dev_talvoranex"));
     ASSERT_FALSE(failed);
     EXPECT_EQ(describe(failed.error()), "Organisation switch failed");
@@ -263,7 +262,7 @@ TEST_F(AuthClientTest, TokensAreCachedUntilTenSecondsBeforeExpiryAndShared) {
     auto client = loadedClient();
     signIn(*client, QStringLiteral("rep@talvoranex.dev"));
     const QString tokens = QStringLiteral("/v1/client/sessions/%1/tokens").arg(client->currentSession()->id);
-    standIn->delayPath(tokens, 100);
+    backend->setFault("POST", "/v1/client/sessions/<arg>/<arg>", {.delay = std::chrono::milliseconds(100)});
 
     // Two callers at once share one request.
     auto first = client->sessionToken();
@@ -331,7 +330,7 @@ TEST_F(AuthClientTest, AnUnreachableServiceKeepsTheTokenAndRetriesWithBackoff) {
     }
     const QString token = *storedToken();
     secrets << token;
-    standIn->failPath(QStringLiteral("/v1/client"), 503);
+    backend->setFault("GET", "/v1/client", dev::SignInStandIn::refusal(503, {}, {}, 0));
     auto client = makeClient();
     for (double seconds : {2, 4, 8, 16, 32, 60, 60}) {
         ASSERT_TRUE(test::waitUntil([&] { return clock.pendingSleepers() == 1; }));
@@ -340,7 +339,7 @@ TEST_F(AuthClientTest, AnUnreachableServiceKeepsTheTokenAndRetriesWithBackoff) {
         EXPECT_EQ(storedToken(), token);
         clock.advanceSeconds(seconds);
     }
-    standIn->clearFaults();
+    backend->clearFaults();
     ASSERT_TRUE(test::waitUntil([&] { return client->isLoaded(); }));
     EXPECT_EQ(client->currentUser()->id, "user_dev_rep");
 }

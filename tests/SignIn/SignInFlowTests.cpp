@@ -130,14 +130,14 @@ TEST_F(SignInFlowTest, AnAcceptedFirstFactorCodeGoesOnToTheSecondFactor) {
 }
 
 TEST_F(SignInFlowTest, TextMessageCodeIsSentBeforeTheFormAndAFailedSendStaysOnThePasswordForm) {
-    standIn->failPath("/prepare_second_factor", 429, "Too many requests");
+    backend.setFault("POST", "/v1/client/sign_ins/<arg>/<arg>", dev::SignInStandIn::refusal(429, "Too many requests"));
     signIn("sms@talvoranex.dev");
     EXPECT_FALSE(flow->needsSecondFactor());
     EXPECT_EQ(flow->secondFactorType(), SignInFlow::SecondFactor::PhoneCode);
     EXPECT_EQ(flow->errorMessage(), "Too many requests");
     EXPECT_FALSE(flow->isLoading());
 
-    standIn->clearFaults();
+    backend.clearFaults();
     run(flow->signInTask());
     EXPECT_TRUE(flow->needsSecondFactor());
     const QString code = *standIn->lastCode("+15555550100");
@@ -181,7 +181,8 @@ TEST_F(SignInFlowTest, NoMembershipEndsWithoutActivationAndAFailedActivationIsSh
         AuthClient::Options{.publishableKey = standIn->publishableKey(), .network = &nam, .secrets = &store});
     flow = std::make_unique<SignInFlow>();
     flow->setClient(client.get());
-    standIn->failPath("/touch", 500, {}, "The organization could not be activated.");
+    backend.setFault("POST", "/v1/client/sessions/<arg>/<arg>",
+                     dev::SignInStandIn::refusal(500, {}, "The organization could not be activated."));
     signIn("rep@talvoranex.dev");
     EXPECT_EQ(flow->errorMessage(), "Couldn't activate your organization: The organization could not be activated.");
     EXPECT_TRUE(client->currentUser());
@@ -189,7 +190,7 @@ TEST_F(SignInFlowTest, NoMembershipEndsWithoutActivationAndAFailedActivationIsSh
 }
 
 TEST_F(SignInFlowTest, ASignInRunsToItsEndAfterTheScreenIsGone) {
-    standIn->delayPath("/v1/client/sign_ins", 200);
+    backend.setFault("POST", "/v1/client/sign_ins", {.delay = std::chrono::milliseconds(200)});
     flow->setEmail("rep@talvoranex.dev");
     flow->setPassword(kPassword);
     flow->performSignIn();

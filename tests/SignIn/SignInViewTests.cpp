@@ -148,7 +148,7 @@ TEST_F(SignInViewTest, PasswordFormEnablingAndReturn) {
 }
 
 TEST_F(SignInViewTest, LoadingDisablesTheFormAndShowsTheSpinner) {
-    standIn->delayPath("/v1/client/sign_ins", 1500);
+    backend.setFault("POST", "/v1/client/sign_ins", {.delay = std::chrono::milliseconds(1500)});
     signInAs("rep@talvoranex.dev");
     ASSERT_TRUE(flow->isLoading());
     EXPECT_FALSE(enabled("signInButton"));
@@ -191,9 +191,9 @@ TEST_F(SignInViewTest, CodeFormFiltersTypingAndPasteAndShowsTheCaret) {
     click(find(window.get(), "resendLink"));
     ASSERT_TRUE(test::waitUntil([&] { return standIn->lastCode("code@talvoranex.dev").has_value(); }));
     const qreal cardHeight = find(window.get(), "signInCard")->height();
-    standIn->failPath("/attempt_first_factor", 422, {},
+    backend.setFault("POST", "/v1/client/sign_ins/<arg>/<arg>", dev::SignInStandIn::refusal(422, {},
                       "This verification code has expired or has already been used. Request a new code with "
-                      "\"Resend code\" and enter the six digits from the newest e-mail we sent you.");
+                      "\"Resend code\" and enter the six digits from the newest e-mail we sent you."));
     QTest::keyClick(window.get(), Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil([&] { return !flow->errorMessage().isEmpty() && !flow->isLoading(); }));
     // Several lines, none cut off, and a taller card.

@@ -67,17 +67,25 @@ QString methodName(const QHttpServerRequest& request) {
 
 }  // namespace
 
-void DevBackend::addRoute(const QString& rule, Method method, Handler handler, Access access) {
-    m_server.route(rule, method, [this, rule, access, handler = std::move(handler)](
+void DevBackend::addRoute(const QString& rule, Methods methods, Handler handler, Access access) {
+    m_server.route(rule, methods, [this, rule, access, handler = std::move(handler)](
                                      const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         answer(rule, request, access, [&] { return handler(request); }, std::move(responder));
     });
 }
 
-void DevBackend::addRoute(const QString& rule, Method method, ArgHandler handler, Access access) {
-    m_server.route(rule, method, [this, rule, access, handler = std::move(handler)](
-                                     const QString& arg, const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+void DevBackend::addRoute(const QString& rule, Methods methods, ArgHandler handler, Access access) {
+    m_server.route(rule, methods, [this, rule, access, handler = std::move(handler)](
+                                      const QString& arg, const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         answer(rule, request, access, [&] { return handler(arg, request); }, std::move(responder));
+    });
+}
+
+void DevBackend::addRoute(const QString& rule, Methods methods, ArgsHandler handler, Access access) {
+    m_server.route(rule, methods, [this, rule, access, handler = std::move(handler)](
+                                      const QString& arg, const QString& arg2, const QHttpServerRequest& request,
+                                      QHttpServerResponder&& responder) {
+        answer(rule, request, access, [&] { return handler(arg, arg2, request); }, std::move(responder));
     });
 }
 

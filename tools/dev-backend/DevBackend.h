@@ -62,13 +62,16 @@ public:
     bool isAuthorized(const QHttpServerRequest& request) const;
 
     using Method = QHttpServerRequest::Method;
+    using Methods = QHttpServerRequest::Methods;
     enum class Access { Public, Bearer };
     using Handler = std::function<QHttpServerResponse(const QHttpServerRequest&)>;
     using ArgHandler = std::function<QHttpServerResponse(const QString& arg, const QHttpServerRequest&)>;
     // Every REST route goes through here: it is journaled, its faults apply,
     // and a Bearer route answers 401 without a token the verifier accepts.
-    void addRoute(const QString& rule, Method method, Handler handler, Access access = Access::Bearer);
-    void addRoute(const QString& rule, Method method, ArgHandler handler, Access access = Access::Bearer);
+    using ArgsHandler = std::function<QHttpServerResponse(const QString& arg, const QString& arg2, const QHttpServerRequest&)>;
+    void addRoute(const QString& rule, Methods methods, Handler handler, Access access = Access::Bearer);
+    void addRoute(const QString& rule, Methods methods, ArgHandler handler, Access access = Access::Bearer);
+    void addRoute(const QString& rule, Methods methods, ArgsHandler handler, Access access = Access::Bearer);
 
     // Faults are keyed by method and route rule ("POST", "/v1/calls/<arg>/end");
     // they can also be set at run time through POST /_dev/faults.

@@ -69,7 +69,7 @@ SignInStandIn::SignInStandIn(DevBackend& backend, QList<User> users)
     m_jwtSecret.resize(32);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(m_jwtSecret.data()), 8);
     setObjectName(QStringLiteral("SignInStandIn"));
-    addRoutes(backend.httpServer());
+    addRoutes(backend);
 }
 
 SignInStandIn::~SignInStandIn() = default;
@@ -146,17 +146,6 @@ void SignInStandIn::expireSessions() {
         if (session.status == QLatin1StringView("active")) session.status = QStringLiteral("expired");
 }
 
-void SignInStandIn::failPath(const QString& path, int status, QString message, QString longMessage) {
-    Fault& fault = m_faults[path];
-    fault.status = status;
-    fault.message = std::move(message);
-    fault.longMessage = std::move(longMessage);
-}
-
-void SignInStandIn::delayPath(const QString& path, int milliseconds) { m_faults[path].delayMs = milliseconds; }
-
-void SignInStandIn::clearFaults() { m_faults.clear(); }
-
 QString SignInStandIn::sendCode(const QString& destination) {
     const QString code = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0'));
     m_codes.insert(destination, code);
@@ -196,21 +185,32 @@ std::optional<QString> SignInStandIn::userOfSessionToken(const QString& jwt) con
     return std::nullopt;
 }
 
-void SignInStandIn::addRoutes(QHttpServer& server) {
-    const auto handler = [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        serve(request, std::move(responder));
-    };
-    const auto handler2 = [this](const QString&, const QString&, const QHttpServerRequest& request,
-                                 QHttpServerResponder&& responder) { serve(request, std::move(responder)); };
-    server.route(QStringLiteral("/v1/client"), handler);
-    server.route(QStringLiteral("/v1/client/sign_ins"), handler);
-    server.route(QStringLiteral("/v1/client/sign_ins/<arg>/<arg>"), handler2);
-    server.route(QStringLiteral("/v1/client/sessions"), handler);
-    server.route(QStringLiteral("/v1/client/sessions/<arg>/<arg>"), handler2);
-    server.route(QStringLiteral("/v1/me/organization_memberships"), handler);
+QJsonObject SignInStandIn::serviceErrorBody(const QString& code, const QString& message, const QString& longMessage) {
+    return errorBody(code, message, longMessage);
 }
 
-void SignInStandIn::serve(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+RouteFault SignInStandIn::refusal(int status, const QString& message, const QString& longMessage, int times) {
+    RouteFault fault;
+    fault.status = status;
+    fault.body = QJsonDocument(errorBody(QStringLiteral("dev_fault"), message, longMessage)).toJson(QJsonDocument::Compact);
+    if (times > 0) fault.times = times;
+    return fault;
+}
+
+void SignInStandIn::addRoutes(DevBackend& backend) {
+    using M = QHttpServerRequest::Method;
+    const DevBackend::Methods any = M::Get | M::Post | M::Delete;
+    const auto serveOne = [this](const QHttpServerRequest& request) { return serve(request); };
+    const auto serveTwo = [this](const QString&, const QString&, const QHttpServerRequest& request) { return serve(request); };
+    backend.addRoute(QStringLiteral("/v1/client"), any, serveOne, DevBackend::Access::Public);
+    backend.addRoute(QStringLiteral("/v1/client/sign_ins"), any, serveOne, DevBackend::Access::Public);
+    backend.addRoute(QStringLiteral("/v1/client/sign_ins/<arg>/<arg>"), any, serveTwo, DevBackend::Access::Public);
+    backend.addRoute(QStringLiteral("/v1/client/sessions"), any, serveOne, DevBackend::Access::Public);
+    backend.addRoute(QStringLiteral("/v1/client/sessions/<arg>/<arg>"), any, serveTwo, DevBackend::Access::Public);
+    backend.addRoute(QStringLiteral("/v1/me/organization_memberships"), any, serveOne, DevBackend::Access::Public);
+}
+
+QHttpServerResponse SignInStandIn::serve(const QHttpServerRequest& request) {
     const QString path = request.url().path(QUrl::FullyDecoded);
     const QByteArray method = request.method() == Method::Get    ? "GET"
                               : request.method() == Method::Post   ? "POST"
@@ -218,26 +218,11 @@ void SignInStandIn::serve(const QHttpServerRequest& request, QHttpServerResponde
                                                                    : "OTHER";
     m_requests.append({method, path, request.url().query(QUrl::FullyEncoded), request.value("Authorization"),
                        request.value("Clerk-API-Version"), request.value("Content-Type"), request.body()});
-
     Client* client = nullptr;
-    Reply reply;
-    Fault fault;
-    for (auto it = m_faults.cbegin(); it != m_faults.cend(); ++it)
-        if (path.endsWith(it.key())) fault = it.value();
-    if (fault.status != 0) {
-        reply = {fault.status, errorBody(QStringLiteral("dev_fault"), fault.message, fault.longMessage)};
-    } else {
-        reply = dispatch(request, client);
-    }
+    const Reply reply = dispatch(request, client);
     QHttpServerResponse response(reply.body, static_cast<QHttpServerResponse::StatusCode>(reply.status));
     if (client) response.addHeader(QByteArrayLiteral("Authorization"), client->token.toLatin1());
-    if (fault.delayMs <= 0) {
-        response.write(std::move(responder));
-        return;
-    }
-    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
-    auto pending = std::make_shared<QHttpServerResponse>(std::move(response));
-    QTimer::singleShot(fault.delayMs, this, [held, pending] { pending->write(std::move(*held)); });
+    return response;
 }
 
 SignInStandIn::Client& SignInStandIn::newClient() {

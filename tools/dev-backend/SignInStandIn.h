@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DevBackend.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -20,7 +22,6 @@ class QHttpServerResponse;
 
 namespace tx::dev {
 
-class DevBackend;
 
 // One request the stand-in received, kept in memory for tests (never printed).
 struct SignInRequestRecord {
@@ -63,12 +64,11 @@ public:
     // Test knobs.
     void setClock(Clock clock) { m_now = std::move(clock); }
     void expireSessions();  // every active session of every client
-    // Answers every request whose path ends with `path` with `status` and
-    // the error's texts (long message empty: none) until cleared.
-    void failPath(const QString& path, int status, QString message = {}, QString longMessage = {});
-    // Holds back the answers to paths ending with `path`.
-    void delayPath(const QString& path, int milliseconds);
-    void clearFaults();
+    // Failures and delays go through the backend's fault table; this is the
+    // service's error body for them.
+    static QJsonObject serviceErrorBody(const QString& code, const QString& message, const QString& longMessage = {});
+    // A fault answering `status` with that body, for the next `times` requests (0: all).
+    static RouteFault refusal(int status, const QString& message, const QString& longMessage = {}, int times = 1);
     const QList<SignInRequestRecord>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
@@ -109,12 +109,6 @@ private:
         QString token;
         QString lastActiveSessionID;
     };
-    struct Fault {
-        int status = 0;
-        QString message;
-        QString longMessage;
-        int delayMs = 0;
-    };
     struct Reply {
         int status = 200;
         QJsonObject body;
@@ -123,8 +117,8 @@ private:
     SignInStandIn(DevBackend& backend, QList<User> users);
     ~SignInStandIn() override;
 
-    void addRoutes(QHttpServer& server);
-    void serve(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    void addRoutes(DevBackend& backend);
+    QHttpServerResponse serve(const QHttpServerRequest& request);
     Reply dispatch(const QHttpServerRequest& request, Client*& client);
     Reply signInRoute(Client& client, const QStringList& parts, const QHash<QString, QString>& form);
     Reply sessionRoute(Client& client, const QStringList& parts, const QHash<QString, QString>& form);
@@ -144,7 +138,6 @@ private:
     QList<Session> m_sessions;
     QList<SignIn> m_signIns;
     QHash<QString, QString> m_codes;  // destination → last code
-    QHash<QString, Fault> m_faults;   // path → fault
     QList<SignInRequestRecord> m_requests;
     QByteArray m_jwtSecret;
     Clock m_now;
