@@ -86,18 +86,34 @@ std::optional<QString> PulseServer::pactl(const QStringList& arguments) const {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+namespace {
+
+// Runs one of the tools that make the test sounds; a tool that is missing or
+// fails stops the process with its name, never leaves a test without sound.
+void runSoundTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(5000))
+        qFatal("sound-server fixture: %s could not be started (is it installed?)", qPrintable(program));
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qFatal("sound-server fixture: %s failed (exit code %d): %s", qPrintable(program), process.exitCode(),
+               process.readAllStandardError().trimmed().constData());
+}
+
+}  // namespace
+
 QString PulseServer::speechFile(int times) {
     const QString once = m_dir.path() + QStringLiteral("/speech.wav");
     if (!QFile::exists(once)) {
-        QProcess::execute(QStringLiteral("espeak-ng"),
-                          {QStringLiteral("-w"), once,
-                           QStringLiteral("Hello, thank you for taking the time to talk with me today. "
-                                          "I would like to show you how our product saves your team hours every week.")});
+        runSoundTool(QStringLiteral("espeak-ng"),
+                     {QStringLiteral("-w"), once,
+                      QStringLiteral("Hello, thank you for taking the time to talk with me today. "
+                                     "I would like to show you how our product saves your team hours every week.")});
     }
     if (times <= 1) return once;
     const QString repeated = m_dir.path() + QStringLiteral("/speech-%1.wav").arg(times);
     if (!QFile::exists(repeated))
-        QProcess::execute(QStringLiteral("sox"), {once, repeated, QStringLiteral("repeat"), QString::number(times - 1)});
+        runSoundTool(QStringLiteral("sox"), {once, repeated, QStringLiteral("repeat"), QString::number(times - 1)});
     return repeated;
 }
 

@@ -38,7 +38,8 @@ public:
     // Runs pactl against this server; its standard output, or nothing on failure.
     std::optional<QString> pactl(const QStringList& arguments) const;
 
-    // A spoken sentence of about five seconds (espeak-ng), repeated `times`.
+    // A spoken sentence of about five seconds (espeak-ng), repeated `times`
+    // (sox). A tool that is missing or fails stops the process with its name.
     QString speechFile(int times = 1);
 
 private:
