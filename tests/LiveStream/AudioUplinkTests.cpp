@@ -185,9 +185,12 @@ TEST_F(AudioUplinkTest, UnknownLevelsAndOkWithoutPauseChangeNothing) {
 TEST_F(AudioUplinkTest, AFailedSendCostsOneFrameAndStopReportsTheCounters) {
     sender.failing = true;
     frames.push(frame(AudioChannel::Customer, 9));
-    ASSERT_TRUE(waitUntil([&] { return uplink->droppedFrameCount() == 1; }));
+    // The count goes up before the line is logged.
+    ASSERT_TRUE(waitUntil([&] {
+        return logs.contains(kUplink, LogLevel::Error, QStringLiteral("Dropped <private> frame seq=9: broken pipe"));
+    }));
+    EXPECT_EQ(uplink->droppedFrameCount(), 1);
     EXPECT_EQ(uplink->pausedDropCount(), 0);
-    EXPECT_TRUE(logs.contains(kUplink, LogLevel::Error, QStringLiteral("Dropped <private> frame seq=9: broken pipe")));
     clock.advance(5s);
     ASSERT_TRUE(waitUntil([&] {
         return logs.contains(kUplink, LogLevel::Error, QStringLiteral("Failed to send heartbeat: broken pipe"));
