@@ -10,6 +10,9 @@ Dialog {
     property bool updateAvailable: false
 
     anchors.centerIn: parent
+    // A fixed text width: sized by its own wrapped text, the dialog would
+    // loop between the text's width and its own.
+    contentWidth: 360
     modal: true
     title: "Software Update"
     standardButtons: updateAvailable ? (Dialog.Open | Dialog.Cancel) : Dialog.Ok
