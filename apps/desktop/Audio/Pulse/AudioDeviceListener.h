@@ -45,7 +45,7 @@ private:
     QString m_defaultSink;
     std::vector<pa_operation*> m_queries;
 
-    ExecutorThread m_thread{"com.talvoranex.app.audio-route-listener"};
+    ExecutorThread m_thread{"audio-route-listener"};
     QObject* m_context;  // lives on m_thread
     QTimer* m_debounce;  // lives on m_thread
 };
