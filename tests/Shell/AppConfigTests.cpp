@@ -84,7 +84,7 @@ TEST(AppConfig, FailuresInOrderWithTheirTexts) {
         const auto result = AppConfig::resolve(c.environment, {}, c.debug);
         ASSERT_FALSE(result) << c.description.toStdString();
         EXPECT_EQ(result.error().kind, c.kind);
-        EXPECT_EQ(result.error().description(), c.description);
+        EXPECT_EQ(describe(result.error()), c.description);
     }
     const auto debug = AppConfig::resolve({}, {}, true);
     ASSERT_TRUE(debug);
