@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; then the core, REST
 # and live-stream tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (every test there would double the time of a
-# cold CI run), and the wire-decoder fuzzer.
+# UndefinedBehaviorSanitizer, and the wire-decoder fuzzer. Every test under
+# the sanitizers would take about 40 % more build and four times the test
+# time of these three suites, too much for a small CI machine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
