@@ -2,7 +2,8 @@
 # Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer (Debug,
 # no recovery: the first report ends the test) in ./build-sanitize and runs
 # them. Arguments name subsystems (`scripts/sanitize.sh Core Backend`): only
-# their tests are built and run; none means every test.
+# their tests are built and run; none means every test. TX_SANITIZE_BUILD_DIR
+# puts the build elsewhere.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="${TX_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
