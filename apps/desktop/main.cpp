@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     const QVariantMap info = tx::platform::mainBundleInfo();
     const auto config = tx::AppConfig::resolve(tx::processEnvironment(), info, kIsDebugBuild);
     if (!config) {
-        std::fprintf(stderr, "%s\n", config.error().description().toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", tx::describe(config.error()).toLocal8Bit().constData());
         return 1;
     }
 

@@ -2,11 +2,14 @@
 #include "Design/DesignTokens.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // Takes the resource bundle out of the process (outside any namespace, as
 // Qt's resource macros require).
@@ -80,6 +83,20 @@ TEST(Fonts, EveryTokenResolvesToItsFace) {
             for (char digit = '1'; digit <= '9'; ++digit)
                 EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), metrics.horizontalAdvance(QLatin1Char('0')));
         }
+    }
+}
+
+// These tests run with no system fonts, so a face can only come from the
+// bundle (fontconfig adds its generic aliases).
+TEST(Fonts, OnlyTheBundledFamiliesAreInstalled) {
+    (void)TalvoranexFonts::warmEyebrow();
+    const QStringList bundled{"JetBrains Mono", "Material Icons", "Plus Jakarta Sans"};
+    const QStringList generic{"Monospace", "Sans Serif", "Serif"};
+    const QStringList families = QFontDatabase::families();
+    EXPECT_TRUE(families.contains(QStringLiteral("Plus Jakarta Sans")));
+    for (const QString& family : families) {
+        const bool fromBundle = std::ranges::any_of(bundled, [&](const QString& b) { return family.startsWith(b); });
+        EXPECT_TRUE(fromBundle || generic.contains(family)) << family.toStdString();
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "LiveStream/DebugEventLog.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoroTask>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -58,4 +60,36 @@ TEST(DebugEventLogViewModel, KeepsTheNewest100AndReportsEachReceipt) {
     EXPECT_EQ(log.entries().last().callID, call);
     EXPECT_EQ(receipts.size(), 101);
     EXPECT_EQ(receipts.last(), log.entries().last().id);
+}
+
+// What a view sees: one row per entry with a role per field, and the oldest
+// row leaving as a new one comes once the log is full.
+TEST(DebugEventLogViewModel, IsAListModelWithARolePerField) {
+    using Model = DebugEventLogViewModel;
+    Model log;
+    QAbstractItemModelTester tester(&log, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QUuid call = QUuid::createUuid();
+    log.currentCallID = call;
+    QCoro::waitFor(log.consume(event("intervention.release", R"("sequence":5,"reason":"r")")));
+    QCoro::waitFor(log.consume(UnknownEvent{QStringLiteral("x"), {}}));
+    ASSERT_EQ(log.rowCount(), 2);
+    const QModelIndex first = log.index(0);
+    const DebugEventEntry& entry = log.entries().first();
+    EXPECT_EQ(log.data(first, Model::IdRole).toUuid(), entry.id);
+    EXPECT_EQ(log.data(first, Model::CallIDRole).toUuid(), call);
+    EXPECT_EQ(log.data(first, Model::TimestampRole).toDateTime(), entry.timestamp);
+    EXPECT_EQ(log.data(first, Model::TypeLabelRole).toString(), entry.typeLabel);
+    EXPECT_EQ(log.data(first, Model::SummaryRole).toString(), entry.summary);
+    EXPECT_EQ(log.data(first, Model::SequenceRole).toLongLong(), 5);
+    EXPECT_FALSE(log.data(first, Model::RenderedAtRole).isValid());
+    EXPECT_FALSE(log.data(log.index(1), Model::SequenceRole).isValid());
+    EXPECT_EQ(log.roleNames().value(Model::SummaryRole), QByteArray("summary"));
+
+    QSignalSpy removed(&log, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy countChanged(&log, &Model::countChanged);
+    for (int i = 0; i < 99; ++i) QCoro::waitFor(log.consume(UnknownEvent{QString::number(i), {}}));
+    EXPECT_EQ(log.rowCount(), 100);
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(countChanged.size(), 98);
+    EXPECT_EQ(log.data(log.index(0), Model::TypeLabelRole).toString(), QStringLiteral("unknown:x"));
 }

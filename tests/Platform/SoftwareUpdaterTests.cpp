@@ -1,6 +1,7 @@
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 
 #include "Core/Logging.h"
+#include "Core/UserDefaults.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -86,7 +87,7 @@ protected:
                 .openURL = [this](const QUrl& url) { opened.append(url); }};
     }
     // Automatic checks off, so only the checks a test starts run.
-    void SetUp() override { settings.setValue(SoftwareUpdater::kAutomaticChecksKey, false); }
+    void SetUp() override { settings.setValue(tx::userDefaults::kAutomaticallyChecksForUpdates, false); }
 
     QTemporaryDir dir;
     QSettings settings{dir.filePath("settings.conf"), QSettings::IniFormat};
@@ -186,7 +187,7 @@ TEST_F(SoftwareUpdaterTest, AutomaticSettingIsStoredAndStartsABackgroundCheck) {
     QSignalSpy changed(&updater, &SoftwareUpdater::automaticallyChecksForUpdatesChanged);
     updater.setAutomaticallyChecksForUpdates(true);
     EXPECT_EQ(changed.size(), 1);
-    EXPECT_TRUE(settings.value(SoftwareUpdater::kAutomaticChecksKey).toBool());
+    EXPECT_TRUE(settings.value(tx::userDefaults::kAutomaticallyChecksForUpdates).toBool());
 
     QSignalSpy userFinished(&updater, &SoftwareUpdater::userCheckFinished);
     QSignalSpy canCheck(&updater, &SoftwareUpdater::canCheckForUpdatesChanged);

@@ -37,7 +37,7 @@ TEST(SettingsMicrophone, MenuListsTheServersSourcesAndMarksNothingForAGoneDevice
 
     model.setSelectedMicUID("mic2");
     EXPECT_EQ(model.selectedMicName(), "USB Headset");
-    EXPECT_EQ(settings.value(UserDefaultsPreferencesStore::kRepMicDeviceUID), "mic2");
+    EXPECT_EQ(settings.value(userDefaults::kRepMicDeviceUID), "mic2");
 
     // The list is read when the window is shown, not while it stays open.
     ASSERT_TRUE(server.pactl({"unload-module", "module-remap-source"}));

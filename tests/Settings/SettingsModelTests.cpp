@@ -67,7 +67,7 @@ TEST_F(SettingsModelTest, StartsFromTheStoredPreferencesAndWritesEachChangeThrou
     EXPECT_EQ(model->backendURLText(), " http://127.0.0.1:8000 ");  // taken as stored
     EXPECT_EQ(model->languageSelection(), "de");
 
-    const char* backendKey = UserDefaultsPreferencesStore::kBackendURLOverride;
+    const char* backendKey = userDefaults::kBackendURLOverride;
     struct AddressCase {
         QString typed;
         QVariant stored;
@@ -85,13 +85,13 @@ TEST_F(SettingsModelTest, StartsFromTheStoredPreferencesAndWritesEachChangeThrou
         EXPECT_EQ(stored(backendKey), c.stored) << c.typed.toStdString();
     }
 
-    const char* languageKey = UserDefaultsPreferencesStore::kPreferredUILanguage;
+    const char* languageKey = userDefaults::kPreferredUILanguage;
     model->setLanguageSelection("en");
     EXPECT_FALSE(settings.contains(languageKey));
     model->setLanguageSelection("de");
     EXPECT_EQ(stored(languageKey), "de");
 
-    const char* micKey = UserDefaultsPreferencesStore::kRepMicDeviceUID;
+    const char* micKey = userDefaults::kRepMicDeviceUID;
     model->setSelectedMicUID("");
     EXPECT_FALSE(settings.contains(micKey));
     model->setSelectedMicUID("mic");

@@ -160,13 +160,13 @@ TEST_F(SettingsViewTest, EveryPaneDrawnAndOperated) {
     EXPECT_TRUE(model->launchAtLogin());
     EXPECT_TRUE(QFile::exists(autostart.userEntry()));
     click(item("segment_de"));
-    EXPECT_EQ(settings.value(UserDefaultsPreferencesStore::kPreferredUILanguage), "de");
+    EXPECT_EQ(settings.value(userDefaults::kPreferredUILanguage), "de");
     QTest::qWait(200);  // the knob's move
     screenshot("general-on-de");
     click(item("launchAtLoginToggle"));
     EXPECT_FALSE(QFile::exists(autostart.userEntry()));
     click(item("segment_en"));
-    EXPECT_FALSE(settings.contains(UserDefaultsPreferencesStore::kPreferredUILanguage));
+    EXPECT_FALSE(settings.contains(userDefaults::kPreferredUILanguage));
 
     // Account: the profile and sign-out.
     clickSidebar("Account");
@@ -199,13 +199,13 @@ TEST_F(SettingsViewTest, EveryPaneDrawnAndOperated) {
     screenshot("audio-menu");
     click(item("menuItem_USB Headset"));
     ASSERT_TRUE(menuClosed("micMenu"));
-    EXPECT_EQ(settings.value(UserDefaultsPreferencesStore::kRepMicDeviceUID), "mic2");
+    EXPECT_EQ(settings.value(userDefaults::kRepMicDeviceUID), "mic2");
     ASSERT_TRUE(shows("USB Headset"));
     screenshot("audio-chosen");
     click(item("micDropdown"));
     click(item("menuItem_System Default"));
     ASSERT_TRUE(menuClosed("micMenu"));
-    EXPECT_FALSE(settings.contains(UserDefaultsPreferencesStore::kRepMicDeviceUID));
+    EXPECT_FALSE(settings.contains(userDefaults::kRepMicDeviceUID));
 
     // Software update: up to date, then a found version with the dot.
     clickSidebar("Software update");
@@ -231,7 +231,7 @@ TEST_F(SettingsViewTest, EveryPaneDrawnAndOperated) {
     field->forceActiveFocus();
     typeText(window, "  http://127.0.0.1:9000 ");
     EXPECT_EQ(model->backendURLText(), "  http://127.0.0.1:9000 ");
-    EXPECT_EQ(settings.value(UserDefaultsPreferencesStore::kBackendURLOverride), "http://127.0.0.1:9000");
+    EXPECT_EQ(settings.value(userDefaults::kBackendURLOverride), "http://127.0.0.1:9000");
     screenshot("advanced");
 }
 

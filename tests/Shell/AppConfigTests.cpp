@@ -94,7 +94,7 @@ TEST(AppConfig, FailuresInOrderWithTheirTexts) {
         const auto result = AppConfig::resolve(c.environment, {}, c.debug);
         ASSERT_FALSE(result) << c.description.toStdString();
         EXPECT_EQ(result.error().kind, c.kind);
-        EXPECT_EQ(result.error().description(), c.description);
+        EXPECT_EQ(describe(result.error()), c.description);
     }
     const auto debug = AppConfig::resolve({}, {}, true);
     ASSERT_TRUE(debug);
@@ -111,7 +111,7 @@ TEST(AppConfig, ConfiguredBackendIsHttpsOrPlainHttpToThisMachine) {
     }
     const auto fromPlist = AppConfig::resolve(kKey, {{"TXBackendURL", "http://api.example.com"}}, false);
     ASSERT_FALSE(fromPlist);
-    EXPECT_EQ(fromPlist.error().description(), "Failed to resolve a valid BACKEND_URL: http://api.example.com");
+    EXPECT_EQ(describe(fromPlist.error()), "Failed to resolve a valid BACKEND_URL: http://api.example.com");
 }
 
 TEST(AppConfig, InterventionTimeoutText) {

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "Screenshots.h"
+
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
@@ -148,6 +150,18 @@ QStringList visibleTexts(QQuickItem* item) {
     return texts;
 }
 
+QQuickItem* visibleItem(QQuickItem* item, const QString& objectName) {
+    if (!item->isVisible())
+        return nullptr;
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = visibleItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 TEST_F(RootSceneTest, MainWindowShowsLoadingUntilTheClientHasLoaded) {
@@ -160,12 +174,19 @@ TEST_F(RootSceneTest, MainWindowShowsLoadingUntilTheClientHasLoaded) {
     EXPECT_EQ(window->size(), QSize(1240, 780));
     EXPECT_EQ(window->minimumSize(), QSize(560, 520));
     EXPECT_TRUE(visibleTexts(window->contentItem()).contains("Loading..."));
+    // The indicator steps on a timer and stays on its step between ticks.
+    QQuickItem* indicator = visibleItem(window->contentItem(), "busyIndicator");
+    ASSERT_TRUE(indicator);
+    const int step = indicator->property("step").toInt();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indicator->property("step").toInt() != step; }, 2000));
+    test::saveScreenshot(window->grabWindow(), "Shell", "loading");
 
     // The menu command's check answers in the updater's own dialog.
     updater.startUpdater();
     app.checkForUpdates()->checkForUpdates();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return visibleTexts(window->contentItem()).contains("Talvoranex is up to date."); }, 2000));
+    test::saveScreenshot(window->grabWindow(), "Shell", "update-check-up-to-date");
 
     // The sign-in screen itself comes from a later module (its tests cover the window with it).
     auth.load(std::nullopt);

@@ -19,38 +19,49 @@ constexpr bool kReleaseBuild = false;
 
 }  // namespace
 
-TEST(Startup, UnresolvableConfigurationStopsBeforeAnyWindowWithTheErrorText) {
+struct StartupCase {
+    const char* name;
+    QStringList environment;
+    bool releaseOnly;  // development builds fall back to a placeholder key
+    QByteArray stderrText;
+};
+
+void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
+
+class UnresolvableConfiguration : public testing::TestWithParam<StartupCase> {};
+
+TEST_P(UnresolvableConfiguration, StopsBeforeAnyWindowWithTheErrorText) {
 #ifndef TX_APP_BINARY
     GTEST_SKIP() << "the application is not part of this build";
 #else
-    struct Case {
-        QStringList environment;
-        bool releaseOnly;  // development builds fall back to a placeholder key
-        QByteArray stderrText;
-    };
-    const Case cases[] = {
-        {{}, true, "CLERK_PUBLISHABLE_KEY is not set\n"},
-        {{"CLERK_PUBLISHABLE_KEY=pk_test_x", "BACKEND_URL="}, false, "Failed to resolve a valid BACKEND_URL: \n"},
-    };
+    const StartupCase& c = GetParam();
+    if (c.releaseOnly && !kReleaseBuild) GTEST_SKIP() << "development builds fall back to a placeholder key";
     const QVariantMap info = platform::mainBundleInfo();
-    for (const auto& c : cases) {
-        if ((c.releaseOnly && !kReleaseBuild) || info.contains("TXClerkPublishableKey") || info.contains("TXBackendURL"))
-            continue;
-        QProcess app;
-        QProcessEnvironment environment;
-        environment.insert("PATH", "/usr/bin:/bin");
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        for (const QString& entry : c.environment)
-            environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
-        app.setProcessEnvironment(environment);
-        app.start(TX_APP_BINARY, {});
-        ASSERT_TRUE(app.waitForFinished(20000));
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-        EXPECT_NE(app.exitCode(), 0);
-        EXPECT_EQ(app.readAllStandardError(), c.stderrText);
-    }
+    if (info.contains("TXClerkPublishableKey") || info.contains("TXBackendURL"))
+        GTEST_SKIP() << "this build has a publishable key or backend address built in";
+    QProcess app;
+    QProcessEnvironment environment;
+    environment.insert("PATH", "/usr/bin:/bin");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QString& entry : c.environment)
+        environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    app.setProcessEnvironment(environment);
+    app.start(TX_APP_BINARY, {});
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(app.exitCode(), 0);
+    EXPECT_EQ(app.readAllStandardError(), c.stderrText);
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, UnresolvableConfiguration,
+    testing::Values(StartupCase{"NoPublishableKey", {}, true, "CLERK_PUBLISHABLE_KEY is not set\n"},
+                    StartupCase{"EmptyBackendURL",
+                                {"CLERK_PUBLISHABLE_KEY=pk_test_x", "BACKEND_URL="},
+                                false,
+                                "Failed to resolve a valid BACKEND_URL: \n"}),
+    [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 TEST(AppRelauncher, QuitsOnlyWhenTheNewInstanceStarted) {
     LogCapture capture;

@@ -11,6 +11,10 @@
 #include "Backend/HttpStatus.h"
 #include "Backend/Scripts.h"
 #include "Backend/SeatWireTypes.h"
+#include "LiveStream/InboundDecoding.h"
+#include "Platform/SoftwareUpdate/UpdateFeed.h"
+
+#include <QtGlobal>
 
 #include <cstdint>
 #include <cstdio>
@@ -102,6 +106,19 @@ const std::map<std::string_view, std::function<void(const QByteArray&)>>& decode
              use(bodyMessage(body));
          }},
         {"ws_url", [](const QByteArray& b) { g_sink = g_sink + parseWebSocketURL(QString::fromUtf8(b)).has_value(); }},
+        {"inbound_event",
+         [](const QByteArray& b) {
+             const auto event = decodeInboundEvent(b);
+             if (event) g_sink = g_sink + event->index();
+         }},
+        {"update_feed",
+         [](const QByteArray& b) {
+             const auto item = platform::parseUpdateFeed(b);
+             consume(item);
+             if (!item) return;
+             use(item->releasePage.toString());
+             if (const auto newer = platform::newerThan(*item, QVersionNumber(1, 4, 2))) use(newer->displayVersion);
+         }},
     };
     return table;
 }
@@ -125,6 +142,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::exit(2);
     }
     g_decode = &it->second;
+    // The live decoder logs every message it cannot read: keep the runs quiet and fast.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;
 }
 

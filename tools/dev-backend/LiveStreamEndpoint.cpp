@@ -6,7 +6,9 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QUrlQuery>
@@ -84,9 +86,8 @@ std::optional<QList<ScenarioStep>> parseScenario(const QByteArray& jsonLines, QS
 
 LiveStreamEndpoint::LiveStreamEndpoint(QHttpServer& server, TokenLookup tokenFor, QObject* parent)
     : QObject(parent), m_server(server), m_tokenFor(std::move(tokenFor)) {
-    const QString chosen = qEnvironmentVariable("TX_DEV_LIVE_SCENARIO", QStringLiteral("v2-guidance"));
-    QString reason;
-    if (!setScenario(chosen, &reason)) qWarning("dev-backend: %s", qPrintable(reason));
+    const QString chosen = qEnvironmentVariable("TX_DEV_LIVE_SCENARIO", QString::fromLatin1(kDefaultScenario));
+    setScenario(chosen, &m_scenarioError);
     // Qt 6.4 upgrades a request only when a route takes it; the route itself answers
     // nothing, so the WebSocket handshake goes on.
     m_server.route(QStringLiteral("/v1/calls/<arg>/stream"),
@@ -116,6 +117,12 @@ LiveStreamEndpoint* LiveStreamEndpoint::of(DevBackend& backend) {
 
 bool LiveStreamEndpoint::setScenario(const QString& nameOrPath, QString* reason) {
     const bool isName = !nameOrPath.contains(QLatin1Char('/')) && !nameOrPath.endsWith(QLatin1StringView(".jsonl"));
+    if (isName && !shippedScenarios().contains(nameOrPath)) {
+        if (reason)
+            *reason = QStringLiteral("unknown scenario \"%1\"; the scenarios are %2, or the path of a .jsonl file")
+                          .arg(nameOrPath, shippedScenarios().join(QStringLiteral(", ")));
+        return false;
+    }
     QFile file(isName ? QStringLiteral(":/dev-backend/scenarios/%1.jsonl").arg(nameOrPath) : nameOrPath);
     if (!file.open(QIODevice::ReadOnly)) {
         if (reason) *reason = QStringLiteral("cannot read scenario %1").arg(nameOrPath);
@@ -125,6 +132,13 @@ bool LiveStreamEndpoint::setScenario(const QString& nameOrPath, QString* reason)
     if (!steps) return false;
     m_steps = std::move(*steps);
     return true;
+}
+
+QStringList LiveStreamEndpoint::shippedScenarios() {
+    QStringList names;
+    for (const QFileInfo& file : QDir(QStringLiteral(":/dev-backend/scenarios")).entryInfoList({QStringLiteral("*.jsonl")}))
+        names.append(file.completeBaseName());
+    return names;
 }
 
 void LiveStreamEndpoint::acceptPending() {

@@ -70,6 +70,10 @@ public:
     // A scenario by name ("v1-cards", "v2-guidance": the files shipped with the
     // tool) or by file path; the environment's TX_DEV_LIVE_SCENARIO picks the default.
     bool setScenario(const QString& nameOrPath, QString* reason = nullptr);
+    static QStringList shippedScenarios();
+    static constexpr const char* kDefaultScenario = "v2-guidance";
+    // Why the environment's scenario could not be loaded; empty when it was.
+    QString scenarioError() const { return m_scenarioError; }
     void setScenario(QList<ScenarioStep> steps) { m_steps = std::move(steps); }
 
     // Sockets on other paths go here; without a handler they are closed with 1008.
@@ -104,6 +108,7 @@ private:
     QHttpServer& m_server;
     TokenLookup m_tokenFor;
     QList<ScenarioStep> m_steps;
+    QString m_scenarioError;
     LiveStreamStats m_stats;
     QHash<QString, LiveStreamStats> m_callStats;
     QHash<QWebSocket*, Playback> m_playbacks;

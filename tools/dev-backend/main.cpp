@@ -12,14 +12,25 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dev-backend"));
 
+    using tx::dev::LiveStreamEndpoint;
+    using tx::dev::PreFlightStreamEndpoint;
+    using tx::dev::SignInStandIn;
+    const QString defaultToken = tx::dev::DevBackendOptions{}.bearerToken;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Local development backend on 127.0.0.1."));
+    parser.setApplicationDescription(
+        QStringLiteral("Local development backend on 127.0.0.1.\n\n"
+                       "Environment:\n  TX_DEV_LIVE_SCENARIO  The scenario played to each live-call socket: %1 "
+                       "(default %2), or the path of a .jsonl file.")
+            .arg(LiveStreamEndpoint::shippedScenarios().join(QStringLiteral(", ")),
+                 QString::fromLatin1(LiveStreamEndpoint::kDefaultScenario)));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any)."),
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (default 8000; 0: any)."),
                                         QStringLiteral("N"), QStringLiteral("8000"));
-    const QCommandLineOption tokenOption(QStringLiteral("token"), QStringLiteral("Bearer token the REST endpoints accept."),
-                                         QStringLiteral("TOKEN"), tx::dev::DevBackendOptions{}.bearerToken);
-    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed JSON file (default: built-in)."),
+    const QCommandLineOption tokenOption(QStringLiteral("token"),
+                                         QStringLiteral("Bearer token the REST endpoints accept (default %1).").arg(defaultToken),
+                                         QStringLiteral("TOKEN"), defaultToken);
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("Seed JSON file (default: the built-in tools/dev-backend/seed.json)."),
                                         QStringLiteral("PATH"));
     parser.addOptions({portOption, tokenOption, seedOption});
     parser.process(app);
@@ -36,9 +47,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dev-backend: %s\n", qPrintable(backend.loadError()));
         return 1;
     }
-    tx::dev::LiveStreamEndpoint::attach(backend);
-    const auto* signIn = tx::dev::SignInStandIn::attach(backend);
-    tx::dev::PreFlightStreamEndpoint::attach(backend);
+    const LiveStreamEndpoint* endpoint = LiveStreamEndpoint::attach(backend);
+    if (!endpoint->scenarioError().isEmpty()) {
+        std::fprintf(stderr, "dev-backend: TX_DEV_LIVE_SCENARIO: %s\n", qPrintable(endpoint->scenarioError()));
+        return 2;
+    }
+    const auto* signIn = SignInStandIn::attach(backend);
+    PreFlightStreamEndpoint::attach(backend);
     const quint16 actual = backend.start(static_cast<quint16>(port));
     if (actual == 0) {
         std::fprintf(stderr, "dev-backend: cannot listen on 127.0.0.1:%u\n", port);

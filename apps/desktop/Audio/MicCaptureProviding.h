@@ -15,7 +15,7 @@ using AudioFrameStream = AsyncQueue<AudioFrame>;
 // The microphone capture ("rep" channel) as the pipeline uses it.
 //
 // Threading contract for every capture seam: operations are awaited from the
-// caller's own thread (which runs an event loop) and resume the caller there;
+// caller's own thread (which runs an event loop) and resume on the caller's thread;
 // a capture serialises its operations itself, since the pipeline and the
 // supervisor call it from different threads.
 class MicCaptureProviding {

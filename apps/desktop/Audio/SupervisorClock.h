@@ -6,7 +6,7 @@
 
 namespace tx {
 
-// Every wait of the capture supervisor.
+// Every wait of the capture supervisor; a sleep resumes on the caller's thread.
 class SupervisorClock {
 public:
     virtual ~SupervisorClock() = default;

@@ -50,7 +50,8 @@ using CalcomFailure = std::variant<CalcomConnectionError, TransportError>;
 template <typename T>
 using CalcomResult = tl::expected<T, CalcomFailure>;
 
-// The calendar-connection service as the settings window and the live call see it.
+// The calendar-connection service as the settings window and the live call
+// see it. Every operation resumes on the caller's thread.
 class CalcomConnectionServicing {
 public:
     virtual ~CalcomConnectionServicing() = default;

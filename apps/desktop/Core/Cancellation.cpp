@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 
 #include <map>
 
@@ -74,7 +74,9 @@ QCoro::Task<bool> cancellableSleep(std::chrono::nanoseconds duration, CancelToke
             QMetaObject::invokeMethod(guard->timer, [t = guard->timer] { t->start(0); }, Qt::QueuedConnection);
     });
     timer.start(std::chrono::ceil<std::chrono::milliseconds>(std::max(duration, std::chrono::nanoseconds{0})));
-    co_await qCoro(&timer, &QTimer::timeout);
+    // Awaited as a timer, not through its timeout signal: the signal's private
+    // tag argument would be bound to a null reference.
+    co_await timer;
     token.remove(id);
     {
         QMutexLocker lock(&guard->mutex);

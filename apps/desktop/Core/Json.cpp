@@ -95,7 +95,6 @@ Result<QJsonArray> parseArray(const QByteArray& data) {
 Result<QString> string(const QJsonObject& o, QLatin1StringView key) { return required<QString>(o, key, kString, readString); }
 Result<std::optional<QString>> optionalString(const QJsonObject& o, QLatin1StringView key) { return optional<QString>(o, key, kString, readString); }
 Result<bool> boolean(const QJsonObject& o, QLatin1StringView key) { return required<bool>(o, key, kBool, readBool); }
-Result<std::optional<bool>> optionalBoolean(const QJsonObject& o, QLatin1StringView key) { return optional<bool>(o, key, kBool, readBool); }
 Result<qint64> integer(const QJsonObject& o, QLatin1StringView key) { return required<qint64>(o, key, kInteger, toInteger); }
 Result<std::optional<qint64>> optionalInteger(const QJsonObject& o, QLatin1StringView key) { return optional<qint64>(o, key, kInteger, toInteger); }
 Result<double> number(const QJsonObject& o, QLatin1StringView key) { return required<double>(o, key, kNumber, readNumber); }

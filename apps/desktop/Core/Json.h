@@ -31,7 +31,6 @@ Result<QJsonArray> parseArray(const QByteArray& data);
 Result<QString> string(const QJsonObject& o, QLatin1StringView key);
 Result<std::optional<QString>> optionalString(const QJsonObject& o, QLatin1StringView key);
 Result<bool> boolean(const QJsonObject& o, QLatin1StringView key);
-Result<std::optional<bool>> optionalBoolean(const QJsonObject& o, QLatin1StringView key);
 // Integers must be whole, finite and inside the 64-bit range.
 Result<qint64> integer(const QJsonObject& o, QLatin1StringView key);
 Result<std::optional<qint64>> optionalInteger(const QJsonObject& o, QLatin1StringView key);

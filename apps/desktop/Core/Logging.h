@@ -27,7 +27,6 @@ public:
 
     void debug(const QString& message) const { write(LogLevel::Debug, message); }
     void info(const QString& message) const { write(LogLevel::Info, message); }
-    void notice(const QString& message) const { write(LogLevel::Default, message); }
     void error(const QString& message) const { write(LogLevel::Error, message); }
 
     QString category() const { return m_category; }

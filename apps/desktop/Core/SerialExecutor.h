@@ -69,7 +69,9 @@ QCoro::Task<T> invokeOn(QObject* executor, std::function<T()> work) {
 }
 
 // The thread of an object with its own serial executor: started at
-// construction, drained and joined at destruction.
+// construction, drained and joined at destruction. Named in lower-case words
+// joined by hyphens after what runs on it ("audio-pipeline", "ws-client"), as
+// the process's thread list shows it.
 class ExecutorThread {
 public:
     explicit ExecutorThread(const char* name);

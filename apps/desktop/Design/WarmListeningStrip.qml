@@ -72,9 +72,13 @@ Rectangle {
         }
     }
 
-    // Only the dots redraw per frame.
-    FrameAnimation {
-        running: !root.frozenNow
+    // The dots step eight times a second rather than every frame: the strip
+    // stays up for long, and on a software-rendered desktop each frame
+    // redraws the whole window.
+    Timer {
+        interval: 125
+        repeat: true
+        running: !root.frozenNow && root.visible
         onTriggered: dots.now = ListeningPulse.secondsSinceReferenceDate(new Date())
     }
 }

@@ -105,7 +105,34 @@ std::optional<qint64> DebugEventEntry::sequenceOf(const WSInboundEvent& event) {
     return std::nullopt;
 }
 
-DebugEventLogViewModel::DebugEventLogViewModel(QObject* parent) : QObject(parent) {}
+DebugEventLogViewModel::DebugEventLogViewModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int DebugEventLogViewModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant DebugEventLogViewModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const DebugEventEntry& entry = m_entries.at(index.row());
+    auto optional = [](const auto& value) { return value ? QVariant::fromValue(*value) : QVariant(); };
+    switch (role) {
+    case IdRole: return entry.id;
+    case CallIDRole: return optional(entry.callID);
+    case TimestampRole: return entry.timestamp;
+    case TypeLabelRole:
+    case Qt::DisplayRole: return entry.typeLabel;
+    case SummaryRole: return entry.summary;
+    case SequenceRole: return optional(entry.sequence);
+    case RenderedAtRole: return optional(entry.renderedAt);
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> DebugEventLogViewModel::roleNames() const {
+    return {{IdRole, "id"},           {CallIDRole, "callID"},   {TimestampRole, "timestamp"},
+            {TypeLabelRole, "typeLabel"}, {SummaryRole, "summary"}, {SequenceRole, "sequence"},
+            {RenderedAtRole, "renderedAt"}};
+}
 
 QCoro::Task<> DebugEventLogViewModel::consume(WSInboundEvent event) {
     // The entry is built on the caller's thread; only the append runs on the model's.
@@ -117,10 +144,17 @@ QCoro::Task<> DebugEventLogViewModel::consume(WSInboundEvent event) {
 
 void DebugEventLogViewModel::append(DebugEventEntry entry) {
     entry.callID = currentCallID;
+    const int before = count();
+    beginInsertRows({}, before, before);
     m_entries.append(entry);
+    endInsertRows();
     if (onReceipt) onReceipt(entry.id, entry.timestamp);
-    if (m_entries.size() > kCapacity) m_entries.remove(0, m_entries.size() - kCapacity);
-    emit entriesChanged();
+    if (const qsizetype excess = m_entries.size() - kCapacity; excess > 0) {
+        beginRemoveRows({}, 0, static_cast<int>(excess) - 1);
+        m_entries.remove(0, excess);
+        endRemoveRows();
+    }
+    if (count() != before) emit countChanged();
 }
 
 }  // namespace tx

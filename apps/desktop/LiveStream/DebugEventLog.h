@@ -2,6 +2,7 @@
 
 #include "LiveStream/EventRouter.h"
 
+#include <QAbstractListModel>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -31,17 +32,33 @@ struct DebugEventEntry {
 };
 
 // Diagnostic consumer: keeps the newest 100 events of a call as one-line
-// entries. Lives on the thread that made it (the main thread).
-class DebugEventLogViewModel final : public QObject, public EventConsuming {
+// entries, a list model with one role per field, oldest first. Lives on the
+// thread that made it (the main thread).
+class DebugEventLogViewModel final : public QAbstractListModel, public EventConsuming {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY entriesChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     static constexpr qsizetype kCapacity = 100;
+
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        CallIDRole,        // empty without a call
+        TimestampRole,
+        TypeLabelRole,
+        SummaryRole,
+        SequenceRole,      // empty but for intervention updates and releases
+        RenderedAtRole,    // empty until drawn
+    };
+    Q_ENUM(Role)
 
     explicit DebugEventLogViewModel(QObject* parent = nullptr);
 
     const QList<DebugEventEntry>& entries() const { return m_entries; }
     int count() const { return static_cast<int>(m_entries.size()); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
     std::optional<QUuid> currentCallID;
     std::function<void(const QUuid& id, const QDateTime& timestamp)> onReceipt;
@@ -49,7 +66,7 @@ public:
     QCoro::Task<> consume(WSInboundEvent event) override;
 
 signals:
-    void entriesChanged();
+    void countChanged();
 
 private:
     void append(DebugEventEntry entry);

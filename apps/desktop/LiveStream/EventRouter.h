@@ -17,7 +17,7 @@
 namespace tx {
 
 // Everything that receives live events. An implementation does its work on
-// its own thread and returns to the caller's thread before it completes.
+// its own thread; consume() resumes on the caller's thread.
 class EventConsuming {
 public:
     virtual ~EventConsuming() = default;

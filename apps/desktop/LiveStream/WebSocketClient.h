@@ -74,7 +74,7 @@ struct EncodingFailure {
 using WSSendError = std::variant<WSClientError, SocketFailure, EncodingFailure>;
 QString describe(const WSSendError& error);
 
-// Where the audio uplink sends its frames.
+// Where the audio uplink sends its frames. send() resumes on the caller's thread.
 class WebSocketSendProviding {
 public:
     virtual ~WebSocketSendProviding() = default;

@@ -26,7 +26,8 @@ struct WSMessage {
     bool operator==(const WSMessage&) const = default;
 };
 
-// One WebSocket. A socket is used from the thread that made it.
+// One WebSocket. A socket is used from the thread that made it; every
+// operation resumes on the caller's thread.
 class WebSocketTaskProviding {
 public:
     virtual ~WebSocketTaskProviding() = default;

@@ -82,10 +82,11 @@ QString trimSpacesAndTabs(const QString& text) {
 
 }  // namespace
 
-QString AppConfig::ResolutionError::description() const {
-    switch (kind) {
+QString describe(const AppConfig::ResolutionError& error) {
+    using Kind = AppConfig::ResolutionError::Kind;
+    switch (error.kind) {
     case Kind::InvalidBackendURL:
-        return QStringLiteral("Failed to resolve a valid BACKEND_URL: ") + offendingText;
+        return QStringLiteral("Failed to resolve a valid BACKEND_URL: ") + error.offendingText;
     case Kind::MissingClerkPublishableKey:
         return QStringLiteral("CLERK_PUBLISHABLE_KEY is not set");
     case Kind::InvalidInterventionTimeout:

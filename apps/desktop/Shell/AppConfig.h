@@ -29,7 +29,6 @@ struct AppConfig {
         enum class Kind { InvalidBackendURL, MissingClerkPublishableKey, InvalidInterventionTimeout };
         Kind kind;
         QString offendingText;  // InvalidBackendURL only
-        QString description() const;
         bool operator==(const ResolutionError&) const = default;
     };
 
@@ -49,6 +48,9 @@ struct AppConfig {
     // none for leading or trailing white space or any unconsumed character.
     static std::optional<double> parseDouble(const QString& text);
 };
+
+// The text start-up prints before it stops.
+QString describe(const AppConfig::ResolutionError& error);
 
 Environment processEnvironment();
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Talvoranex.Design
 
@@ -9,9 +8,9 @@ Item {
         anchors.centerIn: parent
         spacing: 8
 
-        BusyIndicator {
+        WarmBusyIndicator {
+            objectName: "busyIndicator"
             Layout.alignment: Qt.AlignHCenter
-            running: true
         }
         TxText {
             Layout.alignment: Qt.AlignHCenter

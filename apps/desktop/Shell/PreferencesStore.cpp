@@ -11,6 +11,8 @@
 #include <algorithm>
 
 namespace tx {
+
+using namespace userDefaults;
 namespace {
 
 std::optional<PreFlightPassRecord> decodeRecord(const QJsonValue& value) {

@@ -81,17 +81,6 @@ public:
 // the settings, so writes by anyone else over the same settings show at once.
 class UserDefaultsPreferencesStore final : public PreferencesStoring {
 public:
-    static constexpr const char* kLastSelectedScriptID = "com.talvoranex.lastSelectedScriptID";
-    static constexpr const char* kRepMicDeviceUID = "com.talvoranex.repMicDeviceUID";
-    static constexpr const char* kBackendURLOverride = "com.talvoranex.backendURLOverride";
-    static constexpr const char* kPreferredUILanguage = "com.talvoranex.preferredUILanguage";
-    static constexpr const char* kCaptureTargetKind = "com.talvoranex.captureTargetKind";
-    static constexpr const char* kCaptureTargetBundleID = "com.talvoranex.captureTargetBundleID";
-    static constexpr const char* kCaptureTargetDisplayName = "com.talvoranex.captureTargetDisplayName";
-    static constexpr const char* kCaptureTargetAppPath = "com.talvoranex.captureTargetAppPath";
-    static constexpr const char* kWelcomeSeenPrefix = "com.talvoranex.welcomeSeen.";
-    static constexpr const char* kPreFlightPassPrefix = "com.talvoranex.preFlightPass.";
-
     explicit UserDefaultsPreferencesStore(QSettings& defaults) : m_defaults(defaults) {}
 
     // The settings key for a per-user value: the prefix and the user ID as
@@ -101,15 +90,15 @@ public:
 
     std::optional<QUuid> lastSelectedScriptID() const override;
     void setLastSelectedScriptID(const std::optional<QUuid>& id) override;
-    std::optional<QString> repMicDeviceUID() const override { return string(kRepMicDeviceUID); }
-    void setRepMicDeviceUID(const std::optional<QString>& uid) override { setOptionalString(uid, kRepMicDeviceUID); }
-    std::optional<QString> backendURLOverride() const override { return string(kBackendURLOverride); }
+    std::optional<QString> repMicDeviceUID() const override { return string(userDefaults::kRepMicDeviceUID); }
+    void setRepMicDeviceUID(const std::optional<QString>& uid) override { setOptionalString(uid, userDefaults::kRepMicDeviceUID); }
+    std::optional<QString> backendURLOverride() const override { return string(userDefaults::kBackendURLOverride); }
     void setBackendURLOverride(const std::optional<QString>& url) override {
-        setOptionalString(url, kBackendURLOverride);
+        setOptionalString(url, userDefaults::kBackendURLOverride);
     }
-    std::optional<QString> preferredUILanguage() const override { return string(kPreferredUILanguage); }
+    std::optional<QString> preferredUILanguage() const override { return string(userDefaults::kPreferredUILanguage); }
     void setPreferredUILanguage(const std::optional<QString>& language) override {
-        setOptionalString(language, kPreferredUILanguage);
+        setOptionalString(language, userDefaults::kPreferredUILanguage);
     }
     std::optional<PersistedCaptureTarget> captureTarget() const override;
     void setCaptureTarget(const std::optional<PersistedCaptureTarget>& target) override;

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -35,6 +36,15 @@ private:
     void setAvailableVersion(std::optional<QString> version);
 
     std::optional<QString> m_availableVersion;
+};
+
+// The updater as QML sees it, for its check outcomes by name
+// (SoftwareUpdater.UpdateAvailable, .UpToDate, .Failed).
+struct SoftwareUpdaterForeign {
+    Q_GADGET
+    QML_FOREIGN(tx::platform::SoftwareUpdater)
+    QML_NAMED_ELEMENT(SoftwareUpdater)
+    QML_UNCREATABLE("made at start-up")
 };
 
 // The "Check for Updates…" command's state: mirrors whether the updater can

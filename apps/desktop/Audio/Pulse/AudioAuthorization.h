@@ -7,6 +7,7 @@ namespace tx {
 enum class AudioAuthorizationStatus { NotDetermined, Restricted, Denied, Authorized };
 
 // The microphone permission as the capture and the screens ask for it.
+// requestAccess() resumes on the caller's thread.
 class AudioAuthorizationProviding {
 public:
     virtual ~AudioAuthorizationProviding() = default;

@@ -54,7 +54,7 @@ private:
     std::optional<CancelToken> m_quietPeriod;  // the one that counts; a change cancels it
     int m_sleepingQuietPeriods = 0;             // cancelled ones may not have woken yet
 
-    ExecutorThread m_thread{"com.talvoranex.app.audio-route-listener"};
+    ExecutorThread m_thread{"audio-route-listener"};
     QObject* m_context;  // lives on m_thread
 };
 

@@ -10,7 +10,8 @@
 
 namespace tx {
 
-// In-memory playback of a captured sample.
+// In-memory playback of a captured sample. Every operation resumes on the
+// caller's thread.
 class AudioPlaybackProviding {
 public:
     virtual ~AudioPlaybackProviding() = default;

@@ -29,7 +29,7 @@ MicCaptureService::~MicCaptureService() {
 }
 
 std::optional<QString> MicCaptureService::storedDeviceUID() {
-    const QString uid = openStandardUserDefaults()->value(QStringLiteral("com.talvoranex.repMicDeviceUID")).toString();
+    const QString uid = openStandardUserDefaults()->value(QLatin1String(userDefaults::kRepMicDeviceUID)).toString();
     if (uid.isEmpty()) return std::nullopt;
     return uid;
 }

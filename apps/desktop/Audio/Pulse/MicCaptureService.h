@@ -54,7 +54,7 @@ private:
     DeviceUIDReader m_readDeviceUID;
     const Logger m_logger{"audio"};
     // The serial executor: every operation runs on its thread, one at a time.
-    std::unique_ptr<ExecutorThread> m_executorThread = std::make_unique<ExecutorThread>("MicCaptureService");
+    std::unique_ptr<ExecutorThread> m_executorThread = std::make_unique<ExecutorThread>("mic-capture");
     QObject m_executor;
     QTimer* m_reopenTimer;  // a child of m_executor
 

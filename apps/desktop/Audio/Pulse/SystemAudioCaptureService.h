@@ -39,7 +39,7 @@ private:
     const Logger m_logger{"system-audio"};
     const std::shared_ptr<IOProcDiagnostics> m_diagnostics = std::make_shared<IOProcDiagnostics>();
     // The serial executor: every operation runs on its thread, one at a time.
-    std::unique_ptr<ExecutorThread> m_executorThread = std::make_unique<ExecutorThread>("SystemAudioCaptureService");
+    std::unique_ptr<ExecutorThread> m_executorThread = std::make_unique<ExecutorThread>("system-audio-capture");
     QObject m_executor;
 
     // Touched only on the executor's thread.

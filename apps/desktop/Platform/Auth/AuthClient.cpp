@@ -140,7 +140,7 @@ QCoro::Task<> AuthClient::load() {
             setLoaded();
             co_return;
         }
-        logger().notice(QStringLiteral("Couldn't load the stored session (%1); retrying in %2 s")
+        logger().info(QStringLiteral("Couldn't load the stored session (%1); retrying in %2 s")
                             .arg(Log::priv(describe(answer.error())))
                             .arg(std::chrono::duration_cast<std::chrono::seconds>(delay).count()));
         auto sleeping = m_options.sleep(delay, m_lifetime);

@@ -43,7 +43,7 @@ void PermissionsProbe::openSettings(const QString& pane, const ProgramFinder& fi
         logger().error(QStringLiteral("Could not start %1 for %2").arg(candidate.program, pane));
         return;
     }
-    logger().notice(QStringLiteral("No sound settings installed; nothing opened for %1").arg(pane));
+    logger().info(QStringLiteral("No sound settings installed; nothing opened for %1").arg(pane));
 }
 
 }  // namespace tx::platform

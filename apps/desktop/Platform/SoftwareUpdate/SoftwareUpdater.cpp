@@ -1,6 +1,7 @@
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 
 #include "Core/Logging.h"
+#include "Core/UserDefaults.h"
 #include "Platform/HostPolicy.h"
 
 #include <QDesktopServices>
@@ -53,14 +54,14 @@ void SoftwareUpdater::startUpdater() {
 }
 
 bool SoftwareUpdater::automaticallyChecksForUpdates() const {
-    return !m_options.settings || m_options.settings->value(QLatin1String(kAutomaticChecksKey), true).toBool();
+    return !m_options.settings || m_options.settings->value(QLatin1String(userDefaults::kAutomaticallyChecksForUpdates), true).toBool();
 }
 
 void SoftwareUpdater::setAutomaticallyChecksForUpdates(bool enabled) {
     if (enabled == automaticallyChecksForUpdates())
         return;
     if (m_options.settings)
-        m_options.settings->setValue(QLatin1String(kAutomaticChecksKey), enabled);
+        m_options.settings->setValue(QLatin1String(userDefaults::kAutomaticallyChecksForUpdates), enabled);
     applySchedule();
     emit automaticallyChecksForUpdatesChanged(enabled);
 }

@@ -49,8 +49,6 @@ public:
         std::chrono::milliseconds requestTimeout = std::chrono::seconds(30);
     };
 
-    static constexpr const char* kAutomaticChecksKey = "com.talvoranex.automaticallyChecksForUpdates";
-
     explicit SoftwareUpdater(Options options, QObject* parent = nullptr);
     ~SoftwareUpdater() override;
 

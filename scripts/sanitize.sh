@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer (Debug,
+# no recovery: the first report ends the test) in ./build-sanitize and runs
+# them. Arguments name subsystems (`scripts/sanitize.sh Core Backend`): only
+# their tests are built and run; none means every test. TX_SANITIZE_BUILD_DIR
+# puts the build elsewhere.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build="${TX_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTX_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
+targets=()
+labels=()
+for subsystem in "$@"; do
+  targets+=(--target "tests/$subsystem/all")
+  labels+=("$subsystem")
+done
+cmake --build "$build" --parallel "$jobs" "${targets[@]}"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_init_order=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+selection=()
+if [ ${#labels[@]} -gt 0 ]; then selection=(-L "^($(IFS='|'; echo "${labels[*]}"))\$"); fi
+cd "$build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 --parallel "$jobs" "${selection[@]}"
