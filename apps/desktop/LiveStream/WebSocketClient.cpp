@@ -6,12 +6,13 @@
 
 namespace tx {
 
-QString WSClientError::description() const {
-    switch (kind) {
+QString describe(const WSClientError& error) {
+    using Kind = WSClientError::Kind;
+    switch (error.kind) {
     case Kind::Disconnected:
-        return closeCode ? QStringLiteral("Disconnected (close code %1)").arg(*closeCode) : QStringLiteral("Disconnected");
+        return error.closeCode ? QStringLiteral("Disconnected (close code %1)").arg(*error.closeCode) : QStringLiteral("Disconnected");
     case Kind::ConnectionFailed:
-        return message;
+        return error.message;
     case Kind::Unauthorized:
         return QStringLiteral("Unauthorized");
     case Kind::Throttled:
@@ -48,7 +49,7 @@ QString describe(const WSSendError& error) {
     return std::visit(
         [](const auto& e) -> QString {
             if constexpr (std::is_same_v<std::decay_t<decltype(e)>, WSClientError>)
-                return e.description();
+                return describe(e);
             else
                 return e.description;
         },

@@ -35,9 +35,11 @@ struct WSClientError {
     static WSClientError replaced() { return {Kind::Replaced, {}, {}}; }
     static WSClientError invalidURL() { return {Kind::InvalidURL, {}, {}}; }
 
-    QString description() const;
     bool operator==(const WSClientError&) const = default;
 };
+
+// The user-facing sentence of a live-stream failure.
+QString describe(const WSClientError& error);
 
 struct WSConnectionState {
     enum class Kind { Disconnected, Connecting, Connected, Reconnecting, Failed };
