@@ -61,9 +61,16 @@ protected:
         const int id = qmlTypeId("Talvoranex.Summary", 1, 0, "SummaryAnnouncer");
         return view.engine.singletonInstance<SummaryAnnouncer*>(id)->spoken();
     }
-    static AppointmentConfirmCard* card(SummaryWindow& view) {
+    // The slot's loads are done, so the card and the layout stay as they are for a screenshot.
+    bool slotSettled(SummaryWindow& view) {
         auto* slot = view.find<QQuickItem>("appointmentSlot")->property("slot").value<AppointmentSlot*>();
-        return slot ? slot->card() : nullptr;
+        return slot && waitFor([&] { return slot->resolved() && slot->calcomConnected().has_value(); });
+    }
+    // A QML action that names `recorder` after `name` when run.
+    static QJSValue recordingAction(SummaryWindow& view, QObject* recorder, const QString& name) {
+        QQmlEngine::setObjectOwnership(recorder, QQmlEngine::CppOwnership);
+        return view.engine.evaluate(QStringLiteral("(function(o) { return function() { o.objectName = '%1' } })").arg(name))
+            .call({view.engine.newQObject(recorder)});
     }
 
     CoachingViewModels hub;
@@ -76,6 +83,7 @@ TEST_F(SummaryViewTest, TheBarFillsOverTheFirstSecondsAndTheFiguresComeFromTheMo
     for (const auto& [ms, progress] : stages) {
         SummaryWindow view("EndOfCallSummaryView.qml", properties(appeared.addMSecs(ms), appeared));
         ASSERT_TRUE(view.root);
+        ASSERT_TRUE(slotSettled(view));
         auto* bar = view.find<QQuickItem>("qualityBar");
         ASSERT_TRUE(bar);
         const int score = view.find("score")->property("text").toString().toInt();
@@ -91,6 +99,14 @@ TEST_F(SummaryViewTest, TheBarFillsOverTheFirstSecondsAndTheFiguresComeFromTheMo
         EXPECT_EQ(SummaryWindow::findIn(view.find("metric-phases"), "value")->property("text").toString(),
                   "2<font color=\"#626975\">/5</font>");
         EXPECT_TRUE(view.shown("metric-objections"));
+
+        QObject recorder;
+        view.root->setProperty("onBackToMenu", QVariant::fromValue(recordingAction(view, &recorder, "back")));
+        view.root->setProperty("onStartAnotherCall", QVariant::fromValue(recordingAction(view, &recorder, "again")));
+        ASSERT_TRUE(view.click("backToMenu"));
+        EXPECT_EQ(recorder.objectName(), "back");
+        ASSERT_TRUE(view.click("startAnotherCall"));
+        EXPECT_EQ(recorder.objectName(), "again");
         EXPECT_EQ(view.root->property("accessibilityLabel").toString(),
                   QString::fromUtf8("Call summary \u2014 quality score %1 out of 100").arg(score));
     }
@@ -109,6 +125,7 @@ TEST_F(SummaryViewTest, TheV2EngineShowsNoEstimateAndTwoCells) {
     const QDateTime appeared = QDateTime::currentDateTimeUtc();
     SummaryWindow view("EndOfCallSummaryView.qml", properties(appeared.addSecs(2), appeared));
     ASSERT_TRUE(view.root);
+    ASSERT_TRUE(slotSettled(view));
     EXPECT_TRUE(view.shown("estimateUnavailable"));
     EXPECT_FALSE(view.shown("qualityRow"));
     EXPECT_TRUE(view.shown("metric-discovery"));
@@ -121,6 +138,7 @@ TEST_F(SummaryViewTest, EachAnalysisAnswerShowsAndAnnouncesItsState) {
     ASSERT_TRUE(view.root);
     AnalysisRequestViewModel* model = session->analysisRequest();
     ASSERT_TRUE(model);
+    ASSERT_TRUE(slotSettled(view));
     EXPECT_TRUE(view.shown("sendButton"));
     view.screenshot("analysis-ready");
 

@@ -75,14 +75,19 @@ Item {
         }
     }
 
-    StackLayout {
+    // The faces are alternatives: only the shown one takes space.
+    Item {
         id: faces
         width: parent.width
-        currentIndex: root.face === "booked" ? 2 : root.face === "form" ? 1 : 0
+        implicitHeight: root.face === "booked" ? sentFace.implicitHeight
+                        : root.face === "form" ? formFace.implicitHeight : collapsedFace.implicitHeight
 
         // Collapsed
         Item {
+            id: collapsedFace
             objectName: "collapsedRow"
+            visible: root.face === "collapsed"
+            width: parent.width
             implicitHeight: collapsedContent.implicitHeight + 22
             Accessible.role: Accessible.Button
             Accessible.name: root.card && root.card.isDetecting
@@ -131,7 +136,10 @@ Item {
 
         // Form
         Item {
+            id: formFace
             objectName: "bookingForm"
+            visible: root.face === "form"
+            width: parent.width
             implicitHeight: form.implicitHeight + 28
             FieldSurface { anchors.fill: parent }
             ColumnLayout {
@@ -348,7 +356,10 @@ Item {
 
         // Booked
         Item {
+            id: sentFace
             objectName: "sentRow"
+            visible: root.face === "booked"
+            width: parent.width
             implicitHeight: sentContent.implicitHeight + 24
             FieldSurface { anchors.fill: parent }
             RowLayout {

@@ -100,7 +100,7 @@ Item {
                 readonly property real spread: (index + 1) * TalvoranexMetrics.summaryCardShadowRadius / 8
                 radius: TalvoranexMetrics.summaryCardCornerRadius + spread
                 color: TalvoranexColors.summaryCardShadow
-                opacity: 0.12
+                opacity: 0.07
             }
         }
 
@@ -216,11 +216,11 @@ Item {
                         RowLayout {
                             Layout.fillWidth: true
                             spacing: TalvoranexMetrics.summaryScoreRowGap
-                            WarmEyebrow {
+                            TxText {
                                 Layout.alignment: Qt.AlignBaseline
-                                text: "Quality score"
-                                tracking: 1.4
-                                font: TalvoranexFonts.summaryEyebrow
+                                text: "QUALITY SCORE"
+                                font: TalvoranexFonts.tracked(TalvoranexFonts.summaryEyebrow, 1.4)
+                                color: TalvoranexColors.warmLabel
                             }
                             Item { Layout.fillWidth: true; Layout.minimumWidth: TalvoranexMetrics.summaryScoreRowGap }
                             TxText {

@@ -19,6 +19,7 @@ RowLayout {
 
     SpinBox {
         objectName: "hourStepper"
+        implicitWidth: 84
         from: 0; to: 23
         editable: true
         wrap: true
@@ -33,6 +34,7 @@ RowLayout {
     TxText { text: ":"; font: TalvoranexFonts.jakarta(13, TalvoranexFonts.Medium); color: TalvoranexColors.warmInk }
     SpinBox {
         objectName: "minuteStepper"
+        implicitWidth: 84
         from: 0; to: 59
         editable: true
         wrap: true
