@@ -488,7 +488,7 @@ inline constexpr Rgba clearColor{0, 0, 0, 0};
     X(summaryPrimaryButtonLabel, JakartaBold, 13, Plain) \
     X(calendarTitle, JakartaBold, 13, Plain) \
     X(calendarWeekday, MonoMedium, 9.5, Plain) \
-    X(calendarDay, JakartaMedium, 12, MonospacedDigits) \
+    X(calendarDay, JakartaMedium, 12, Plain) \
     X(calendarDaySelected, JakartaBold, 12, MonospacedDigits) \
     X(warmHomeTodayFigure, JakartaExtraBold, 31, MonospacedDigits) \
     X(warmHomeStatusPill, JakartaSemiBold, 13, Plain) \
