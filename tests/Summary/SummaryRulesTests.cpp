@@ -93,3 +93,42 @@ TEST(SummaryRules, AnalysisTextsPerState) {
 }
 
 }  // namespace
+
+#include "Guidance/CoachingViewModels.h"
+#include "Guidance/EndOfCallSummaryViewModel.h"
+#include "Guidance/PhaseBreadcrumbViewModel.h"
+#include "Summary/SummaryFigures.h"
+
+namespace {
+
+using Phase = PhaseBreadcrumbViewModel::PhaseItem;
+using S = Coaching::PhaseState;
+
+TEST(SummaryFigures, PhaseRatioCountsAnActivePhaseAsHalfAndEmptyListsAsZero) {
+    const struct {
+        QList<Phase> phases;
+        int completed;
+        double ratio;
+    } cases[] = {
+        {{{"1", "a", S::Done}, {"2", "b", S::Done}, {"3", "c", S::Active}, {"4", "d", S::Muted}, {"5", "e", S::Muted}}, 2, 0.5},
+        {{{"1", "a", S::Done}, {"2", "b", S::Done}}, 2, 1.0},
+        {{{"1", "a", S::Active}, {"2", "b", S::Muted}}, 0, 0.25},
+        {{}, 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        CoachingViewModels hub;
+        SummaryFigures figures;
+        figures.setViewModels(&hub);
+        hub.breadcrumb()->setPhases(c.phases);
+        EXPECT_EQ(figures.phasesCompleted(), c.completed);
+        EXPECT_EQ(figures.total("phases"), c.phases.size());
+        EXPECT_DOUBLE_EQ(figures.phasesDoneRatio(), c.ratio);
+        // No discovery rubric: 0/0 and a ratio of 0, with the objection term still counted.
+        EXPECT_EQ(figures.value("discovery"), 0);
+        EXPECT_EQ(figures.total("discovery"), 0);
+        EXPECT_EQ(figures.total("objections"), -1);
+        EXPECT_EQ(figures.score(), hub.summary()->qualityScore(c.ratio, 0));
+    }
+}
+
+}  // namespace

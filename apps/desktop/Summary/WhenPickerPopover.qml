@@ -13,6 +13,8 @@ Popup {
     objectName: "whenPicker"
     visible: !!root.card && root.card.showWhenPicker
     onClosed: if (root.card) root.card.showWhenPicker = false
+    // Nothing before the moment the picker opens can be chosen.
+    onAboutToShow: calendar.minDate = new Date()
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
     padding: 14
     background: Rectangle {
@@ -30,7 +32,6 @@ Popup {
             id: calendar
             selection: root.card ? root.card.when : new Date()
             onChosen: day => root.card.when = day
-            Component.onCompleted: calendar.minDate = new Date()
         }
         RowLayout {
             spacing: 10
