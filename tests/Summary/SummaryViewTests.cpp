@@ -142,6 +142,14 @@ TEST_F(SummaryViewTest, EachAnalysisAnswerShowsAndAnnouncesItsState) {
     EXPECT_TRUE(view.shown("sendButton"));
     view.screenshot("analysis-ready");
 
+    // While the backend holds the request the button says so and takes no second press.
+    backend.setFault("POST", "/v1/calls/<arg>/analysis", {.hang = true, .times = 1});
+    model->prepare(QUuid::fromString(callID));
+    ASSERT_TRUE(view.click("sendButton"));
+    EXPECT_EQ(model->stateKind(), Kind::Sending);
+    EXPECT_FALSE(view.click("sendButton"));
+    view.screenshot("analysis-sending");
+
     const struct {
         const char* script;
         Kind kind;
@@ -230,6 +238,17 @@ TEST_F(SummaryViewTest, TheCardGoesFromFormToCollapsedToBooked) {
     EXPECT_FALSE(view.root->property("isBookingFormOpen").toBool());
     EXPECT_EQ(view.find("sentSymbol")->property("symbol").toString(), "checkmark.circle.fill");
     view.screenshot("booking-booked");
+}
+
+TEST_F(SummaryViewTest, WhileTheBackendIsStillWorkingTheRowSaysItIsChecking) {
+    call().followUp.proposalPendingCount = 5;
+    SummaryWindow view("EndOfCallSummaryView.qml", properties());
+    ASSERT_TRUE(view.root);
+    ASSERT_TRUE(waitFor([&] { return call().proposalFetches >= 1; }));
+    EXPECT_TRUE(view.shown("collapsedRow"));
+    auto* slot = view.find<QQuickItem>("appointmentSlot")->property("slot").value<AppointmentSlot*>();
+    EXPECT_TRUE(slot->card()->isDetecting());
+    view.screenshot("booking-collapsed-detecting");
 }
 
 // The adapter books through the controller, which adds the finished call's ID.

@@ -105,11 +105,9 @@ Item {
                 x: 14; width: parent.width - 28
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
-                BusyIndicator {
-                    visible: root.card && root.card.isDetecting
-                    running: visible
-                    implicitWidth: 16; implicitHeight: 16
-                    palette.dark: TalvoranexColors.warmChrome
+                SmallSpinner {
+                    visible: !!root.card && root.card.isDetecting
+                    color: TalvoranexColors.warmChrome
                 }
                 SymbolIcon {
                     visible: !(root.card && root.card.isDetecting)
@@ -328,12 +326,10 @@ Item {
                     Row {
                         anchors.centerIn: parent
                         spacing: 7
-                        BusyIndicator {
+                        SmallSpinner {
                             visible: !!root.card && root.card.isSubmitting
-                            running: visible
-                            width: 14; height: 14
                             anchors.verticalCenter: parent.verticalCenter
-                            palette.dark: "white"
+                            color: "white"
                         }
                         TxText {
                             id: confirmLabel
