@@ -194,10 +194,9 @@ TEST_F(SummaryViewTest, NotConnectedShowsTheConnectPromptAndTheCalendarPopover) 
     backend.state().calcomConnected = false;
     SummaryWindow view("EndOfCallSummaryView.qml", properties());
     ASSERT_TRUE(view.root);
-    QStringList panes;
+    QSignalSpy panes(view.root.get(), SIGNAL(settingsPaneRequested(QString)));
     auto* slot = view.find<QQuickItem>("appointmentSlot")->property("slot").value<AppointmentSlot*>();
     ASSERT_TRUE(slot);
-    QObject::connect(slot, &AppointmentSlot::connectCalcomRequested, [&] { panes.append("calendar"); });
     ASSERT_TRUE(waitFor([&] { return slot->resolved() && slot->calcomConnected().has_value(); }));
     ASSERT_TRUE(waitFor([&] { return view.root->property("isBookingFormOpen").toBool(); }));
     EXPECT_TRUE(waitFor([&] { return view.find<QQuickItem>("statsColumn")->width() == 312; }));
@@ -205,12 +204,27 @@ TEST_F(SummaryViewTest, NotConnectedShowsTheConnectPromptAndTheCalendarPopover) 
     EXPECT_FALSE(view.find("confirmButton")->property("enabled").toBool());
     view.screenshot("booking-connect-prompt");
     ASSERT_TRUE(view.click("openSettings"));
-    EXPECT_EQ(panes, QStringList{"calendar"});
+    ASSERT_EQ(panes.size(), 1);
+    EXPECT_EQ(panes.first().first().toString(), "calendar");
 
     ASSERT_TRUE(view.click("whenRow"));
     auto* popover = view.find("whenPicker");
     ASSERT_TRUE(waitFor([&] { return popover->property("opened").toBool(); }));
     view.screenshot("booking-when-popover");
+
+    // A tapped day keeps the time of day; the steppers change the hour; the popover stays open.
+    AppointmentConfirmCard* card = slot->card();
+    const QDateTime before = card->when();
+    ASSERT_TRUE(view.click("day-" + before.addDays(1).date().toString(Qt::ISODate)));
+    EXPECT_EQ(card->when().date(), before.addDays(1).date());
+    EXPECT_EQ(card->when().time().hour(), before.time().hour());
+    EXPECT_EQ(card->when().time().minute(), before.time().minute());
+    auto* hour = view.find("hourStepper");
+    hour->setProperty("value", (before.time().hour() + 1) % 24);
+    QMetaObject::invokeMethod(hour, "valueModified");
+    EXPECT_EQ(card->when().time().hour(), (before.time().hour() + 1) % 24);
+    EXPECT_EQ(view.find("whenText")->property("text").toString(), card->whenLabel());
+    EXPECT_TRUE(popover->property("opened").toBool());
 }
 
 TEST_F(SummaryViewTest, TheCardGoesFromFormToCollapsedToBooked) {

@@ -19,6 +19,12 @@ ColumnLayout {
 
     MonthCalendar { id: month }
 
+    // Choosing rebuilds the grid, so this runs here rather than in the tapped cell.
+    function choose(day) {
+        month.choose(day)
+        root.chosen(month.selection)
+    }
+
     component PagerButton: Item {
         id: pager
         property string systemName
@@ -102,6 +108,7 @@ ColumnLayout {
                 id: cell
                 required property var modelData
                 property bool isHovering: false
+                objectName: "day-" + modelData.isoDate
                 width: TalvoranexMetrics.calendarCellSize
                 height: TalvoranexMetrics.calendarCellSize
                 enabled: !modelData.isDisabled
@@ -109,10 +116,9 @@ ColumnLayout {
                 Accessible.name: modelData.accessibleName
                 Accessible.selected: modelData.isSelected
                 Accessible.onPressAction: tap()
-                function tap() {
-                    month.choose(cell.modelData.day)
-                    root.chosen(month.selection)
-                }
+                signal clicked()
+                onClicked: tap()
+                function tap() { root.choose(cell.modelData.day) }
 
                 Rectangle {
                     anchors.fill: parent
@@ -134,7 +140,7 @@ ColumnLayout {
                     anchors.fill: parent
                     hoverEnabled: true
                     onContainsMouseChanged: cell.isHovering = containsMouse && !cell.modelData.isDisabled
-                    onClicked: cell.tap()
+                    onClicked: cell.clicked()
                 }
             }
         }
