@@ -56,7 +56,7 @@ std::vector<FontCase> allFontTokens() {
 // face.
 TEST(Fonts, EveryTokenResolvesToItsFace) {
     const auto cases = allFontTokens();
-    ASSERT_EQ(cases.size(), 115u);
+    ASSERT_EQ(cases.size(), 119u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QFontInfo info(c.font);

@@ -20,7 +20,7 @@ class ScriptedBooking : public AppointmentBookingProviding {
 public:
     std::deque<std::optional<ProposedAppointmentResponseDTO>> proposals;
     std::optional<CalcomConnectionStatus> connection;
-    std::deque<BookingResult> bookings;
+    std::deque<AppointmentBookingResult> bookings;
     int proposalFetches = 0;
     std::vector<CreateBookedAppointmentRequest> requests;
 
@@ -31,9 +31,9 @@ public:
         co_return answer;
     }
     QCoro::Task<std::optional<CalcomConnectionStatus>> fetchCalcomConnection() override { co_return connection; }
-    QCoro::Task<BookingResult> confirmAppointment(CreateBookedAppointmentRequest request) override {
+    QCoro::Task<AppointmentBookingResult> confirmAppointment(CreateBookedAppointmentRequest request) override {
         requests.push_back(request);
-        BookingResult result = bookings.front();
+        AppointmentBookingResult result = bookings.front();
         bookings.pop_front();
         co_return result;
     }
@@ -167,9 +167,9 @@ TEST_F(AppointmentSlotTest, RetriesRepeatTheOperationAndChangedDetailsAreRefused
     using E = CallSessionServiceError;
     auto slot = makeSlot(proposal(), true);
     AppointmentConfirmCard* card = slot->card();
-    booking.bookings = {BookingResult(tl::unexpect, TransportError{TransportError::Kind::TimedOut}),
-                        BookingResult(tl::unexpect, E::http(422, "bad email")),
-                        BookingResult(BookedAppointmentDTO{.kind = "follow_up_call", .deliveryState = "succeeded"})};
+    booking.bookings = {AppointmentBookingResult(tl::unexpect, TransportError{TransportError::Kind::TimedOut}),
+                        AppointmentBookingResult(tl::unexpect, E::http(422, "bad email")),
+                        AppointmentBookingResult(BookedAppointmentDTO{.kind = "follow_up_call", .deliveryState = "succeeded"})};
 
     card->submit();
     EXPECT_EQ(card->errorText(), "Couldn't book the appointment. Please try again.");
@@ -197,7 +197,7 @@ TEST_F(AppointmentSlotTest, RetriesRepeatTheOperationAndChangedDetailsAreRefused
 TEST_F(AppointmentSlotTest, ANotConnectedAnswerBlocksForGoodWithoutASentence) {
     auto slot = makeSlot(proposal(), true);
     AppointmentConfirmCard* card = slot->card();
-    booking.bookings = {BookingResult(tl::unexpect, CallSessionServiceError::http(409, R"({"code":"calcom_not_connected"})"))};
+    booking.bookings = {AppointmentBookingResult(tl::unexpect, CallSessionServiceError::http(409, R"({"code":"calcom_not_connected"})"))};
     card->submit();
     EXPECT_TRUE(card->lateBlocked());
     EXPECT_EQ(card->errorText(), "");

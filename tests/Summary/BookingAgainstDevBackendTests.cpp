@@ -34,12 +34,12 @@ public:
         auto answer = co_await fetching;
         co_return answer ? std::optional(*answer) : std::nullopt;
     }
-    QCoro::Task<BookingResult> confirmAppointment(CreateBookedAppointmentRequest request) override {
+    QCoro::Task<AppointmentBookingResult> confirmAppointment(CreateBookedAppointmentRequest request) override {
         if (!request.callID) request.callID = m_callID;
         auto booking = m_service.createBookedAppointment(request);
         auto answer = co_await booking;
         if (answer) co_return *answer;
-        co_return tl::unexpected(std::visit([](const auto& e) { return BookingFailure(e); }, answer.error()));
+        co_return tl::unexpected(std::visit([](const auto& e) { return AppointmentBookingFailure(e); }, answer.error()));
     }
 
 private:

@@ -89,7 +89,7 @@ TEST(BookingRules, RequestCutsTheStartToItsMinuteTrimsAndAlwaysInvites) {
 
 TEST(BookingRules, ErrorsBecomeOneSentenceAndANotConnectedAnswerBlocks) {
     using E = CallSessionServiceError;
-    const std::pair<BookingFailure, const char*> cases[] = {
+    const std::pair<AppointmentBookingFailure, const char*> cases[] = {
         {BookedAppointmentError::ServiceUnavailable, "Booking isn't available right now."},
         {E::http(401, "x"), "Please sign in again to book."},
         {E::http(403, "x"), "Please sign in again to book."},

@@ -486,6 +486,10 @@ inline constexpr Rgba clearColor{0, 0, 0, 0};
     X(summaryMetricValue, JakartaBold, 17, MonospacedDigits) \
     X(summarySecondaryButtonLabel, JakartaSemiBold, 12.5, Plain) \
     X(summaryPrimaryButtonLabel, JakartaBold, 13, Plain) \
+    X(calendarTitle, JakartaBold, 13, Plain) \
+    X(calendarWeekday, MonoMedium, 9.5, Plain) \
+    X(calendarDay, JakartaMedium, 12, Plain) \
+    X(calendarDaySelected, JakartaBold, 12, MonospacedDigits) \
     X(warmHomeTodayFigure, JakartaExtraBold, 31, MonospacedDigits) \
     X(warmHomeStatusPill, JakartaSemiBold, 13, Plain) \
     X(warmHomeStripText, JakartaSemiBold, 13.5, Plain) \

@@ -14,8 +14,8 @@
 namespace tx {
 
 // What a booking can fail with: no REST client, or the client's failures unchanged.
-using BookingFailure = std::variant<BookedAppointmentError, CallSessionServiceError, TransportError>;
-using BookingResult = tl::expected<BookedAppointmentDTO, BookingFailure>;
+using AppointmentBookingFailure = std::variant<BookedAppointmentError, CallSessionServiceError, TransportError>;
+using AppointmentBookingResult = tl::expected<BookedAppointmentDTO, AppointmentBookingFailure>;
 
 // The live-call controller's booking operations as the summary uses them.
 // Every task resumes on the caller's thread.
@@ -27,7 +27,7 @@ public:
     // The Cal.com connection; none on any failure.
     virtual QCoro::Task<std::optional<CalcomConnectionStatus>> fetchCalcomConnection() = 0;
     // Books; the controller fills in the last finished call's ID when the request has none.
-    virtual QCoro::Task<BookingResult> confirmAppointment(CreateBookedAppointmentRequest request) = 0;
+    virtual QCoro::Task<AppointmentBookingResult> confirmAppointment(CreateBookedAppointmentRequest request) = 0;
 };
 
 }  // namespace tx

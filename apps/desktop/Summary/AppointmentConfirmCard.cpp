@@ -148,7 +148,7 @@ void AppointmentConfirmCard::submit() {
 
 QCoro::Task<> AppointmentConfirmCard::book(CreateBookedAppointmentRequest request) {
     QPointer<AppointmentConfirmCard> self(this);
-    BookingResult result(tl::unexpect, BookedAppointmentError::ServiceUnavailable);
+    AppointmentBookingResult result(tl::unexpect, BookedAppointmentError::ServiceUnavailable);
     if (m_booking) {
         auto booking = m_booking->confirmAppointment(std::move(request));
         result = co_await booking;
@@ -161,7 +161,7 @@ QCoro::Task<> AppointmentConfirmCard::book(CreateBookedAppointmentRequest reques
         emit formVisibilityChanged(false);
     } else {
         setSubmitting(false);
-        const BookingFailure& failure = result.error();
+        const AppointmentBookingFailure& failure = result.error();
         if (booking::isCalcomNotConnected(failure)) {
             m_lateBlocked = true;
             emit lateBlockedChanged();

@@ -36,6 +36,7 @@ class AppointmentConfirmCard : public QObject {
     Q_PROPERTY(bool isBooked READ isBooked NOTIFY bookedChanged)
     Q_PROPERTY(QString bookedHeadline READ bookedHeadline NOTIFY bookedChanged)
     Q_PROPERTY(QString bookedDetail READ bookedDetail NOTIFY bookedChanged)
+    Q_PROPERTY(bool deliverySucceeded READ deliverySucceeded NOTIFY bookedChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool showWhenPicker READ showWhenPicker WRITE setShowWhenPicker NOTIFY showWhenPickerChanged)
     Q_PROPERTY(bool lateBlocked READ lateBlocked NOTIFY lateBlockedChanged)
@@ -87,6 +88,8 @@ public:
     bool isBooked() const { return m_booked.has_value(); }
     QString bookedHeadline() const;
     QString bookedDetail() const;
+    // The calendar confirmed the booking.
+    bool deliverySucceeded() const { return m_booked && m_booked->deliveryState == QStringLiteral("succeeded"); }
     const std::optional<CreateBookedAppointmentRequest>& lastAttempt() const { return m_lastAttempt; }
     QString errorText() const { return m_errorText.value_or(QString()); }
     bool showWhenPicker() const { return m_showWhenPicker; }

@@ -66,7 +66,7 @@ CreateBookedAppointmentRequest makeRequest(AppointmentKind kind, const QDateTime
     return request;
 }
 
-QString userFacingError(const BookingFailure& failure) {
+QString userFacingError(const AppointmentBookingFailure& failure) {
     if (std::holds_alternative<BookedAppointmentError>(failure)) return QStringLiteral("Booking isn't available right now.");
     if (const auto* error = std::get_if<CallSessionServiceError>(&failure)) {
         using K = CallSessionServiceError::Kind;
@@ -77,7 +77,7 @@ QString userFacingError(const BookingFailure& failure) {
     return QStringLiteral("Couldn't book the appointment. Please try again.");
 }
 
-bool isCalcomNotConnected(const BookingFailure& failure) {
+bool isCalcomNotConnected(const AppointmentBookingFailure& failure) {
     const auto* error = std::get_if<CallSessionServiceError>(&failure);
     return error && error->kind == CallSessionServiceError::Kind::Http && error->status == 409 &&
            error->message.contains(QStringLiteral("calcom_not_connected"));
@@ -125,7 +125,7 @@ std::optional<QDateTime> prefillDate(const std::optional<QString>& date, const s
     return resolveLocalTime(calendarDay, QTime(hour, minute), zone);
 }
 
-QString describe(const BookingFailure& failure) {
+QString describe(const AppointmentBookingFailure& failure) {
     return std::visit(
         [](const auto& error) -> QString {
             if constexpr (std::is_same_v<std::decay_t<decltype(error)>, BookedAppointmentError>)

@@ -26,8 +26,8 @@ CreateBookedAppointmentRequest makeRequest(AppointmentKind kind, const QDateTime
                                            const QString& email, AppointmentLocation location,
                                            const QTimeZone& zone = QTimeZone::systemTimeZone());
 
-QString userFacingError(const BookingFailure& failure);
-bool isCalcomNotConnected(const BookingFailure& failure);
+QString userFacingError(const AppointmentBookingFailure& failure);
+bool isCalcomNotConnected(const AppointmentBookingFailure& failure);
 
 QString deliveryHeadline(const BookedAppointmentDTO& appointment);
 QString sentDetail(const BookedAppointmentDTO& appointment, const QTimeZone& zone = QTimeZone::systemTimeZone());
@@ -43,6 +43,6 @@ inline const QString kUncertainOutcomeText = QStringLiteral(
     "The last booking's calendar status is uncertain. Restore the original details to check that request, or check "
     "Cal.com before starting another booking.");
 
-QString describe(const BookingFailure& failure);
+QString describe(const AppointmentBookingFailure& failure);
 
 }  // namespace tx::booking

@@ -22,7 +22,9 @@ struct CalendarDay {
     Q_PROPERTY(bool isInMonth MEMBER isInMonth)
     Q_PROPERTY(bool isDisabled MEMBER isDisabled)
     Q_PROPERTY(QString accessibleName MEMBER accessibleName)
+    Q_PROPERTY(QString isoDate READ isoDate)
 public:
+    QString isoDate() const { return day.date().toString(Qt::ISODate); }
     QDateTime day;  // the first moment of the day
     int number = 0;
     QString monthName;
