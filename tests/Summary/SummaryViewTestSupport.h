@@ -67,8 +67,9 @@ public:
     }
     // Saves the window under screenshots/Summary/<name>.png in the build directory.
     void screenshot(const QString& name) {
-        if (root && root->property("layoutSettled").isValid())
+        if (root && root->property("layoutSettled").isValid()) {
             EXPECT_TRUE(waitUntil([this] { return root->property("layoutSettled").toBool(); }, 5000)) << name.toStdString();
+        }
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         QDir().mkpath(QStringLiteral(TX_SCREENSHOT_DIR));
         const QImage image = window.grabWindow();
