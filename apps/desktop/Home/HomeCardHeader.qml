@@ -2,15 +2,26 @@ import QtQuick
 import QtQuick.Layouts
 import Talvoranex.Design
 
-// A card's title line with an optional trailing text.
-RowLayout {
+// A card's title line with an optional trailing text on the title's baseline.
+Item {
     id: root
     property string title
     property string trailing
     Layout.fillWidth: true
     Layout.bottomMargin: TalvoranexMetrics.warmHomeListHeaderToRows
-    spacing: TalvoranexMetrics.warmHomeRowGap
-    TxText { text: root.title; font: TalvoranexFonts.tracked(TalvoranexFonts.warmHomeCardTitle, -0.15); color: TalvoranexColors.warmInk }
-    Item { Layout.fillWidth: true }
-    TxText { visible: root.trailing.length > 0; text: root.trailing; font: TalvoranexFonts.warmHomeCardMeta; color: TalvoranexColors.warmLabel }
+    implicitHeight: titleText.implicitHeight
+    TxText {
+        id: titleText
+        anchors.left: parent.left
+        text: root.title
+        font: TalvoranexFonts.tracked(TalvoranexFonts.warmHomeCardTitle, -0.15)
+        color: TalvoranexColors.warmInk
+    }
+    TxText {
+        anchors.right: parent.right
+        anchors.baseline: titleText.baseline
+        text: root.trailing
+        font: TalvoranexFonts.warmHomeCardMeta
+        color: TalvoranexColors.warmLabel
+    }
 }

@@ -78,7 +78,6 @@ HomeActivityCard {
     ColumnLayout {
         visible: root.empty
         Layout.fillWidth: true
-        Layout.preferredWidth: parent.width
         spacing: 6
         SymbolIcon { Layout.alignment: Qt.AlignHCenter; symbol: "clock.arrow.circlepath"; size: 20; color: TalvoranexColors.warmLabelOnDark }
         TxText { Layout.alignment: Qt.AlignHCenter; text: "No calls yet"; font: TalvoranexFonts.warmHomeCardTitle; color: TalvoranexColors.warmInk }
