@@ -1,5 +1,6 @@
 #include "Shell/TalvoranexApp.h"
 
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -160,6 +161,9 @@ TEST_F(RootSceneTest, MainWindowShowsLoadingUntilTheClientHasLoaded) {
     EXPECT_EQ(window->size(), QSize(1240, 780));
     EXPECT_EQ(window->minimumSize(), QSize(560, 520));
     EXPECT_TRUE(visibleTexts(window->contentItem()).contains("Loading..."));
+    QTest::qWait(50);
+    QDir().mkpath(TX_SCREENSHOT_DIR "/software");
+    EXPECT_TRUE(window->grabWindow().save(TX_SCREENSHOT_DIR "/software/loading.png"));
 
     // The menu command's check answers in the updater's own dialog.
     updater.startUpdater();

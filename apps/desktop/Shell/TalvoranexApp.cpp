@@ -82,10 +82,12 @@ void TalvoranexApp::userMayHaveChanged() {
         m_observedUserID = userID;
         if (m_setReportUser)
             m_setReportUser(userID);
+        // Models holding the earlier user's data drop it before any screen
+        // of the new user appears.
+        emit signedInUserChanged();
         if (m_flow)
             m_flow->resolveEntry(userID);
         refreshWelcomeGate();
-        emit signedInUserChanged();
     }
     updateRootScreen();
 }

@@ -70,7 +70,8 @@ public:
 signals:
     void rootScreenChanged();
     void showWelcomeChanged();
-    // Another user (or none) is signed in now.
+    // Another user (or none) is signed in; sent before the flow and the
+    // welcome gate follow the change.
     void signedInUserChanged();
 
 private:

@@ -1,0 +1,61 @@
+import QtQuick
+import Talvoranex.Shell
+import Talvoranex.Session
+import Talvoranex.SignIn
+import Talvoranex.PreFlight
+import Talvoranex.Settings
+
+// The main window as the application shows it: the shell's screen switch
+// with every subsystem's screen in its row.
+MainWindow {
+    id: window
+
+    required property CoachingSessionState session
+    required property WelcomeViewModel welcomeViewModel
+    required property SettingsScene settingsScene
+    required property SettingsNavigator settingsNavigator
+
+    openSettings: () => window.settingsScene.openSettings()
+
+    welcomeScreen: Component {
+        WelcomeView {
+            id: welcome
+            viewModel: window.welcomeViewModel
+            Component.onCompleted: welcome.onContinue = () => window.app.dismissWelcome()
+        }
+    }
+
+    signInScreen: Component {
+        SignInView {
+            client: window.app.auth
+        }
+    }
+
+    homeScreen: Component {
+        HomePlaceholderView {
+            app: window.app
+            session: window.session
+        }
+    }
+
+    callScreen: Component {
+        CallPlaceholderView {
+            session: window.session
+            onExitToHome: window.app.flow.goHome()
+        }
+    }
+
+    preFlightScreen: Component {
+        PreFlightView {
+            id: preFlight
+            state: window.app.flow.activePreFlight
+            Component.onCompleted: {
+                // The screen keeps its run: the flow drops the run just before it leaves the screen.
+                preFlight.state = preFlight.state
+                preFlight.onComplete = () => window.app.flow.completePreFlight()
+                // A required check offers no way back.
+                preFlight.onExit = window.app.flow.preFlightRequired ? null : () => window.app.flow.abortPreFlight()
+            }
+        }
+    }
+}
