@@ -68,7 +68,10 @@ protected:
                        .flow = &flow,
                        .setReportUser = [this](const std::optional<QString>& id) {
                            reportUsers.append(id.value_or("<cleared>"));
+                           // The reporter hears of the change before the flow follows it.
+                           flowUserAtReport.append(flow.currentClerkUserIDText());
                        }}};
+    QStringList flowUserAtReport;
 };
 
 }  // namespace
@@ -115,6 +118,7 @@ TEST_F(RootSceneTest, LoadingThenSignInThenWelcomeGateForEachUser) {
 
     auth.setUser(std::nullopt);
     EXPECT_EQ(reportUsers, (QStringList{"u1", "<cleared>"}));
+    EXPECT_EQ(flowUserAtReport, (QStringList{"", "u1"}));
     EXPECT_EQ(app.rootScreen(), Root::SignIn);
     EXPECT_FALSE(app.showWelcome());
 
