@@ -43,11 +43,11 @@ TEST_F(DevBackendIntegration, HomeAndWelcomeReads) {
     ASSERT_TRUE(today);
     EXPECT_EQ(*today, (TodayStatsDTO{1, 76.5, 3}));
     const auto appointments = QCoro::waitFor(service.listBookedAppointments());
-    ASSERT_EQ(appointments->size(), 2);
+    ASSERT_EQ(appointments->size(), 9);
     EXPECT_GT(appointments->at(0).start, QDateTime::currentDateTimeUtc());
 
     const auto scripts = QCoro::waitFor(service.listScripts(50, 0));
-    ASSERT_EQ(scripts->size(), 3);
+    ASSERT_EQ(scripts->size(), 50);
     EXPECT_TRUE(scripts->at(0).isCoachable());
     EXPECT_FALSE(scripts->at(2).isCoachable());
     const auto context = QCoro::waitFor(service.fetchScriptRuntimeContext(kCoachable));

@@ -152,10 +152,10 @@ TEST(WarmPrimitives, CardDrawsAnOutlineOnlyWithABorderColourAndRaisesItsShadowWi
             shadow = child;
     }
     ASSERT_TRUE(shadow);
-    EXPECT_EQ(shadow->property("color").value<QColor>(), colour(TalvoranexColors::warmCardShadow));
+    EXPECT_EQ(shadow->property("shadowColor").value<QColor>(), colour(TalvoranexColors::warmCardShadow));
     card->setProperty("isFocused", true);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return shadow->property("color").value<QColor>() == colour(TalvoranexColors::warmCardShadowRaised); },
+        [&] { return shadow->property("shadowColor").value<QColor>() == colour(TalvoranexColors::warmCardShadowRaised); },
         2000));
 }
 

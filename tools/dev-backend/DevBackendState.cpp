@@ -1,6 +1,7 @@
 #include "DevBackendState.h"
 
 #include <QJsonDocument>
+#include <QUuid>
 
 namespace tx::dev {
 namespace {
@@ -47,6 +48,37 @@ void shiftDates(DevBackendState& state, qint64 days) {
 
 }  // namespace
 
+namespace {
+
+// {"count": N, "name": "Practice script", "coachable_at": [105], "methodology_id": …,
+// "objection_catalog_id": …}: N listed scripts named "<name> <i>" (i from 1), with IDs
+// derived from the name and position so that every run lists the same ones.
+void appendGeneratedScripts(QJsonArray& scripts, const QJsonObject& spec) {
+    const int count = spec.value(QStringLiteral("count")).toInt(0);
+    const QString name = spec.value(QStringLiteral("name")).toString(QStringLiteral("Script"));
+    QSet<int> coachable;
+    for (const QJsonValue& position : spec.value(QStringLiteral("coachable_at")).toArray()) coachable.insert(position.toInt());
+    const QUuid space(QStringLiteral("5d0f6c3a-2b1e-4c8d-9a7f-0e1d2c3b4a59"));
+    for (int i = 1; i <= count; ++i) {
+        const QString title = QStringLiteral("%1 %2").arg(name).arg(i);
+        QJsonObject script{{QStringLiteral("id"), QUuid::createUuidV5(space, title).toString(QUuid::WithoutBraces)},
+                           {QStringLiteral("name"), title},
+                           {QStringLiteral("call_type"), QStringLiteral("practice")},
+                           {QStringLiteral("language"), QStringLiteral("en")},
+                           {QStringLiteral("version"), 1},
+                           {QStringLiteral("phases"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Opening")},
+                                                                             {QStringLiteral("order_index"), 0}}}},
+                           {QStringLiteral("discovery_rubric"), QJsonArray{}}};
+        if (coachable.contains(scripts.size())) {
+            script.insert(QStringLiteral("methodology_id"), spec.value(QStringLiteral("methodology_id")));
+            script.insert(QStringLiteral("objection_catalog_id"), spec.value(QStringLiteral("objection_catalog_id")));
+        }
+        scripts.append(script);
+    }
+}
+
+}  // namespace
+
 std::optional<DevBackendState> DevBackendState::fromSeed(const QByteArray& json, QString* reason, QDate today) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -72,6 +104,7 @@ std::optional<DevBackendState> DevBackendState::fromSeed(const QByteArray& json,
     state.credits = root.value(QStringLiteral("credits")).toObject();
     state.analysisDailyLimit = root.value(QStringLiteral("analysis_daily_limit")).toInt(20);
     state.scripts = root.value(QStringLiteral("scripts")).toArray();
+    appendGeneratedScripts(state.scripts, root.value(QStringLiteral("generated_scripts")).toObject());
     state.signInSeed = root.value(QStringLiteral("auth")).toObject();
     state.callHistory = root.value(QStringLiteral("call_history")).toArray();
     state.appointments = root.value(QStringLiteral("appointments")).toArray();

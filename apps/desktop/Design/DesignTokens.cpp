@@ -72,8 +72,8 @@ QFont makeFont(const FontSpec& spec) {
     // Qt 6.4 has no OpenType feature switch: equal-width digits come from a
     // copy of the face with the tabular figures as its default digits.
     // JetBrains Mono's digits are equal-width already.
-    if (spec.modifier == FontModifier::MonospacedDigits && font.family() == QLatin1String("Plus Jakarta Sans"))
-        font.setFamily(QStringLiteral("Plus Jakarta Sans Tabular"));
+    if (spec.modifier == FontModifier::MonospacedDigits)
+        font = TalvoranexFonts::monospacedDigits(font);
     if (spec.modifier == FontModifier::Italic)
         font.setItalic(true);
     return font;
@@ -82,6 +82,13 @@ QFont makeFont(const FontSpec& spec) {
 } // namespace design
 
 namespace TalvoranexFonts {
+
+QFont monospacedDigits(const QFont& font) {
+    QFont copy = font;
+    if (copy.family() == QLatin1String("Plus Jakarta Sans"))
+        copy.setFamily(QStringLiteral("Plus Jakarta Sans Tabular"));
+    return copy;
+}
 
 QFont jakarta(double size, JakartaWeight weight) {
     static constexpr design::Face faces[] = {design::Face::JakartaRegular, design::Face::JakartaMedium,

@@ -629,6 +629,9 @@ namespace TalvoranexFonts {
 
 // The Plus Jakarta Sans face of a weight at a size in pixels.
 QFont jakarta(double size, JakartaWeight weight);
+// The same face with equal-width digits: Qt 6.4 cannot switch on "tnum",
+// so the Plus Jakarta Sans faces have a Tabular copy; JetBrains Mono needs none.
+QFont monospacedDigits(const QFont& font);
 
 #define TX_DECLARE_FONT(name, face, size, modifier)                                                                \
     inline constexpr design::FontSpec name##Spec{design::Face::face, size, design::FontModifier::modifier};   \

@@ -12,4 +12,8 @@ QFont FontTokens::tracked(const QFont& font, double tracking) const {
     return copy;
 }
 
+QFont FontTokens::monospacedDigits(const QFont& font) const {
+    return TalvoranexFonts::monospacedDigits(font);
+}
+
 } // namespace tx::design

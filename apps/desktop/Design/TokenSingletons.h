@@ -80,6 +80,8 @@ public:
     // A copy of a font with letter spacing in pixels, for views that take a
     // token and a tracking separately.
     Q_INVOKABLE QFont tracked(const QFont& font, double tracking) const;
+    // A copy of a font whose digits all have one width, for counters and clocks.
+    Q_INVOKABLE QFont monospacedDigits(const QFont& font) const;
 };
 
 } // namespace tx::design

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Talvoranex.Design
-import Qt5Compat.GraphicalEffects
 
 // The card treatment around any content: padding, full width, rounded fill,
 // optional 1 px outline, a focus ring and a shadow that rises with focus.
@@ -30,26 +29,28 @@ Item {
     width: parent ? parent.width : implicitWidth
     Layout.fillWidth: true
 
+    // The shadow is its own item behind the fill: the software backend does
+    // not draw layered items, and the card must show there too.
+    WarmShadow {
+        id: shadow
+        objectName: "cardShadow"
+        anchors.fill: parent
+        radius: TalvoranexMetrics.warmCardCornerRadius
+        offsetY: TalvoranexMetrics.warmCardShadowY
+        blur: TalvoranexMetrics.warmCardShadowRadius
+        shadowColor: root.isFocused ? TalvoranexColors.warmCardShadowRaised : TalvoranexColors.warmCardShadow
+
+        Behavior on shadowColor {
+            ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
+        }
+    }
+
     Rectangle {
         id: fill
+        objectName: "cardFill"
         anchors.fill: parent
         radius: TalvoranexMetrics.warmCardCornerRadius
         color: root.background
-        layer.enabled: true
-        layer.effect: DropShadow {
-            id: shadow
-            objectName: "cardShadow"
-            horizontalOffset: 0
-            verticalOffset: TalvoranexMetrics.warmCardShadowY
-            radius: TalvoranexMetrics.warmCardShadowRadius
-            samples: 2 * shadow.radius + 1
-            color: root.isFocused ? TalvoranexColors.warmCardShadowRaised : TalvoranexColors.warmCardShadow
-            transparentBorder: true
-
-            Behavior on color {
-                ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
-            }
-        }
     }
 
     Item {

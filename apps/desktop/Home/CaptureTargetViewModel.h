@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Core/Cancellation.h"
+#include "Core/Clocks.h"
+#include "Home/HomeReadiness.h"
+#include "Shell/PreferencesStore.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+
+namespace tx {
+
+// Finds the process group of a remembered call application: by bundle path,
+// then bundle identifier, then group name, then any process's name.
+namespace CaptureTargetResolution {
+std::optional<AudioProcessGroup> resolve(const PersistedCaptureTarget& target, const QList<AudioProcessGroup>& groups);
+}
+
+// Whether an application with this identifier runs: a process whose systemd
+// application scope or service carries it (the identifier the sound-server
+// layer gives processes without a desktop entry's directory).
+bool isApplicationRunning(const std::optional<QString>& bundleID);
+
+// The customer-audio picker's model: the applications it offers, the
+// show-all switch and the remembered choice's status. Main thread only;
+// lives for the whole process.
+class CaptureTargetViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made at start-up")
+    Q_PROPERTY(QVariantMap status READ statusValue NOTIFY statusChanged)
+    Q_PROPERTY(QVariantList pickerApps READ pickerAppsValue NOTIFY pickerAppsChanged)
+    Q_PROPERTY(bool showAllSources READ showAllSources WRITE setShowAllSources NOTIFY showAllSourcesChanged)
+public:
+    using ProcessList = std::function<QList<AudioProcess>(bool applyCallAppFilter)>;
+    using BundleRunning = std::function<bool(const std::optional<QString>& bundleID)>;
+
+    explicit CaptureTargetViewModel(PreferencesStoring& preferences, ProcessList processList = {},
+                                    BundleRunning isBundleRunning = {},
+                                    std::chrono::milliseconds pollCadence = std::chrono::seconds(2),
+                                    SleepFunction sleep = systemSleep(), QObject* parent = nullptr);
+
+    const CaptureStatus& status() const { return m_status; }
+    const QList<AudioProcessGroup>& pickerApps() const { return m_pickerApps; }
+    bool showAllSources() const { return m_showAllSources; }
+    // Every assignment refreshes, also of the value already held.
+    void setShowAllSources(bool show);
+
+    void select(const AudioProcessGroup& group);
+    Q_INVOKABLE void selectPickerApp(int index);
+    Q_INVOKABLE void selectMicOnly();
+
+    // Refreshes at once, then every poll cadence, until `cancel`.
+    QCoro::Task<> pollLoop(CancelToken cancel);
+    // One tick of the poll: picker list, then status.
+    void refresh();
+
+    QVariantMap statusValue() const { return toVariant(m_status); }
+    QVariantList pickerAppsValue() const;
+
+signals:
+    void statusChanged();
+    void pickerAppsChanged();
+    void showAllSourcesChanged();
+
+private:
+    void recomputeStatus();
+
+    PreferencesStoring& m_preferences;
+    ProcessList m_processList;
+    BundleRunning m_isBundleRunning;
+    std::chrono::milliseconds m_pollCadence;
+    SleepFunction m_sleep;
+    CaptureStatus m_status;
+    QList<AudioProcessGroup> m_pickerApps;
+    bool m_showAllSources = false;
+};
+
+}  // namespace tx

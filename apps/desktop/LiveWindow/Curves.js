@@ -1,0 +1,3 @@
+.pragma library
+// The standard ease-in-out curve (control points 0.42, 0 and 0.58, 1).
+var inOut = [0.42, 0, 0.58, 1, 1, 1]

@@ -1,0 +1,172 @@
+#include "LiveWindow/LiveWindowRules.h"
+
+#include "Design/ListeningPulse.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace tx::livewindow {
+
+namespace {
+
+using Reason = CoachingSessionState::AutoEndWarning::Reason;
+
+qint64 clampedToInt64(double whole) {
+    if (std::isnan(whole)) return 0;
+    // 2^63 is exactly representable; anything at or past it is out of range.
+    constexpr double limit = 9223372036854775808.0;
+    if (whole >= limit) return std::numeric_limits<qint64>::max();
+    if (whole < -limit) return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(whole);
+}
+
+double secondsBetween(const QDateTime& from, const QDateTime& to) {
+    return double(from.msecsTo(to)) / 1000.0;
+}
+
+std::optional<QDateTime> dateOf(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    const QDateTime date = value.toDateTime();
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+std::optional<ConnectionBannerState> bannerStateOf(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    bool ok = false;
+    const int raw = value.toInt(&ok);
+    if (!ok || raw < 0 || raw > int(ConnectionBannerState::EngineConflict)) return std::nullopt;
+    return ConnectionBannerState(raw);
+}
+
+} // namespace
+
+qint64 truncatedSeconds(double seconds) { return clampedToInt64(std::trunc(seconds)); }
+
+qint64 ceilingSeconds(double seconds) { return clampedToInt64(std::ceil(seconds)); }
+
+QString callTimerText(double elapsedSeconds) {
+    const qint64 a = truncatedSeconds(elapsedSeconds);
+    const qint64 secs = a > 0 ? a : 0;
+    const qint64 minutes = (secs % 3600) / 60;
+    const qint64 seconds = secs % 60;
+    if (a < 3600) return QString::asprintf("%02lld:%02lld", minutes, seconds);
+    return QString::asprintf("%lld:%02lld:%02lld", secs / 3600, minutes, seconds);
+}
+
+QString autoEndMessage(Reason reason, const QDateTime& endsAt, const QDateTime& now) {
+    qint64 left = ceilingSeconds(secondsBetween(now, endsAt));
+    if (left < 1) left = 0;
+    const QString leadIn = reason == Reason::MaxDuration
+                               ? QStringLiteral("This call has reached its maximum length. It ends in ")
+                               : QStringLiteral("No one has spoken for a while. This call ends in ");
+    return leadIn + QString::asprintf("%lld:%02lld", left / 60, left % 60) + QLatin1Char('.');
+}
+
+std::optional<QString> identity(const QString& repName, const std::optional<QString>& scriptName) {
+    QStringList parts;
+    for (const QString& part : {repName, scriptName.value_or(QString())})
+        if (!part.isEmpty()) parts.append(part);
+    if (parts.isEmpty()) return std::nullopt;
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+ConnectionOverlayCopy overlayCopy(ConnectionBannerState state) {
+    switch (state) {
+    case ConnectionBannerState::Throttled:
+        return {QStringLiteral("Too many active calls \u2014 coaching stopped"),
+                QStringLiteral("Your team is at its limit of live calls, so this call can't be coached. Your "
+                               "conversation isn't affected: click End call, and start a new call once another one "
+                               "has finished."),
+                QStringLiteral("End this call"), QStringLiteral("person.2.slash")};
+    case ConnectionBannerState::EngineConflict:
+        return {QStringLiteral("Coaching can't resume on this call"),
+                QStringLiteral("Coaching can't be re-attached to this call. Your conversation isn't affected: click "
+                               "End call, then start a new call to get guidance back."),
+                QStringLiteral("Start a new call"), QStringLiteral("arrow.uturn.left.circle")};
+    case ConnectionBannerState::Reconnecting:
+    case ConnectionBannerState::ConnectionLost:
+        break;
+    }
+    return {QStringLiteral("Connection lost \u2014 coaching stopped"),
+            QStringLiteral("The connection to Talvoranex dropped, so coaching has stopped for this call. Your "
+                           "conversation isn't affected: click End call, then start a new call to get guidance back."),
+            QStringLiteral("Start a new call"), QStringLiteral("wifi.slash")};
+}
+
+bool isOverlayCondition(std::optional<ConnectionBannerState> state) {
+    return state && *state != ConnectionBannerState::Reconnecting;
+}
+
+PulseLook livePulse(double t) {
+    if (!std::isfinite(t)) return {};
+    const double s = std::sin(std::numbers::pi * std::fmod(t, 1.6) / 1.6);
+    return {1 + (0.82 - 1) * s, 1 + (0.35 - 1) * s};
+}
+
+} // namespace tx::livewindow
+
+namespace tx {
+
+using namespace livewindow;
+
+QString LiveWindowRules::callTimerText(double elapsedSeconds) const { return livewindow::callTimerText(elapsedSeconds); }
+
+QString LiveWindowRules::autoEndMessage(const QVariant& warning, const QDateTime& now) const {
+    const QVariantMap map = warning.toMap();
+    const auto reason = CoachingSessionState::autoEndReasonFromWire(map.value(QStringLiteral("reason")).toString());
+    const auto endsAt = dateOf(map.value(QStringLiteral("endsAt")));
+    if (!reason || !endsAt) return {};
+    return livewindow::autoEndMessage(*reason, *endsAt, now);
+}
+
+QString LiveWindowRules::identity(const QString& repName, const QVariant& scriptName) const {
+    std::optional<QString> script;
+    if (scriptName.isValid() && !scriptName.isNull()) script = scriptName.toString();
+    return livewindow::identity(repName, script).value_or(QString());
+}
+
+QVariantMap LiveWindowRules::overlayCopy(const QVariant& state) const {
+    const ConnectionOverlayCopy copy = livewindow::overlayCopy(bannerStateOf(state).value_or(ConnectionBannerState::ConnectionLost));
+    return {{QStringLiteral("title"), copy.title},
+            {QStringLiteral("body"), copy.body},
+            {QStringLiteral("hint"), copy.hint},
+            {QStringLiteral("iconName"), copy.iconName}};
+}
+
+bool LiveWindowRules::isOverlayCondition(const QVariant& state) const {
+    return livewindow::isOverlayCondition(bannerStateOf(state));
+}
+
+bool LiveWindowRules::isReconnecting(const QVariant& state) const {
+    return bannerStateOf(state) == ConnectionBannerState::Reconnecting;
+}
+
+QString LiveWindowRules::captureBanner(const QVariant& state) const {
+    if (!state.isValid() || state.isNull()) return {};
+    bool ok = false;
+    const int raw = state.toInt(&ok);
+    if (!ok) return {};
+    switch (CustomerAudioBannerState(raw)) {
+    case CustomerAudioBannerState::Interrupted: return QStringLiteral("interrupted");
+    case CustomerAudioBannerState::Unavailable: return QStringLiteral("unavailable");
+    }
+    return {};
+}
+
+double LiveWindowRules::livePulseScale(double t) const { return livePulse(t).scale; }
+
+double LiveWindowRules::livePulseOpacity(double t) const { return livePulse(t).opacity; }
+
+double LiveWindowRules::secondsAt(const QVariant& frozenNow) const {
+    return design::secondsSinceReferenceDate(dateOf(frozenNow).value_or(QDateTime::currentDateTimeUtc()));
+}
+
+double LiveWindowRules::secondsSince(const QVariant& from, const QVariant& frozenNow) const {
+    const auto start = dateOf(from);
+    if (!start) return std::numeric_limits<double>::quiet_NaN();
+    return secondsBetween(*start, dateOf(frozenNow).value_or(QDateTime::currentDateTimeUtc()));
+}
+
+} // namespace tx
