@@ -13,6 +13,7 @@ namespace tx {
 namespace {
 
 constexpr double kReconnectWindowSeconds = 30;
+constexpr std::chrono::seconds kHealthRetryDelay{2};
 
 // The session controller's sign-out: every session of the authentication
 // client. A free coroutine, so the frame owns what it uses.
@@ -36,6 +37,10 @@ QCoro::Task<> signOutThrough(QPointer<CoachingSessionState> session) {
 }
 
 }  // namespace
+
+HomeCreditsTile::HomeCreditsTile(HomeViewModel& home) : m_home(home) {
+    QObject::connect(&home, &HomeViewModel::creditsChanged, this, &CreditsTileProviding::creditsChanged);
+}
 
 AppObjects::AppObjects(Options options) {
     const QString version = options.bundleInfo.value(QStringLiteral("CFBundleShortVersionString")).toString();
@@ -81,6 +86,11 @@ AppObjects::AppObjects(Options options) {
                                           PreFlightState::factory(*callSessionService, *preferences),
                                           &DeviceFingerprint::current);
 
+    healthService = std::make_unique<BackendHealthService>(backendBase, &network, kHealthRetryDelay);
+    homeViewModel = std::make_unique<HomeViewModel>(*session, *flow, *callSessionService, *healthService, *preferences);
+    scriptSelection = std::make_unique<ScriptSelectionViewModel>(*callSessionService, *preferences, *session);
+    captureTarget = std::make_unique<CaptureTargetViewModel>(*preferences);
+
     welcomeViewModel = std::make_unique<WelcomeViewModel>(*callSessionService);
 
     app = std::make_unique<TalvoranexApp>(TalvoranexApp::Parts{
@@ -98,6 +108,7 @@ AppObjects::AppObjects(Options options) {
     QObject::connect(app.get(), &TalvoranexApp::signedInUserChanged, welcomeViewModel.get(),
                      &WelcomeViewModel::signedInUserChanged);
 
+    homeCredits = std::make_unique<HomeCreditsTile>(*homeViewModel);
     settingsViewModel = std::make_unique<SettingsViewModel>(SettingsViewModel::Parts{
         .preferences = *preferences,
         .calcomService = *callSessionService,
@@ -105,6 +116,7 @@ AppObjects::AppObjects(Options options) {
         .updateAvailability = &updateAvailability,
         .updater = updater.get(),
         .auth = auth.get(),
+        .credits = homeCredits.get(),
         .signOut = [controller = QPointer<CoachingSessionState>(session.get())] { return signOutThrough(controller); },
     });
     settingsScene = std::make_unique<SettingsScene>(options.engine, *settingsViewModel);
@@ -117,6 +129,7 @@ QVariantMap AppObjects::windowProperties() {
         {QStringLiteral("app"), QVariant::fromValue(app.get())},
         {QStringLiteral("session"), QVariant::fromValue(session.get())},
         {QStringLiteral("welcomeViewModel"), QVariant::fromValue(welcomeViewModel.get())},
+        {QStringLiteral("homeViewModel"), QVariant::fromValue(homeViewModel.get())},
         {QStringLiteral("settingsScene"), QVariant::fromValue(settingsScene.get())},
         {QStringLiteral("settingsNavigator"), QVariant::fromValue(settingsNavigator.get())},
     };

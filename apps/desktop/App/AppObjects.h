@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Backend/BackendHealthService.h"
 #include "Backend/CallSessionService.h"
+#include "Home/CaptureTargetViewModel.h"
+#include "Home/HomeViewModel.h"
+#include "Home/ScriptSelectionViewModel.h"
 #include "LiveStream/WebSocketClient.h"
 #include "Platform/Auth/AuthClient.h"
 #include "Platform/CrashReporting/CrashReporter.h"
@@ -8,6 +12,7 @@
 #include "PreFlight/WelcomeViewModel.h"
 #include "Session/CoachingSessionState.h"
 #include "Settings/SettingsNavigator.h"
+#include "Settings/SettingsPanes.h"
 #include "Settings/SettingsScene.h"
 #include "Settings/SettingsViewModel.h"
 #include "Shell/AppConfig.h"
@@ -26,6 +31,16 @@
 class QQmlEngine;
 
 namespace tx {
+
+// The settings window's Credits pane shows the home model's credits tile.
+class HomeCreditsTile final : public CreditsTileProviding {
+public:
+    explicit HomeCreditsTile(HomeViewModel& home);
+    TileState<CreditBalanceResponse> credits() const override { return m_home.credits(); }
+
+private:
+    HomeViewModel& m_home;
+};
 
 // Every long-lived object of the process, made once, in start-up order, and
 // shared by the main window and the settings window until the process ends.
@@ -61,8 +76,13 @@ public:
     std::shared_ptr<WebSocketClient> wsClient;
     std::unique_ptr<CoachingSessionState> session;
     std::unique_ptr<AppFlowState> flow;
+    std::unique_ptr<BackendHealthService> healthService;
+    std::unique_ptr<HomeViewModel> homeViewModel;
+    std::unique_ptr<ScriptSelectionViewModel> scriptSelection;
+    std::unique_ptr<CaptureTargetViewModel> captureTarget;
     std::unique_ptr<WelcomeViewModel> welcomeViewModel;
     std::unique_ptr<TalvoranexApp> app;
+    std::unique_ptr<HomeCreditsTile> homeCredits;
     std::unique_ptr<SettingsViewModel> settingsViewModel;
     std::unique_ptr<SettingsScene> settingsScene;
 };

@@ -9,6 +9,7 @@ Item {
     id: root
 
     required property CoachingSessionState session
+    signal startAnotherCall()
     signal exitToHome()
 
     ColumnLayout {

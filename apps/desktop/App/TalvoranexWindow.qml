@@ -3,6 +3,7 @@ import Talvoranex.Shell
 import Talvoranex.Session
 import Talvoranex.SignIn
 import Talvoranex.PreFlight
+import Talvoranex.Home
 import Talvoranex.Settings
 
 // The main window as the application shows it: the shell's screen switch
@@ -12,6 +13,7 @@ MainWindow {
 
     required property CoachingSessionState session
     required property WelcomeViewModel welcomeViewModel
+    required property HomeViewModel homeViewModel
     required property SettingsScene settingsScene
     required property SettingsNavigator settingsNavigator
 
@@ -41,6 +43,7 @@ MainWindow {
     callScreen: Component {
         CallPlaceholderView {
             session: window.session
+            onStartAnotherCall: window.homeViewModel.requestStartCall()
             onExitToHome: window.app.flow.goHome()
         }
     }
