@@ -139,6 +139,16 @@ TEST_F(RootSceneTest, AUserPresentAtFirstAppearanceIsResolvedWithoutReportingIt)
     EXPECT_EQ(app.rootScreen(), Root::PreFlight);
 }
 
+TEST_F(RootSceneTest, ASessionRestoredAfterTheWindowAppearedRunsTheUserChangeHandler) {
+    app.windowAppeared();
+    EXPECT_EQ(app.rootScreen(), Root::Loading);
+    EXPECT_EQ(flow.currentClerkUserID(), std::nullopt);
+    auth.load(AuthUser{"u1"});
+    EXPECT_EQ(reportUsers, QStringList{"u1"});
+    EXPECT_EQ(flow.currentClerkUserID(), QString("u1"));
+    EXPECT_EQ(app.rootScreen(), Root::Welcome);
+}
+
 namespace {
 
 QStringList visibleTexts(QQuickItem* item) {
