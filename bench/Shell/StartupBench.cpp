@@ -82,6 +82,29 @@ void BM_AppStartupFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AppStartupFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The objects alone, settings window included, without the main window:
+// where the start-up's time goes.
+void BM_AppObjectsOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        QTemporaryDir data;
+        QSettings defaults(data.filePath("defaults.conf"), QSettings::IniFormat);
+        tx::MemorySecretStore secrets;
+        tx::AppConfig config;
+        config.backendURL = QUrl("http://127.0.0.1:9");
+        config.clerkPublishableKey = tx::AppConfig::kDevelopmentPublishableKey;
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        tx::AppObjects objects({.config = config,
+                                .bundleInfo = {},
+                                .defaults = defaults,
+                                .secrets = secrets,
+                                .dataDirectory = QDir(data.path()),
+                                .engine = engine});
+        benchmark::DoNotOptimize(objects.app.get());
+    }
+}
+BENCHMARK(BM_AppObjectsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
