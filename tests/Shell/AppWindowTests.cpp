@@ -102,6 +102,13 @@ protected:
         QDir().mkpath(dir);
         EXPECT_TRUE(window->grabWindow().save(QStringLiteral("%1/%2.png").arg(dir, name)));
     }
+    // The run the pre-flight screen shows.
+    QObject* shownRun() {
+        for (QQuickItem* item = find("stepContent"); item; item = item->parentItem())
+            if (const QVariant run = item->property("state"); run.canConvert<QObject*>() && run.value<QObject*>())
+                return run.value<QObject*>();
+        return nullptr;
+    }
     void signIn() {
         auto signingIn = objects->auth->signInWithPassword("rep@talvoranex.dev", "talvoranex-dev");
         ASSERT_TRUE(QCoro::waitFor(signingIn));
@@ -158,6 +165,10 @@ TEST_F(AppWindowTest, EachRowOfTheSwitchShowsItsScreenFromSignInToSignOut) {
     ASSERT_TRUE(showsScreen(Root::PreFlight, "stepContent"));
     EXPECT_FALSE(shows("backToHome"));
     screenshot("pre-flight-required");
+    // A new run on the pre-flight screen is the one the screen shows.
+    objects->flow->beginPreFlight(true);
+    ASSERT_TRUE(showsScreen(Root::PreFlight, "stepContent"));
+    EXPECT_TRUE(test::waitUntil([&] { return shownRun() == objects->flow->activePreFlight(); }));
     objects->flow->abortPreFlight();
 
     objects->flow->setScreen(Screen::call());

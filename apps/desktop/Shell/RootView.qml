@@ -17,6 +17,7 @@ Item {
     Component.onCompleted: app.windowAppeared()
 
     Loader {
+        id: screenLoader
         objectName: "rootScreen"
         anchors.fill: parent
         sourceComponent: {
@@ -35,6 +36,17 @@ Item {
                 return preFlightWithoutRun
             default:
                 return loading
+            }
+        }
+    }
+
+    // A new run while the pre-flight screen shows gets a screen of its own.
+    Connections {
+        target: root.app.flow
+        function onActivePreFlightChanged() {
+            if (root.app.rootScreen === TalvoranexApp.PreFlight) {
+                screenLoader.active = false
+                screenLoader.active = true
             }
         }
     }
