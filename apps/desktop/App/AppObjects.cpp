@@ -130,6 +130,8 @@ QVariantMap AppObjects::windowProperties() {
         {QStringLiteral("session"), QVariant::fromValue(session.get())},
         {QStringLiteral("welcomeViewModel"), QVariant::fromValue(welcomeViewModel.get())},
         {QStringLiteral("homeViewModel"), QVariant::fromValue(homeViewModel.get())},
+        {QStringLiteral("scriptSelection"), QVariant::fromValue(scriptSelection.get())},
+        {QStringLiteral("captureTarget"), QVariant::fromValue(captureTarget.get())},
         {QStringLiteral("settingsScene"), QVariant::fromValue(settingsScene.get())},
         {QStringLiteral("settingsNavigator"), QVariant::fromValue(settingsNavigator.get())},
     };

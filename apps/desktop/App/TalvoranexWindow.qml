@@ -14,6 +14,8 @@ MainWindow {
     required property CoachingSessionState session
     required property WelcomeViewModel welcomeViewModel
     required property HomeViewModel homeViewModel
+    required property ScriptSelectionViewModel scriptSelection
+    required property CaptureTargetViewModel captureTarget
     required property SettingsScene settingsScene
     required property SettingsNavigator settingsNavigator
 
