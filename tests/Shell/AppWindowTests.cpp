@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QJSValue>
 #include <QJsonArray>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -24,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(Talvoranex_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_SignInPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_PreFlightPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_LiveWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_AppPlugin)
 
@@ -172,11 +174,18 @@ TEST_F(AppWindowTest, EachRowOfTheSwitchShowsItsScreenFromSignInToSignOut) {
     objects->flow->abortPreFlight();
 
     objects->flow->setScreen(Screen::call());
-    ASSERT_TRUE(showsScreen(Root::Call, "exitToHomeButton"));
+    ASSERT_TRUE(showsScreen(Root::Call, "titleBar"));
     EXPECT_EQ(window->minimumSize(), QSize(1000, 640));
     screenshot("call");
-    click("exitToHomeButton");
+    // The screen's state is its own: made for this showing, its way home the flow's.
+    QObject* callState = nullptr;
+    for (QQuickItem* item = find("titleBar"); item && !callState; item = item->parentItem())
+        callState = item->property("contentState").value<QObject*>();
+    ASSERT_TRUE(callState);
+    QPointer<QObject> shownState(callState);
+    QMetaObject::invokeMethod(callState, "exitToHome");
     ASSERT_TRUE(showsScreen(Root::Home, "userName"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownState.isNull(); }, 5000));  // deferred deletes run here
 
     // The pre-flight screen without a run falls back to home at once.
     objects->flow->setScreen(Screen::preFlight(false));

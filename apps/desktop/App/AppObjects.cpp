@@ -7,6 +7,7 @@
 #include "Shell/DeviceFingerprint.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <QVersionNumber>
 
 namespace tx {
@@ -40,6 +41,16 @@ QCoro::Task<> signOutThrough(QPointer<CoachingSessionState> session) {
 
 HomeCreditsTile::HomeCreditsTile(HomeViewModel& home) : m_home(home) {
     QObject::connect(&home, &HomeViewModel::creditsChanged, this, &CreditsTileProviding::creditsChanged);
+}
+
+CallScreenStates::CallScreenStates(CoachingSessionState& session, ContentViewState::Action startAnotherCall,
+                                   ContentViewState::Action exitToHome)
+    : m_session(session), m_startAnotherCall(std::move(startAnotherCall)), m_exitToHome(std::move(exitToHome)) {}
+
+ContentViewState* CallScreenStates::make(QObject* screen) {
+    auto* state = new ContentViewState(&m_session, m_startAnotherCall, m_exitToHome, screen);
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    return state;
 }
 
 AppObjects::AppObjects(Options options) {
@@ -108,6 +119,17 @@ AppObjects::AppObjects(Options options) {
     QObject::connect(app.get(), &TalvoranexApp::signedInUserChanged, welcomeViewModel.get(),
                      &WelcomeViewModel::signedInUserChanged);
 
+    callScreens = std::make_unique<CallScreenStates>(
+        *session,
+        [home = QPointer<HomeViewModel>(homeViewModel.get())] {
+            if (home)
+                home->requestStartCall();
+        },
+        [flow = QPointer<AppFlowState>(flow.get())] {
+            if (flow)
+                flow->goHome();
+        });
+
     homeCredits = std::make_unique<HomeCreditsTile>(*homeViewModel);
     settingsViewModel = std::make_unique<SettingsViewModel>(SettingsViewModel::Parts{
         .preferences = *preferences,
@@ -132,6 +154,7 @@ QVariantMap AppObjects::windowProperties() {
         {QStringLiteral("homeViewModel"), QVariant::fromValue(homeViewModel.get())},
         {QStringLiteral("scriptSelection"), QVariant::fromValue(scriptSelection.get())},
         {QStringLiteral("captureTarget"), QVariant::fromValue(captureTarget.get())},
+        {QStringLiteral("callScreens"), QVariant::fromValue(callScreens.get())},
         {QStringLiteral("settingsScene"), QVariant::fromValue(settingsScene.get())},
         {QStringLiteral("settingsNavigator"), QVariant::fromValue(settingsNavigator.get())},
     };

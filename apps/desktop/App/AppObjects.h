@@ -11,6 +11,7 @@
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 #include "PreFlight/WelcomeViewModel.h"
 #include "Session/CoachingSessionState.h"
+#include "Session/ContentViewState.h"
 #include "Settings/SettingsNavigator.h"
 #include "Settings/SettingsPanes.h"
 #include "Settings/SettingsScene.h"
@@ -40,6 +41,24 @@ public:
 
 private:
     HomeViewModel& m_home;
+};
+
+// Makes the call screen's state each time the call screen is shown; the
+// state goes with the screen.
+class CallScreenStates : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made at start-up")
+public:
+    CallScreenStates(CoachingSessionState& session, ContentViewState::Action startAnotherCall,
+                     ContentViewState::Action exitToHome);
+    // Owned by `screen`.
+    Q_INVOKABLE tx::ContentViewState* make(QObject* screen);
+
+private:
+    CoachingSessionState& m_session;
+    ContentViewState::Action m_startAnotherCall;
+    ContentViewState::Action m_exitToHome;
 };
 
 // Every long-lived object of the process, made once, in start-up order, and
@@ -82,6 +101,7 @@ public:
     std::unique_ptr<CaptureTargetViewModel> captureTarget;
     std::unique_ptr<WelcomeViewModel> welcomeViewModel;
     std::unique_ptr<TalvoranexApp> app;
+    std::unique_ptr<CallScreenStates> callScreens;
     std::unique_ptr<HomeCreditsTile> homeCredits;
     std::unique_ptr<SettingsViewModel> settingsViewModel;
     std::unique_ptr<SettingsScene> settingsScene;

@@ -4,6 +4,8 @@ import Talvoranex.Session
 import Talvoranex.SignIn
 import Talvoranex.PreFlight
 import Talvoranex.Home
+import Talvoranex.LiveWindow
+import Talvoranex.App
 import Talvoranex.Settings
 
 // The main window as the application shows it: the shell's screen switch
@@ -16,6 +18,7 @@ MainWindow {
     required property HomeViewModel homeViewModel
     required property ScriptSelectionViewModel scriptSelection
     required property CaptureTargetViewModel captureTarget
+    required property CallScreenStates callScreens
     required property SettingsScene settingsScene
     required property SettingsNavigator settingsNavigator
 
@@ -43,10 +46,9 @@ MainWindow {
     }
 
     callScreen: Component {
-        CallPlaceholderView {
-            session: window.session
-            onStartAnotherCall: window.homeViewModel.requestStartCall()
-            onExitToHome: window.app.flow.goHome()
+        ContentView {
+            id: call
+            contentState: window.callScreens.make(call)
         }
     }
 
