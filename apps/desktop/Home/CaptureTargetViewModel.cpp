@@ -1,5 +1,7 @@
 #include "CaptureTargetViewModel.h"
 
+#include "Design/AppMenuIcon.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -116,7 +118,9 @@ QVariantList CaptureTargetViewModel::pickerAppsValue() const {
         list.append(QVariantMap{{QStringLiteral("id"), group.id()},
                                 {QStringLiteral("name"), group.name},
                                 {QStringLiteral("bundleIdentifier"), group.bundleIdentifier.value_or(QString())},
-                                {QStringLiteral("appBundlePath"), group.appBundlePath.value_or(QString())}});
+                                {QStringLiteral("appBundlePath"), group.appBundlePath.value_or(QString())},
+                                {QStringLiteral("iconSource"),
+                                 AppMenuIcon::iconSource(group.bundleIdentifier.value_or(QString()), group.name)}});
     return list;
 }
 

@@ -366,6 +366,57 @@ QString appointmentBadgeText(const BookedAppointmentDTO& appointment) {
     return QStringLiteral("Calendar unverified");
 }
 
+// MARK: call setup card
+
+QString scriptLabelText(const std::optional<QString>& selectedName, bool anySelected) {
+    if (selectedName) return *selectedName;
+    return anySelected ? QStringLiteral("Script selected") : QStringLiteral("No script");
+}
+
+QString scriptSubtitle(qsizetype phases, qint64 discoveryQuestions) {
+    if (phases == 0 && discoveryQuestions <= 0) return {};
+    const QString phasePart = phases == 1 ? QStringLiteral("1 phase") : QStringLiteral("%1 phases").arg(phases);
+    const QString questionPart = discoveryQuestions == 1 ? QStringLiteral("1 discovery question")
+                                                         : QStringLiteral("%1 discovery questions").arg(discoveryQuestions);
+    return phasePart + QStringLiteral(" · ") + questionPart;
+}
+
+QString scriptItemTitle(const ScriptListItem& script) {
+    return script.isCoachable() ? script.name : script.name + QStringLiteral(" — not ready for coaching");
+}
+
+QString captureDetail(const QList<qint32>& pids) {
+    const QString capturing = QStringLiteral("capturing process audio");
+    if (pids.isEmpty()) return capturing;
+    if (pids.size() == 1) return QStringLiteral("PID %1 · ").arg(pids.first()) + capturing;
+    return QStringLiteral("PID %1 +%2 · ").arg(pids.first()).arg(pids.size() - 1) + capturing;
+}
+
+CaptureRow captureRow(const CaptureStatus& status) {
+    switch (status.kind) {
+    case CaptureStatus::Kind::Ready: {
+        const QString name = status.group->name;
+        return {name, captureDetail(status.group->pids()), QStringLiteral("Ready"), QStringLiteral("positive"),
+                name + QStringLiteral(", running"), {}};
+    }
+    case CaptureStatus::Kind::NotRunning:
+        return {status.displayName, QStringLiteral("not running"), QStringLiteral("Not running"), QStringLiteral("accent"),
+                status.displayName + QStringLiteral(", not running"),
+                status.displayName + QStringLiteral(" isn't running — open it before starting the call.")};
+    case CaptureStatus::Kind::RunningNoAudio:
+        return {status.displayName, QStringLiteral("open, no audio yet"), QStringLiteral("No audio"), QStringLiteral("caution"),
+                status.displayName + QStringLiteral(", running, no audio yet"),
+                status.displayName + QStringLiteral(" is open but not playing audio yet — start your call in it.")};
+    case CaptureStatus::Kind::MicOnly:
+        return {QStringLiteral("Mic only"), QStringLiteral("customer audio not captured"), {}, {}, QStringLiteral("Mic only"),
+                QStringLiteral("Customer audio won't be captured or transcribed.")};
+    case CaptureStatus::Kind::NoneChosen:
+        return {QStringLiteral("Choose a call app"), {}, {}, {}, QStringLiteral("Choose a call app"),
+                QStringLiteral("Pick the app your call runs in (Zoom, Meet, WhatsApp…).")};
+    }
+    return {};
+}
+
 QTimeZone cardTimeZone(bool frozen) {
     if (frozen) {
         const QTimeZone berlin("Europe/Berlin");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/Appointments.h"
+#include "Backend/Scripts.h"
 #include "Backend/SeatWireTypes.h"
 #include "Core/TileState.h"
 #include "Home/HomeReadiness.h"
@@ -99,6 +100,22 @@ QString appointmentTimeText(const std::optional<QDateTime>& start, const QDateTi
 QString appointmentDateText(const std::optional<QDateTime>& start, const QDateTime& now, const QTimeZone& zone);
 QString appointmentSubtitle(const BookedAppointmentDTO& appointment, const QDateTime& now, const QTimeZone& zone);
 QString appointmentBadgeText(const BookedAppointmentDTO& appointment);
+
+// Call setup card.
+QString scriptLabelText(const std::optional<QString>& selectedName, bool anySelected);
+QString scriptSubtitle(qsizetype phases, qint64 discoveryQuestions);  // empty when neither
+QString scriptItemTitle(const ScriptListItem& script);
+struct CaptureRow {
+    QString value;
+    QString subtitle;
+    QString tag;       // empty: none
+    QString tagKind;   // "positive", "accent", "caution"
+    QString accessibilityValue;
+    QString caption;   // empty: none
+    bool operator==(const CaptureRow&) const = default;
+};
+CaptureRow captureRow(const CaptureStatus& status);
+QString captureDetail(const QList<qint32>& pids);
 
 // The zone of the cards: "Europe/Berlin" under a frozen clock, else the system's.
 QTimeZone cardTimeZone(bool frozen);

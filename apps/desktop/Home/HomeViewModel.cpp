@@ -325,6 +325,12 @@ QCoro::Task<> HomeViewModel::startWithoutCustomerAudioOnce() {
 void HomeViewModel::requestStartCall() { startDetached(startCall()); }
 void HomeViewModel::requestStartWithoutCustomerAudioOnce() { startDetached(startWithoutCustomerAudioOnce()); }
 
+void HomeViewModel::openPrivacySettings(const QString& pane) const { platform::PermissionsProbe::openSettings(pane); }
+
+void HomeViewModel::requestSignOut() {
+    if (m_session) m_session->requestSignOut();
+}
+
 void HomeViewModel::applyCaptureFields(const std::optional<AudioProcessGroup>& group,
                                        const std::optional<QString>& fallbackBundleID) {
     CoachingSessionState& session = *m_session;

@@ -105,6 +105,9 @@ public:
     QCoro::Task<> startWithoutCustomerAudioOnce();
     Q_INVOKABLE void requestStartCall();
     Q_INVOKABLE void requestStartWithoutCustomerAudioOnce();
+    // Where the user grants a permission ("Privacy_Microphone", "Privacy_ScreenCapture").
+    Q_INVOKABLE void openPrivacySettings(const QString& pane) const;
+    Q_INVOKABLE void requestSignOut();
 
     // The text of a failed tile.
     static QString message(const CallSessionFailure& error);

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Layouts
+import Talvoranex.Design
+
+// The recording-consent tick of the next call; absent until a pre-flight pass exists.
+Item {
+    id: root
+    property var session: null
+    readonly property bool ticked: !!session && session.consentAttestedForNextCall
+    visible: !!session && session.hasPassedPreFlight
+    Layout.fillWidth: true
+    implicitHeight: visible ? row.implicitHeight + 2 * TalvoranexMetrics.warmHomePickerPaddingVertical : 0
+    objectName: "consent-attestation-toggle"
+    Accessible.role: Accessible.CheckBox
+    Accessible.checked: ticked
+    Rectangle { anchors.fill: parent; radius: TalvoranexMetrics.warmHomePickerCornerRadius; color: TalvoranexColors.warmSurfaceMuted }
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: TalvoranexMetrics.warmHomePickerPaddingHorizontal
+        anchors.rightMargin: TalvoranexMetrics.warmHomePickerPaddingHorizontal
+        spacing: TalvoranexMetrics.warmHomeConsentGap
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 1
+            width: TalvoranexMetrics.warmHomeCheckboxSize
+            height: width
+            radius: TalvoranexMetrics.warmHomeCheckboxCornerRadius
+            color: root.ticked ? TalvoranexColors.warmChrome : TalvoranexColors.warmSurface
+            border.width: 1
+            border.color: root.ticked ? "transparent" : TalvoranexColors.warmBorder
+            Behavior on color { ColorAnimation { duration: 140 } }
+            SymbolIcon { anchors.centerIn: parent; visible: root.ticked; symbol: "checkmark"; size: TalvoranexMetrics.warmHomeCheckboxGlyphSize; color: TalvoranexColors.warmSurface }
+        }
+        TxText {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: "I will announce that this call is recorded"
+            font: TalvoranexFonts.warmHomeConsentText
+            color: TalvoranexColors.warmInkSecondary
+        }
+    }
+    TapHandler { onTapped: root.session.consentAttestedForNextCall = !root.session.consentAttestedForNextCall }
+}

@@ -1,0 +1,231 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Talvoranex.Design
+import Talvoranex.Home
+
+// The signed-in home screen: title bar, greeting with the header cluster, at
+// most one banner, and the call setup card beside (wide) or above (stacked)
+// the activity cards. A copy of the start section is pinned to the bottom
+// while the card's own is scrolled away or cut off.
+Item {
+    id: root
+    property var viewModel: null
+    property var flow: null
+    property var session: null
+    property var scripts: null
+    property var capture: null
+    property var updateAvailability: null
+    property var onInstallUpdate: null
+    property var onOpenSettings: null
+    property var frozenNow: null
+    property string greetingName: ""
+    property string displayName: "Rep"
+    property string email: ""
+    property bool startSectionPinned: false
+    readonly property alias scrollView: flick
+
+    implicitWidth: 1240
+    implicitHeight: 820
+
+    HomeScreenTask { model: root.viewModel }
+
+    Rectangle { anchors.fill: parent; color: TalvoranexColors.warmCanvas }
+
+    function updatePin() {
+        const section = setupCard.startSection
+        if (!section || !section.visible) { setPinned(false); return }
+        const top = section.mapToItem(flick, 0, 0).y
+        setPinned(HomeTexts.startSectionPinned(top, section.height, flick.height))
+    }
+    function setPinned(pinned) { if (root.startSectionPinned !== pinned) root.startSectionPinned = pinned }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        // The live window's title bar, loaded by URL: it carries the sign-out
+        // control while no call is active.
+        Loader {
+            objectName: "titleBar"
+            Layout.fillWidth: true
+            source: "qrc:/qt-project.org/imports/Talvoranex/LiveWindow/TitleBarView.qml"
+            onLoaded: item.session = Qt.binding(() => root.session)
+        }
+
+        Item {
+            id: viewport
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            readonly property bool stacked: HomeTexts.isStacked(width)
+
+            Flickable {
+                id: flick
+                anchors.fill: parent
+                anchors.bottomMargin: root.startSectionPinned ? pinnedBar.height : 0
+                contentWidth: width
+                contentHeight: Math.max(content.implicitHeight, height)
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                onContentYChanged: root.updatePin()
+                onHeightChanged: root.updatePin()
+
+                ColumnLayout {
+                    id: content
+                    x: TalvoranexMetrics.warmHomePadding
+                    y: TalvoranexMetrics.warmHomePadding
+                    width: flick.width - 2 * TalvoranexMetrics.warmHomePadding
+                    height: Math.max(implicitHeight, flick.height - 2 * TalvoranexMetrics.warmHomePadding)
+                    spacing: TalvoranexMetrics.warmHomeBlockGap
+                    onImplicitHeightChanged: Qt.callLater(root.updatePin)
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: TalvoranexMetrics.warmHomeBlockGap
+                        ColumnLayout {
+                            spacing: TalvoranexMetrics.warmHomeGreetingGap
+                            Layout.fillWidth: true
+                            TxText {
+                                objectName: "greeting"
+                                Layout.fillWidth: true
+                                text: HomeTexts.greeting(root.greetingName, root.frozenNow)
+                                font: TalvoranexFonts.tracked(TalvoranexFonts.warmGreeting, -0.78)
+                                color: TalvoranexColors.warmInk
+                                fontSizeMode: Text.HorizontalFit
+                                minimumPixelSize: Math.round(font.pixelSize * 0.7)
+                                elide: Text.ElideRight
+                            }
+                            TxText { objectName: "dateLine"; text: HomeTexts.dateLine(root.frozenNow); font: TalvoranexFonts.warmGreetingDate; color: TalvoranexColors.warmLabel }
+                        }
+                        HomeHeaderCluster {
+                            viewModel: root.viewModel
+                            flow: root.flow
+                            session: root.session
+                            capture: root.capture
+                            updateAvailability: root.updateAvailability
+                            onInstallUpdate: root.onInstallUpdate
+                            onOpenSettings: root.onOpenSettings
+                            displayName: root.displayName
+                            email: root.email
+                            frozenNow: root.frozenNow
+                        }
+                    }
+
+                    // The auth-expired banner replaces every other notice.
+                    Rectangle {
+                        objectName: "authExpiredBanner"
+                        visible: !!root.viewModel && root.viewModel.authExpired
+                        Layout.fillWidth: true
+                        implicitHeight: expiredRow.implicitHeight + 2 * TalvoranexMetrics.warmHomeStripPaddingVertical
+                        radius: TalvoranexMetrics.warmHomeStripCornerRadius
+                        color: TalvoranexColors.warmCautionTint
+                        border.width: 1
+                        border.color: TalvoranexColors.warmCautionBorder
+                        RowLayout {
+                            id: expiredRow
+                            anchors.fill: parent
+                            anchors.leftMargin: TalvoranexMetrics.warmHomeStripPaddingHorizontal
+                            anchors.rightMargin: TalvoranexMetrics.warmHomeStripPaddingHorizontal
+                            spacing: TalvoranexMetrics.warmInsetGlyphGap
+                            SymbolIcon { symbol: "person.crop.circle.badge.exclamationmark"; size: TalvoranexMetrics.warmHomeStripGlyphSize; color: TalvoranexColors.warmCautionText }
+                            TxText { text: "Session expired — sign in again."; font: TalvoranexFonts.warmHomeStripText; color: TalvoranexColors.warmCautionText }
+                            Item { Layout.fillWidth: true; Layout.minimumWidth: TalvoranexMetrics.warmHomeBlockGap }
+                            Rectangle {
+                                implicitWidth: signOutLabel.implicitWidth + 2 * TalvoranexMetrics.warmHomeStatusPillPaddingHorizontal
+                                implicitHeight: signOutLabel.implicitHeight + 2 * TalvoranexMetrics.warmHomeStatusPillPaddingVertical
+                                radius: height / 2
+                                color: "transparent"
+                                border.width: 1
+                                border.color: Qt.rgba(TalvoranexColors.warmCautionText.r, TalvoranexColors.warmCautionText.g, TalvoranexColors.warmCautionText.b, 0.3)
+                                TxText { id: signOutLabel; anchors.centerIn: parent; text: "Sign out"; font: TalvoranexFonts.warmHomeTag; color: TalvoranexColors.warmCautionText }
+                                TapHandler { onTapped: root.viewModel.requestSignOut() }
+                            }
+                        }
+                    }
+                    HomeBanner {
+                        id: banner
+                        objectName: "homeBanner"
+                        readonly property var state: root.viewModel && root.session && !root.viewModel.authExpired
+                            ? (root.viewModel.micGranted, root.viewModel.screenGranted, root.viewModel.credits, root.viewModel.recentCalls,
+                               root.session.hasPassedPreFlight, root.capture ? root.capture.status : null,
+                               HomeTexts.banner(root.viewModel.bannerStateFor(root.capture)))
+                            : ({})
+                        visible: state.headline !== undefined
+                        tint: state.tint || "warning"
+                        iconName: state.iconName || ""
+                        headline: state.headline || ""
+                        detail: state.detail || ""
+                        actionTitle: state.actionTitle || ""
+                        action: (state.pane || "").length > 0 ? () => root.viewModel.openPrivacySettings(banner.state.pane) : null
+                    }
+
+                    // The grid: rail beside the activity column (wide) or above it (stacked).
+                    Item {
+                        id: grid
+                        Layout.fillWidth: true
+                        Layout.fillHeight: !viewport.stacked
+                        readonly property real railWidth: viewport.stacked ? width : HomeTexts.railWidth(viewport.width)
+                        readonly property real activityWidth: viewport.stacked ? width : Math.max(0, width - railWidth - TalvoranexMetrics.warmHomeBlockGap)
+                        readonly property real railHeight: viewport.stacked ? setupCard.implicitHeight : Math.max(setupCard.implicitHeight, height)
+                        implicitHeight: viewport.stacked ? setupCard.implicitHeight + TalvoranexMetrics.warmHomeBlockGap + activity.implicitHeight
+                                                         : Math.max(setupCard.implicitHeight, activity.implicitHeight)
+
+                        CallSetupCard {
+                            id: setupCard
+                            width: grid.railWidth
+                            height: grid.railHeight
+                            viewModel: root.viewModel
+                            flow: root.flow
+                            session: root.session
+                            scripts: root.scripts
+                            capture: root.capture
+                            fillsHeight: !viewport.stacked
+                        }
+                        ColumnLayout {
+                            id: activity
+                            x: viewport.stacked ? 0 : grid.railWidth + TalvoranexMetrics.warmHomeBlockGap
+                            y: viewport.stacked ? setupCard.height + TalvoranexMetrics.warmHomeBlockGap : 0
+                            width: grid.activityWidth
+                            height: viewport.stacked ? implicitHeight : Math.max(implicitHeight, grid.railHeight)
+                            spacing: TalvoranexMetrics.warmHomeBlockGap
+                            TodayStatsCard { viewModel: root.viewModel }
+                            BookedAppointmentsCard { viewModel: root.viewModel; frozenNow: root.frozenNow }
+                            RecentCallsCard { viewModel: root.viewModel; frozenNow: root.frozenNow; fillsHeight: !viewport.stacked }
+                        }
+                    }
+                    Item { Layout.preferredHeight: TalvoranexMetrics.warmHomePadding }
+                }
+            }
+
+            Rectangle {
+                id: pinnedBar
+                objectName: "pinnedStartBar"
+                visible: root.startSectionPinned
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: pinnedSection.implicitHeight + 2 * TalvoranexMetrics.warmHomePinnedStartPaddingVertical
+                color: TalvoranexColors.warmSurface
+                Rectangle {
+                    anchors { left: parent.left; right: parent.right; bottom: parent.top }
+                    height: 6
+                    color: TalvoranexColors.warmCardShadow
+                }
+                Rectangle {
+                    anchors { left: parent.left; right: parent.right; top: parent.top }
+                    height: 1
+                    color: TalvoranexColors.warmBorder
+                }
+                CallStartSection {
+                    id: pinnedSection
+                    anchors.centerIn: parent
+                    width: Math.min(TalvoranexMetrics.warmHomePinnedStartMaxWidth, parent.width - 2 * TalvoranexMetrics.warmHomePadding)
+                    viewModel: root.viewModel
+                    flow: root.flow
+                    session: root.session
+                    capture: root.capture
+                    registersShortcut: false
+                    Accessible.ignored: true
+                }
+            }
+        }
+    }
+}

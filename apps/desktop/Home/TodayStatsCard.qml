@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Layouts
+import Talvoranex.Design
+
+// Today's figures on the hero gradient: calls, quality (paused) and day streak.
+Item {
+    id: root
+    property var viewModel: null
+    readonly property var tile: viewModel ? viewModel.today : ({})
+    readonly property bool loaded: tile.state === "loaded"
+    Layout.fillWidth: true
+    implicitHeight: column.implicitHeight + 2 * TalvoranexMetrics.warmHomeCardPaddingVertical
+    Rectangle {
+        anchors.fill: parent
+        anchors.topMargin: TalvoranexMetrics.warmHomeTodayShadowY
+        anchors.bottomMargin: -TalvoranexMetrics.warmHomeTodayShadowY / 2
+        radius: TalvoranexMetrics.warmHomeCardCornerRadius
+        color: TalvoranexColors.warmHeroShadow
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: TalvoranexMetrics.warmHomeCardCornerRadius
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: TalvoranexColors.warmHeroGradientStart }
+            GradientStop { position: 0.55; color: TalvoranexColors.warmHeroGradientMid }
+            GradientStop { position: 1; color: TalvoranexColors.warmHeroGradientEnd }
+        }
+    }
+    component Metric: ColumnLayout {
+        property string label
+        property string figure
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        spacing: 0
+        TxText {
+            Layout.fillWidth: true
+            text: parent.figure.length > 0 ? parent.figure : "—"
+            opacity: parent.figure.length > 0 ? 1 : 0.85
+            font: TalvoranexFonts.tracked(TalvoranexFonts.warmHomeTodayFigure, -1.085)
+            color: TalvoranexColors.warmSurface
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Math.round(font.pixelSize * 0.6)
+            elide: Text.ElideRight
+        }
+        TxText { Layout.fillWidth: true; text: parent.label; font: TalvoranexFonts.warmHomeTodayLabel; color: TalvoranexColors.warmSurface; opacity: 0.85; elide: Text.ElideRight }
+    }
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        anchors.margins: TalvoranexMetrics.warmHomeCardPaddingHorizontal
+        anchors.topMargin: TalvoranexMetrics.warmHomeCardPaddingVertical
+        spacing: 0
+        WarmEyebrow { text: "Today"; color: TalvoranexColors.warmSurface; opacity: 0.75 }
+        RowLayout {
+            Layout.topMargin: TalvoranexMetrics.warmHomeTodayEyebrowToStats
+            spacing: TalvoranexMetrics.warmHomeTodayStatGap
+            Metric { label: "Calls"; figure: root.loaded ? String(root.tile.value.callsToday) : "" }
+            Metric { label: "Quality"; figure: "" }
+            Metric { label: "Day streak"; figure: root.loaded ? String(root.tile.value.callDayStreak) : "" }
+        }
+        TxText {
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            wrapMode: Text.Wrap
+            text: "Call-score averages are paused while their scoring method is verified."
+            font: TalvoranexFonts.warmHomeTodayLabel
+            color: TalvoranexColors.warmSurface
+            opacity: 0.85
+        }
+    }
+}

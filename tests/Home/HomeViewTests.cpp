@@ -1,0 +1,143 @@
+#include "HomeTestSupport.h"
+
+#include "Design/AppMenuIcon.h"
+#include "Home/HomeTexts.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace tx::test {
+namespace {
+
+// The home screen over the real models, in a real window.
+class HomeViewTest : public HomeTest {
+public:
+    void SetUp() override {
+        HomeTest::SetUp();
+        scripts = std::make_unique<ScriptSelectionViewModel>(*service, preferences, *session);
+        capture = std::make_unique<CaptureTargetViewModel>(
+            preferences, [this](bool) { return processes; }, [](const std::optional<QString>&) { return false; },
+            std::chrono::seconds(2), pollClock.sleepFunction());
+        AppMenuIcon::installImageProviders(engine);
+    }
+    void TearDown() override {
+        view.reset();
+        HomeTest::TearDown();
+    }
+
+    void show(int width, int height = 820) {
+        signIn();
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Talvoranex/Home/HomeView.qml")));
+        if (!component.isReady()) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            FAIL();
+        }
+        const QVariantMap properties{{"viewModel", QVariant::fromValue(home.get())},
+                                     {"flow", QVariant::fromValue(flow.get())},
+                                     {"session", QVariant::fromValue(session.get())},
+                                     {"scripts", QVariant::fromValue(scripts.get())},
+                                     {"capture", QVariant::fromValue(capture.get())},
+                                     {"frozenNow", frozenNow},
+                                     {"greetingName", QStringLiteral("Dana")},
+                                     {"displayName", QStringLiteral("Dana Reyes")}};
+        view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
+        if (!view) {
+            std::fprintf(stderr, "status %d: %s\n", int(component.status()), qPrintable(component.errorString()));
+            std::abort();
+        }
+        window.resize(width, height);
+        view->setParentItem(window.contentItem());
+        view->setSize(QSizeF(width, height));
+        window.show();
+        ASSERT_TRUE(waitUntil([this] { return window.isExposed(); }, 5000));
+    }
+    template <typename T = QObject>
+    T* find(const QString& name) const { return view->findChild<T*>(name); }
+    void screenshot(const QString& name) {
+        waitUntil([] { return false; }, 50);
+        QDir().mkpath(QStringLiteral(TX_SCREENSHOT_DIR));
+        const QImage image = window.grabWindow();
+        ASSERT_FALSE(image.isNull());
+        image.save(QStringLiteral(TX_SCREENSHOT_DIR "/%1.png").arg(name));
+    }
+    QString text(const QString& name) const { return find(name)->property("text").toString(); }
+
+    QVariant frozenNow = QDateTime(QDate(2026, 12, 16), QTime(8, 30), QTimeZone::utc());
+    ManualClock pollClock;  // the call-application poll's, apart from the health loop's
+    std::unique_ptr<ScriptSelectionViewModel> scripts;
+    std::unique_ptr<CaptureTargetViewModel> capture;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> view;
+};
+
+TEST_F(HomeViewTest, WideLoadingThenLoaded) {
+    backend.setFault("GET", "/v1/dashboard/user/call-history", {.delay = std::chrono::milliseconds(600), .times = 1});
+    show(1240);
+    screenshot("wide-loading");
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return scripts->loadState().kind != ScriptSelectionViewModel::LoadState::Kind::Loading; }));
+    EXPECT_TRUE(text("greeting").startsWith("Good "));
+    EXPECT_FALSE(find("pinnedStartBar")->property("visible").toBool());
+    screenshot("wide-loaded-no-pass");
+}
+
+TEST_F(HomeViewTest, StackedPinsTheStartBarUntilScrolledTo) {
+    storePass(backend.state().seatID(), clock.now());
+    show(880, 700);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight(); }));
+    waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(view->property("startSectionPinned").toBool());
+    screenshot("stacked-pinned");
+    auto* flick = view->property("scrollView").value<QObject*>();
+    flick->setProperty("contentY", 500);
+    ASSERT_TRUE(waitUntil([this] { return !view->property("startSectionPinned").toBool(); }, 2000));
+    screenshot("stacked-scrolled");
+    flick->setProperty("contentY", 1500);
+    waitUntil([] { return false; }, 100);
+    screenshot("stacked-scrolled-far");
+}
+
+TEST_F(HomeViewTest, FailingAndExpiredSessions) {
+    backend.setFault("GET", "/v1/appointments", {.status = 503});
+    backend.setFault("GET", "/v1/dashboard/user/today", {.status = 500});
+    backend.setFault("GET", "/healthz", {.status = 503});
+    show(1240);
+    ASSERT_TRUE(waitUntil([this] { return home->bookedAppointments().isFailed() && home->today().isFailed(); }));
+    ASSERT_TRUE(waitUntil([this] { return clock.pendingSleepers() == 1; }));  // the retry's wait
+    clock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(waitUntil([this] { return home->health().isFailed(); }));
+    screenshot("wide-failing");
+
+    backend.clearFaults();
+    token.reset();
+    home->refreshLocalState();
+    view.reset();
+    show(1240);
+    ASSERT_TRUE(waitUntil([this] { return home->authExpired(); }));
+    EXPECT_TRUE(find("authExpiredBanner")->property("visible").toBool());
+    EXPECT_FALSE(find("homeBanner")->property("visible").toBool());
+    screenshot("wide-session-expired");
+}
+
+TEST_F(HomeViewTest, EmptyHistoryWelcomesAndPopoverOpens) {
+    backend.state().callHistory = {};
+    backend.state().appointments = {};
+    show(1240);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return find("homeBanner")->property("visible").toBool(); }));
+    EXPECT_EQ(find("homeBanner")->property("headline").toString(), "Welcome to Talvoranex.");
+    QObject* pill = find("statusPill");
+    ASSERT_TRUE(pill);
+    for (QObject* child : pill->children())
+        if (child->metaObject()->indexOfMethod("open()") >= 0) QMetaObject::invokeMethod(child, "open");
+    waitUntil([] { return false; }, 200);
+    screenshot("wide-empty-popover");
+}
+
+}  // namespace
+}  // namespace tx::test
