@@ -151,17 +151,17 @@ TEST_F(AppWindowTest, EachRowOfTheSwitchShowsItsScreenFromSignInToSignOut) {
     objects->flow->goHome();
 
     click("getStartedButton");
-    ASSERT_TRUE(showsScreen(Root::Home, "userName"));
-    EXPECT_EQ(find("userName")->property("text").toString(), "Alex Rivera");
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+    EXPECT_TRUE(find("greeting")->property("text").toString().contains("Alex"));
     screenshot("home");
 
     // An optional check may be left; a required one may not.
-    click("preFlightButton");
+    objects->flow->beginPreFlight(false);
     ASSERT_TRUE(showsScreen(Root::PreFlight, "stepContent"));
     EXPECT_TRUE(shows("backToHome"));
     screenshot("pre-flight");
     click("backToHome");
-    ASSERT_TRUE(showsScreen(Root::Home, "userName"));
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
     EXPECT_EQ(objects->flow->activePreFlight(), nullptr);
     objects->flow->beginPreFlight(true);
     ASSERT_TRUE(showsScreen(Root::PreFlight, "stepContent"));
@@ -184,12 +184,12 @@ TEST_F(AppWindowTest, EachRowOfTheSwitchShowsItsScreenFromSignInToSignOut) {
     ASSERT_TRUE(callState);
     QPointer<QObject> shownState(callState);
     QMetaObject::invokeMethod(callState, "exitToHome");
-    ASSERT_TRUE(showsScreen(Root::Home, "userName"));
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownState.isNull(); }, 5000));  // deferred deletes run here
 
     // The pre-flight screen without a run falls back to home at once.
     objects->flow->setScreen(Screen::preFlight(false));
-    EXPECT_TRUE(showsScreen(Root::Home, "userName"));
+    EXPECT_TRUE(showsScreen(Root::Home, "greeting"));
 
     // Settings: the one window over the same objects, opened from the main window.
     window->property("openSettings").value<QJSValue>().call();
@@ -209,7 +209,7 @@ TEST_F(AppWindowTest, EachRowOfTheSwitchShowsItsScreenFromSignInToSignOut) {
 
     // Seen once on this machine: the next sign-in goes straight home.
     signIn();
-    EXPECT_TRUE(showsScreen(Root::Home, "userName"));
+    EXPECT_TRUE(showsScreen(Root::Home, "greeting"));
 }
 
 TEST_F(AppWindowTest, PendingCrashReportsGoOutOnlyOnceTheWindowIsShown) {

@@ -39,9 +39,21 @@ MainWindow {
     }
 
     homeScreen: Component {
-        HomePlaceholderView {
-            app: window.app
+        HomeView {
+            id: home
+            viewModel: window.homeViewModel
+            flow: window.app.flow
             session: window.session
+            scripts: window.scriptSelection
+            capture: window.captureTarget
+            updateAvailability: window.app.updateAvailability
+            greetingName: window.app.repGreetingName
+            displayName: window.app.repDisplayName
+            email: window.app.repEmail
+            Component.onCompleted: {
+                home.onOpenSettings = () => window.settingsScene.openSettings()
+                home.onInstallUpdate = () => window.app.checkForUpdates.checkForUpdates()
+            }
         }
     }
 

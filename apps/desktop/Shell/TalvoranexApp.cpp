@@ -15,6 +15,7 @@ TalvoranexApp::TalvoranexApp(Parts parts, QObject* parent)
     if (m_auth) {
         connect(m_auth, &AuthStateProviding::loadedChanged, this, &TalvoranexApp::updateRootScreen);
         connect(m_auth, &AuthStateProviding::currentUserChanged, this, &TalvoranexApp::userMayHaveChanged);
+        connect(m_auth, &AuthStateProviding::currentUserChanged, this, &TalvoranexApp::identityChanged);
     }
     if (m_flow) {
         connect(m_flow, &AppFlowState::screenChanged, this, &TalvoranexApp::updateRootScreen);
