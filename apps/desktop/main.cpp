@@ -1,25 +1,28 @@
+#include "App/AppObjects.h"
+#include "Core/UserDefaults.h"
 #include "Design/BundledFontRegistrar.h"
-#include "Platform/Auth/AuthClient.h"
 #include "Platform/Auth/SecretStore.h"
 #include "Platform/BundleInfo.h"
-#include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 #include "Shell/AppConfig.h"
-#include "Shell/PreferencesStore.h"
-#include "Shell/TalvoranexApp.h"
-#include "Shell/UpdateAvailabilityModel.h"
 
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
-#include <QSettings>
-#include <QVersionNumber>
+#include <QQuickWindow>
+#include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_GuidancePlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_SignInPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_PreFlightPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_LiveWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_AppPlugin)
 
 namespace {
 
@@ -46,32 +49,32 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(tx::platform::bundleIdentifier(info));
     tx::BundledFontRegistrar::registered();
 
-    tx::UpdateAvailabilityModel updateAvailability;
-    const std::unique_ptr<QSettings> defaults = tx::openStandardUserDefaults();
-    tx::UserDefaultsPreferencesStore preferences(*defaults);
-
-    QNetworkAccessManager network;
-    tx::KeychainSecretStore secrets;
-    // A key that does not decode leaves the client signed out; its operations then fail.
-    tx::AuthClient auth({.publishableKey = config->clerkPublishableKey, .network = &network, .secrets = &secrets});
-    auth.start();
-    tx::platform::SoftwareUpdater updater({
-        .feedURL = QUrl(info.value(QStringLiteral("TXUpdateFeedURL")).toString()),
-        .runningVersion = QVersionNumber::fromString(QGuiApplication::applicationVersion()),
-        .settings = defaults.get(),
-        .network = &network,
-    });
-    updater.setDelegate(&updateAvailability);
-    updater.startUpdater();
-
-    tx::TalvoranexApp root(
-        {.preferences = preferences, .updateAvailability = updateAvailability, .updater = updater, .auth = &auth});
-
+    // Outlives every object below: the settings window is built in it.
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)},
-                                 {QStringLiteral("signInView"), QUrl(QStringLiteral("qrc:/Talvoranex/SignIn/SignInView.qml"))}});
-    engine.load(QUrl(QStringLiteral("qrc:/Talvoranex/Shell/MainWindow.qml")));
+    engine.addImportPath(QStringLiteral("qrc:/"));
+
+    const std::unique_ptr<QSettings> defaults = tx::openStandardUserDefaults();
+    tx::KeychainSecretStore secrets;
+    tx::AppObjects objects({
+        .config = *config,
+        .bundleInfo = info,
+        .defaults = *defaults,
+        .secrets = secrets,
+        .dataDirectory = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
+        .engine = engine,
+    });
+
+    engine.setInitialProperties(objects.windowProperties());
+    engine.load(QUrl(QStringLiteral("qrc:/Talvoranex/App/TalvoranexWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    return QGuiApplication::exec();
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (window) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&objects] { objects.windowShown(); },
+                         Qt::SingleShotConnection);
+    }
+    const int status = QGuiApplication::exec();
+    // The window goes before the objects it shows.
+    qDeleteAll(engine.rootObjects());
+    return status;
 }

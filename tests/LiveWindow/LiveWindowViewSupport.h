@@ -40,9 +40,21 @@ public:
     }
     ~LiveView() { root.reset(); }
 
+    // By object name, among object children and, for what loaders and
+    // delegates make, visual children.
     template <typename T = QQuickItem>
     T* find(const QString& objectName) const {
-        return root ? root->findChild<T*>(objectName) : nullptr;
+        if (!root) return nullptr;
+        if (T* found = root->findChild<T*>(objectName)) return found;
+        return qobject_cast<T*>(findVisual(root.get(), objectName));
+    }
+    static QObject* findVisual(QQuickItem* item, const QString& objectName) {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == objectName) return child;
+            if (QObject* found = child->findChild<QObject*>(objectName)) return found;
+            if (QObject* found = findVisual(child, objectName)) return found;
+        }
+        return nullptr;
     }
     // Visible on screen: the item and every ancestor.
     bool shown(const QString& objectName) const {

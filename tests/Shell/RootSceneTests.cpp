@@ -1,5 +1,6 @@
 #include "Shell/TalvoranexApp.h"
 
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -69,7 +70,10 @@ protected:
                        .flow = &flow,
                        .setReportUser = [this](const std::optional<QString>& id) {
                            reportUsers.append(id.value_or("<cleared>"));
+                           // The reporter hears of the change before the flow follows it.
+                           flowUserAtReport.append(flow.currentClerkUserIDText());
                        }}};
+    QStringList flowUserAtReport;
 };
 
 }  // namespace
@@ -116,6 +120,7 @@ TEST_F(RootSceneTest, LoadingThenSignInThenWelcomeGateForEachUser) {
 
     auth.setUser(std::nullopt);
     EXPECT_EQ(reportUsers, (QStringList{"u1", "<cleared>"}));
+    EXPECT_EQ(flowUserAtReport, (QStringList{"", "u1"}));
     EXPECT_EQ(app.rootScreen(), Root::SignIn);
     EXPECT_FALSE(app.showWelcome());
 
@@ -134,6 +139,16 @@ TEST_F(RootSceneTest, AUserPresentAtFirstAppearanceIsResolvedWithoutReportingIt)
     EXPECT_EQ(app.rootScreen(), Root::Home);
     flow.beginPreFlight(true);
     EXPECT_EQ(app.rootScreen(), Root::PreFlight);
+}
+
+TEST_F(RootSceneTest, ASessionRestoredAfterTheWindowAppearedRunsTheUserChangeHandler) {
+    app.windowAppeared();
+    EXPECT_EQ(app.rootScreen(), Root::Loading);
+    EXPECT_EQ(flow.currentClerkUserID(), std::nullopt);
+    auth.load(AuthUser{"u1"});
+    EXPECT_EQ(reportUsers, QStringList{"u1"});
+    EXPECT_EQ(flow.currentClerkUserID(), QString("u1"));
+    EXPECT_EQ(app.rootScreen(), Root::Welcome);
 }
 
 namespace {

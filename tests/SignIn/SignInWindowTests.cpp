@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -82,16 +83,36 @@ protected:
     platform::SoftwareUpdater updater{{}};
     std::unique_ptr<TalvoranexApp> app;
     QQmlApplicationEngine engine;
+    std::unique_ptr<QObject> created;
     QQuickWindow* window = nullptr;
 };
 
 TEST_F(SignInWindowTest, SignedOutThenSignedInThenSignedOutAgainToAnEmptyForm) {
-    engine.setInitialProperties({{"app", QVariant::fromValue(app.get())},
-                                 {"signInView", QUrl("qrc:/Talvoranex/SignIn/SignInView.qml")}});
-    engine.load(QUrl("qrc:/Talvoranex/Shell/MainWindow.qml"));
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    ASSERT_TRUE(window);
+    // The shell's window with the sign-in screen in its row; signed in, a
+    // stand-in (for the welcome and home rows) names the user and signs out.
+    engine.addImportPath("qrc:/");
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Talvoranex.Shell
+        import Talvoranex.SignIn
+        MainWindow {
+            id: window
+            signInScreen: Component { SignInView { client: window.app.auth } }
+            welcomeScreen: signedIn
+            homeScreen: signedIn
+            Component {
+                id: signedIn
+                Column {
+                    Label { objectName: "userName"; text: window.app.auth.userName; textFormat: Text.PlainText }
+                    Button { objectName: "signOutButton"; text: "Sign out"; onClicked: window.app.auth.requestSignOut() }
+                }
+            }
+        })", QUrl("qrc:/SignInWindowTest.qml"));
+    created.reset(component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())}}));
+    window = qobject_cast<QQuickWindow*>(created.get());
+    ASSERT_TRUE(window) << component.errorString().toStdString();
 
     ASSERT_TRUE(test::waitUntil([&] { return shows("signInCard"); }));
     EXPECT_TRUE(test::waitUntil([&] { return window->width() == 560 && window->height() == 640; }));

@@ -3,6 +3,7 @@
 #include "LiveWindow/LiveWindowRules.h"
 
 #include <QAccessible>
+#include <QJSValue>
 #include <QTimer>
 
 namespace tx {
@@ -16,7 +17,9 @@ void AutoEndAnnouncer::setSession(CoachingSessionState* session) {
     schedule();
 }
 
-void AutoEndAnnouncer::setWarning(const QVariant& warning) {
+void AutoEndAnnouncer::setWarning(const QVariant& value) {
+    // From QML the controller's map arrives as a script value.
+    const QVariant warning = value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
     // The banner re-reads the warning on every change of the controller;
     // only a different reason or end time is a new warning.
     if (m_warning.toMap() == warning.toMap() && m_warning.isNull() == warning.isNull()) return;
@@ -44,6 +47,8 @@ void AutoEndAnnouncer::run(quint64 generation) {
     if (sentence.isEmpty()) return;
     m_announcement = sentence;
     emit announcementChanged();
+    emit announced(sentence);
+    // Delivered only while an assistive technology is attached.
     if (m_alertItem) {
         QAccessibleEvent event(m_alertItem.data(), QAccessible::Alert);
         QAccessible::updateAccessibility(&event);

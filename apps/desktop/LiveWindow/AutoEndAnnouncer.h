@@ -32,7 +32,7 @@ public:
     CoachingSessionState* session() const { return m_session; }
     void setSession(CoachingSessionState* session);
     QVariant warning() const { return m_warning; }
-    void setWarning(const QVariant& warning);
+    void setWarning(const QVariant& value);
     QObject* alertItem() const { return m_alertItem; }
     void setAlertItem(QObject* item);
     QString announcement() const { return m_announcement; }
@@ -43,6 +43,8 @@ signals:
     void warningChanged();
     void alertItemChanged();
     void announcementChanged();
+    // Once per announced warning, with its sentence.
+    void announced(const QString& sentence);
 
 private:
     void schedule();

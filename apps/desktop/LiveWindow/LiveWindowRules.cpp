@@ -2,6 +2,9 @@
 
 #include "Design/ListeningPulse.h"
 
+#include <QAbstractItemModel>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -105,6 +108,47 @@ PulseLook livePulse(double t) {
     return {1 + (0.82 - 1) * s, 1 + (0.35 - 1) * s};
 }
 
+StatusPill statusPill(const QString& status, bool german) {
+    struct Row {
+        const char* key;
+        const char* en;
+        const char* de;
+        const char* tone;
+    };
+    static constexpr Row rows[] = {
+        {"on_track", "On track", "Auf Kurs", "none"},    {"signal", "Signal", "Kaufsignal", "positive"},
+        {"won", "Won", "Gewonnen", "positive"},          {"success", "Success", "Success", "positive"},
+        {"losing", "Losing them", "Interesse sinkt", "caution"},
+        {"critical", "Critical", "Kritisch", "caution"}, {"drifting", "Drifting", "Drifting", "caution"},
+    };
+    const QString key = status.toLower();
+    for (const Row& row : rows)
+        if (key == QLatin1String(row.key))
+            return {QString::fromUtf8(german ? row.de : row.en), QString::fromLatin1(row.tone)};
+    return {status, QStringLiteral("none")};
+}
+
+double headerProgress(double s) {
+    if (!(s > 0)) return 0;
+    return std::min(4 * s, 1.0);
+}
+
+double wordProgress(double a) {
+    if (!(a > 0)) return 0;
+    return std::min(a / 0.17, 1.0);
+}
+
+double caretOpacity(double t) {
+    if (!std::isfinite(t)) return 1;
+    return 1 + 0.75 * std::sin(-std::numbers::pi * std::fmod(t, 1.4) / 1.4);
+}
+
+bool turnHasSettled(const QDateTime& createdAt, const QList<QDateTime>& wordsAppearedAt, const QDateTime& now) {
+    QDateTime latest = createdAt;
+    for (const QDateTime& appeared : wordsAppearedAt) latest = std::max(latest, appeared);
+    return secondsBetween(latest, now) >= 0.25;
+}
+
 } // namespace tx::livewindow
 
 namespace tx {
@@ -158,6 +202,30 @@ QString LiveWindowRules::captureBanner(const QVariant& state) const {
 double LiveWindowRules::livePulseScale(double t) const { return livePulse(t).scale; }
 
 double LiveWindowRules::livePulseOpacity(double t) const { return livePulse(t).opacity; }
+
+QVariantMap LiveWindowRules::statusPill(const QString& status, int language) const {
+    const auto pill = livewindow::statusPill(status, language == int(Coaching::GuidanceLanguage::De));
+    return {{QStringLiteral("label"), pill.label}, {QStringLiteral("tone"), pill.tone}};
+}
+
+double LiveWindowRules::headerProgress(double s) const { return livewindow::headerProgress(s); }
+
+double LiveWindowRules::wordProgress(double a) const { return livewindow::wordProgress(a); }
+
+double LiveWindowRules::caretOpacity(double t) const { return livewindow::caretOpacity(t); }
+
+bool LiveWindowRules::turnHasSettled(const QDateTime& createdAt, QObject* words, const QVariant& frozenNow) const {
+    QList<QDateTime> appeared;
+    if (auto* model = qobject_cast<QAbstractItemModel*>(words)) {
+        const int role = model->roleNames().key(QByteArrayLiteral("appearedAt"), -1);
+        for (int row = 0; row < model->rowCount(); ++row) appeared.append(model->index(row, 0).data(role).toDateTime());
+    }
+    return livewindow::turnHasSettled(createdAt, appeared, dateOf(frozenNow).value_or(QDateTime::currentDateTimeUtc()));
+}
+
+QString LiveWindowRules::turnTime(const QDateTime& createdAt) const {
+    return createdAt.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
 
 double LiveWindowRules::secondsAt(const QVariant& frozenNow) const {
     return design::secondsSinceReferenceDate(dateOf(frozenNow).value_or(QDateTime::currentDateTimeUtc()));

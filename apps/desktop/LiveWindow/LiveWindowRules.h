@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Guidance/GuidanceTypes.h"
 #include "Session/CoachingSessionState.h"
 
 #include <QDateTime>
@@ -49,6 +50,23 @@ struct PulseLook {
 // The LIVE dot: 1.6 s period, down to 0.82 scale and 0.35 opacity mid-period.
 PulseLook livePulse(double t);
 
+// The coaching status pill: its label and tone ("none", "positive", "caution").
+struct StatusPill {
+    QString label;
+    QString tone;
+    bool operator==(const StatusPill&) const = default;
+};
+StatusPill statusPill(const QString& status, bool german);
+
+// Entrance progress of a turn's header, 0 to 1 over its first 0.25 s.
+double headerProgress(double secondsSinceCreated);
+// Entrance progress of a word, 0 to 1 over its first 0.17 s.
+double wordProgress(double secondsSinceAppeared);
+// The open turn's caret: full opacity down to 0.25 and back every 1.4 s.
+double caretOpacity(double t);
+// A turn has settled 0.25 s after its creation and its newest word.
+bool turnHasSettled(const QDateTime& createdAt, const QList<QDateTime>& wordsAppearedAt, const QDateTime& now);
+
 } // namespace tx::livewindow
 
 namespace tx {
@@ -76,6 +94,15 @@ public:
     Q_INVOKABLE double livePulseScale(double t) const;
     Q_INVOKABLE double livePulseOpacity(double t) const;
     // Seconds from the reference date to `frozenNow` when it is a date, else to now.
+    // label and tone of the status pill; `language` is a Coaching.GuidanceLanguage.
+    Q_INVOKABLE QVariantMap statusPill(const QString& status, int language) const;
+    Q_INVOKABLE double headerProgress(double secondsSinceCreated) const;
+    Q_INVOKABLE double wordProgress(double secondsSinceAppeared) const;
+    Q_INVOKABLE double caretOpacity(double t) const;
+    // `words` is a turn's word list model (rows with "appearedAt").
+    Q_INVOKABLE bool turnHasSettled(const QDateTime& createdAt, QObject* words, const QVariant& frozenNow) const;
+    // "HH:mm" in local time.
+    Q_INVOKABLE QString turnTime(const QDateTime& createdAt) const;
     Q_INVOKABLE double secondsAt(const QVariant& frozenNow) const;
     // Seconds from `from` to `frozenNow` (or now); NaN when `from` is not a date.
     Q_INVOKABLE double secondsSince(const QVariant& from, const QVariant& frozenNow) const;

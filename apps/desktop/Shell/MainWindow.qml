@@ -8,7 +8,14 @@ ApplicationWindow {
     id: window
 
     required property TalvoranexApp app
-    property url signInView
+    // The screens, from the modules that own them.
+    property alias welcomeScreen: rootView.welcomeScreen
+    property alias signInScreen: rootView.signInScreen
+    property alias homeScreen: rootView.homeScreen
+    property alias callScreen: rootView.callScreen
+    property alias preFlightScreen: rootView.preFlightScreen
+    // Shows the settings window; none hides the menu item.
+    property var openSettings: null
 
     width: TalvoranexMetrics.defaultWindowWidth
     height: TalvoranexMetrics.defaultWindowHeight
@@ -29,13 +36,19 @@ ApplicationWindow {
             CheckForUpdatesView {
                 viewModel: window.app.checkForUpdates
             }
+            MenuItem {
+                text: "Settings…"
+                visible: window.openSettings !== null
+                height: visible ? implicitHeight : 0
+                onTriggered: window.openSettings()
+            }
         }
     }
 
     RootView {
+        id: rootView
         anchors.fill: parent
         app: window.app
-        signInView: window.signInView
     }
 
     UpdateCheckDialog {

@@ -2,30 +2,51 @@ import QtQuick
 import QtQuick.Controls
 import Talvoranex.Shell
 
-// The screen switch of the main window. Screens of later subsystems take
-// their places here as they arrive.
+// The screen switch of the main window. The screens themselves belong to
+// later modules; the application hands them in as components.
 Item {
     id: root
 
     required property TalvoranexApp app
-    // The sign-in screen's file; it comes from a later module, so the window
-    // is told where it is rather than importing it.
-    property url signInView
+    property Component welcomeScreen
+    property Component signInScreen
+    property Component homeScreen
+    property Component callScreen
+    property Component preFlightScreen
 
     Component.onCompleted: app.windowAppeared()
 
     Loader {
+        id: screenLoader
+        objectName: "rootScreen"
         anchors.fill: parent
         sourceComponent: {
             switch (root.app.rootScreen) {
-            case TalvoranexApp.Loading:
-                return loading
+            case TalvoranexApp.Welcome:
+                return root.welcomeScreen
             case TalvoranexApp.SignIn:
-                return signIn
+                return root.signInScreen
+            case TalvoranexApp.Home:
+                return root.homeScreen
+            case TalvoranexApp.Call:
+                return root.callScreen
+            case TalvoranexApp.PreFlight:
+                return root.preFlightScreen
             case TalvoranexApp.PreFlightWithoutRun:
                 return preFlightWithoutRun
             default:
-                return signedIn
+                return loading
+            }
+        }
+    }
+
+    // A new run while the pre-flight screen shows gets a screen of its own.
+    Connections {
+        target: root.app.flow
+        function onActivePreFlightChanged() {
+            if (root.app.rootScreen === TalvoranexApp.PreFlight) {
+                screenLoader.active = false
+                screenLoader.active = true
             }
         }
     }
@@ -35,28 +56,16 @@ Item {
         LoadingView {}
     }
 
-    Component {
-        id: signIn
-        Loader {
-            Component.onCompleted: {
-                if (root.signInView.toString() !== "")
-                    setSource(root.signInView, {client: root.app.auth})
-            }
-        }
-    }
-
-    Component {
-        id: signedIn
-        SignedInPlaceholderView {
-            auth: root.app.auth
-        }
-    }
-
-    // The pre-flight screen was asked for without a run: fall back to home at once.
+    // The pre-flight screen was asked for without a run: fall back to home at
+    // once. The row shows for a moment while a run ends too; by the time the
+    // deferred abort runs the flow may have moved on, and then it stays put.
     Component {
         id: preFlightWithoutRun
         Item {
-            Component.onCompleted: Qt.callLater(root.app.flow.abortPreFlight)
+            Component.onCompleted: Qt.callLater(() => {
+                if (root.app.rootScreen === TalvoranexApp.PreFlightWithoutRun)
+                    root.app.flow.abortPreFlight()
+            })
         }
     }
 }

@@ -15,6 +15,7 @@ TalvoranexApp::TalvoranexApp(Parts parts, QObject* parent)
     if (m_auth) {
         connect(m_auth, &AuthStateProviding::loadedChanged, this, &TalvoranexApp::updateRootScreen);
         connect(m_auth, &AuthStateProviding::currentUserChanged, this, &TalvoranexApp::userMayHaveChanged);
+        connect(m_auth, &AuthStateProviding::currentUserChanged, this, &TalvoranexApp::identityChanged);
     }
     if (m_flow) {
         connect(m_flow, &AppFlowState::screenChanged, this, &TalvoranexApp::updateRootScreen);
@@ -82,10 +83,12 @@ void TalvoranexApp::userMayHaveChanged() {
         m_observedUserID = userID;
         if (m_setReportUser)
             m_setReportUser(userID);
+        // Models holding the earlier user's data drop it before any screen
+        // of the new user appears.
+        emit signedInUserChanged();
         if (m_flow)
             m_flow->resolveEntry(userID);
         refreshWelcomeGate();
-        emit signedInUserChanged();
     }
     updateRootScreen();
 }

@@ -3,6 +3,7 @@
 #include "Shell/AppFlowState.h"
 #include "Platform/Auth/AuthState.h"
 #include "Shell/PreferencesStore.h"
+#include "Shell/RepIdentity.h"
 #include "Shell/UpdateAvailabilityModel.h"
 
 #include <QObject>
@@ -27,6 +28,10 @@ class TalvoranexApp : public QObject {
     Q_PROPERTY(tx::CheckForUpdatesViewModel* checkForUpdates READ checkForUpdates CONSTANT)
     // The authentication client's shared state; the sign-in screen reads the client from here.
     Q_PROPERTY(tx::AuthStateProviding* auth READ auth CONSTANT)
+    // The signed-in representative as the screens name them.
+    Q_PROPERTY(QString repDisplayName READ repDisplayName NOTIFY identityChanged)
+    Q_PROPERTY(QString repGreetingName READ repGreetingName NOTIFY identityChanged)
+    Q_PROPERTY(QString repEmail READ repEmail NOTIFY identityChanged)
     // The software updater, for its own check-result dialog.
     Q_PROPERTY(QObject* updater READ updater CONSTANT)
 public:
@@ -61,6 +66,9 @@ public:
     UpdateAvailabilityModel* updateAvailability() const { return &m_updateAvailability; }
     CheckForUpdatesViewModel* checkForUpdates() { return &m_checkForUpdates; }
     QObject* updater() const { return &m_updater; }
+    QString repDisplayName() const { return RepIdentity::current(m_auth).displayName(); }
+    QString repGreetingName() const { return RepIdentity::current(m_auth).greetingName(); }
+    QString repEmail() const { return RepIdentity::current(m_auth).email.value_or(QString()); }
 
     // The window's content was first shown.
     Q_INVOKABLE void windowAppeared();
@@ -70,7 +78,9 @@ public:
 signals:
     void rootScreenChanged();
     void showWelcomeChanged();
-    // Another user (or none) is signed in now.
+    void identityChanged();
+    // Another user (or none) is signed in; sent before the flow and the
+    // welcome gate follow the change.
     void signedInUserChanged();
 
 private:

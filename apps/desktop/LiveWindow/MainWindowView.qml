@@ -1,0 +1,318 @@
+import QtQuick
+import QtQuick.Layouts
+import Talvoranex.Design
+import Talvoranex.Guidance
+import Talvoranex.LiveWindow
+import "Curves.js" as Curves
+
+// The live-call window: the title bar over the transcript column and the
+// coaching column (or the idle panel), status banners, the connection-lost
+// overlay, and the end-of-call summary faded in over everything. It keeps
+// no call state: it reads the controller and the guidance hub and acts only
+// through them.
+Rectangle {
+    id: root
+
+    // The session controller (CoachingSessionState).
+    property var session: null
+    property var frozenNow: null
+    // The guidance hub (CoachingViewModels).
+    property var viewModels: null
+    // Functions, or null; run last by the summary's two actions.
+    property var startAnotherCall: null
+    property var exitToHome: null
+    // Makes the end-of-call summary; it is given session, viewModels,
+    // onStartAnotherCall, onBackToMenu, frozenNow, pinnedAppearedAt,
+    // initialProposed, initiallyResolved and analysisRequest.
+    property Component summaryComponent: null
+
+    readonly property bool isActive: !!root.session && root.session.isActive
+    readonly property bool overlayCondition: !!root.session && LiveWindowRules.isOverlayCondition(root.session.connectionBannerState)
+    readonly property bool isV2: !!root.viewModels && root.viewModels.engineMode === Coaching.EngineSessionMode.V2
+    readonly property var interruptCard: root.viewModels ? root.viewModels.objectionsSignals.displayState : null
+    // Coaching.CardKind of the objections and signals card shown, or -1.
+    readonly property int interruptKind: root.interruptCard && !root.interruptCard.isIdle ? root.interruptCard.kind : -1
+    readonly property var moveContent: root.viewModels ? root.viewModels.moveCard.content : undefined
+    readonly property var guidanceStatus: root.viewModels ? root.viewModels.guidance.status : undefined
+    readonly property var activeIntervention: root.viewModels ? root.viewModels.intervention.active : undefined
+    readonly property bool showsStatusPill: root.isActive && (root.isV2 ? root.guidanceStatus !== undefined && root.guidanceStatus !== null
+                                                           : !!root.moveContent && root.interruptKind !== Coaching.CardKind.Objection)
+    readonly property string pillStatus: !root.showsStatusPill ? "" : root.isV2 ? root.guidanceStatus : root.moveContent.status
+    readonly property int pillLanguage: root.isV2 ? root.viewModels.guidance.language : Coaching.GuidanceLanguage.En
+    readonly property string captureBanner: root.session ? LiveWindowRules.captureBanner(root.session.captureBannerState) : ""
+    readonly property bool hasStatusBanner: !!root.session && (!!root.session.autoEndWarning
+        || LiveWindowRules.isReconnecting(root.session.connectionBannerState) || root.captureBanner !== ""
+        || root.session.repAudioLost || (root.session.coachingErrorMessage !== undefined && root.session.coachingErrorMessage !== null))
+    readonly property bool showsSummary: !!root.session && root.session.showEndOfCallSummary
+
+    function runSummaryAction(outer) {
+        root.viewModels.resetAllForNewCall()
+        root.session.dismissSummary()
+        if (outer) outer()
+    }
+
+    implicitWidth: TalvoranexMetrics.minWindowWidth
+    implicitHeight: TalvoranexMetrics.minWindowHeight
+    color: TalvoranexColors.warmCanvas
+
+    ColumnLayout {
+        objectName: "windowBody"
+        anchors.fill: parent
+        spacing: 0
+
+        TitleBarView {
+            objectName: "titleBar"
+            Layout.fillWidth: true
+            session: root.session
+            frozenNow: root.frozenNow
+        }
+
+        Item {
+            id: container
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            // Transcript column.
+            Rectangle {
+                id: leftColumn
+                objectName: "leftColumn"
+                width: Math.round(0.42 * container.width * 1000) / 1000
+                height: container.height
+                color: TalvoranexColors.warmSurface
+                opacity: root.overlayCondition ? 0.45 : 1
+                Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: 0
+                    TranscriptPanelView {
+                        objectName: "transcriptPanel"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        session: root.session
+                        viewModel: root.viewModels ? root.viewModels.transcript : null
+                        frozenNow: root.frozenNow
+                        bottomAnchorID: "transcript-bottom-anchor"
+                    }
+                }
+                Rectangle {
+                    objectName: "leftColumnHairline"
+                    anchors.right: parent.right
+                    width: 1
+                    height: parent.height
+                    color: TalvoranexColors.warmChipNeutral
+                }
+            }
+
+            // Coaching column, or the idle panel before a call.
+            Rectangle {
+                id: rightColumn
+                objectName: "rightColumn"
+                x: leftColumn.width
+                width: container.width - leftColumn.width
+                height: container.height
+                color: TalvoranexColors.warmCanvas
+
+                Item {
+                    id: coachingColumn
+                    objectName: "coachingColumn"
+                    visible: root.isActive
+                    anchors.fill: parent
+                    clip: true
+                    enabled: !root.overlayCondition
+                    opacity: root.overlayCondition ? 0.28 : 1
+                    Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
+
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.topMargin: TalvoranexMetrics.warmColumnPaddingTop
+                        anchors.leftMargin: TalvoranexMetrics.warmColumnPaddingHorizontal
+                        anchors.rightMargin: TalvoranexMetrics.warmColumnPaddingHorizontal
+                        anchors.bottomMargin: TalvoranexMetrics.warmColumnPaddingBottom
+                        spacing: 0
+
+                        RowLayout {
+                            objectName: "coachingHeader"
+                            Layout.fillWidth: true
+                            spacing: TalvoranexMetrics.warmBreadcrumbRowGap
+                            Item { Layout.fillWidth: true; objectName: "breadcrumbSlot" }
+                            StatusPillView {
+                                objectName: "statusPill"
+                                visible: root.showsStatusPill
+                                status: root.pillStatus
+                                language: root.pillLanguage
+                            }
+                        }
+
+                        ColumnLayout {
+                            objectName: "v2GuidanceStack"
+                            visible: root.isV2
+                            Layout.fillWidth: true
+                            spacing: 0
+                            WarmListeningStrip {
+                                objectName: "listeningStrip"
+                                Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
+                                visible: opacity > 0
+                                opacity: root.activeIntervention === undefined || root.activeIntervention === null ? 1 : 0
+                                Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
+                                message: root.pillLanguage === Coaching.GuidanceLanguage.De
+                                         ? "Kein Hinweis nötig — das Gespräch läuft in die richtige Richtung"
+                                         : "Nothing to prompt — the call is going where it should"
+                                frozenNow: root.frozenNow
+                            }
+                        }
+
+                        ColumnLayout {
+                            objectName: "v1CoachingStack"
+                            visible: !root.isV2
+                            Layout.fillWidth: true
+                            spacing: 0
+                        }
+
+                        Item { Layout.fillHeight: true; Layout.minimumHeight: 0 }
+
+                        // Status banners, in fixed order.
+                        ColumnLayout {
+                            objectName: "statusBanners"
+                            visible: root.hasStatusBanner
+                            Layout.fillWidth: true
+                            spacing: TalvoranexMetrics.warmCoachingSectionGap
+
+                            Loader {
+                                objectName: "autoEndBannerSlot"
+                                active: root.isActive && !!root.session.autoEndWarning
+                                visible: active
+                                Layout.fillWidth: true
+                                sourceComponent: AutoEndBanner {
+                                    objectName: "autoEndBanner"
+                                    warning: root.session.autoEndWarning
+                                    frozenNow: root.frozenNow
+                                    session: root.session
+                                    onKeepGoing: function() { root.session.keepCallGoing() }
+                                }
+                            }
+                            SlimBanner {
+                                objectName: "reconnectingBanner"
+                                visible: !!root.session && LiveWindowRules.isReconnecting(root.session.connectionBannerState)
+                                iconName: "arrow.triangle.2.circlepath"
+                                message: "Reconnecting…"
+                                tint: "warning"
+                            }
+                            SlimBanner {
+                                objectName: "customerAudioBanner"
+                                visible: root.captureBanner !== ""
+                                iconName: root.captureBanner === "unavailable" ? "exclamationmark.triangle" : "arrow.triangle.2.circlepath"
+                                message: root.captureBanner === "unavailable" ? "Customer audio unavailable — continuing on your mic only"
+                                                                            : "Customer audio interrupted — reconnecting…"
+                                tint: "warning"
+                            }
+                            SlimBanner {
+                                objectName: "microphoneBanner"
+                                visible: !!root.session && root.session.repAudioLost
+                                iconName: "mic.slash"
+                                message: "No microphone signal — check your input device."
+                                tint: "warning"
+                            }
+                            SlimBanner {
+                                objectName: "coachingErrorBanner"
+                                visible: !!root.session && root.session.coachingErrorMessage !== undefined && root.session.coachingErrorMessage !== null
+                                iconName: "exclamationmark.triangle"
+                                message: visible ? root.session.coachingErrorMessage : ""
+                                tint: "danger"
+                            }
+                        }
+                    }
+                }
+
+                ConnectionLostOverlay {
+                    objectName: "connectionLostOverlay"
+                    anchors.fill: parent
+                    visible: opacity > 0
+                    opacity: root.isActive && root.overlayCondition ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
+                    connectionState: root.session ? root.session.connectionBannerState : null
+                }
+
+                ColumnLayout {
+                    objectName: "idlePanel"
+                    visible: !root.isActive
+                    anchors.centerIn: parent
+                    width: parent.width - 64
+                    spacing: 14
+
+                    StartCallButton {
+                        objectName: "startCallButton"
+                        Layout.alignment: Qt.AlignHCenter
+                        enabled: !!root.session && !root.session.isStarting
+                        startAction: function() { root.session.requestStart() }
+                    }
+                    TxText {
+                        objectName: "idleCopy"
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.maximumWidth: 320
+                        Layout.preferredWidth: 320
+                        text: "Talvoranex listens to your microphone and the call app you picked. Nothing is recorded until you start."
+                        font: TalvoranexFonts.warmBodyCopy
+                        color: TalvoranexColors.warmLabel
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: font.pixelSize + 7.8
+                    }
+                    TxText {
+                        objectName: "lastError"
+                        visible: !!root.session && root.session.lastError !== undefined && root.session.lastError !== null
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 24
+                        Layout.rightMargin: 24
+                        text: visible ? root.session.lastError : ""
+                        font: TalvoranexFonts.warmCaption
+                        color: TalvoranexColors.warmAccentInk
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+        }
+    }
+
+    // The end-of-call summary, over the whole window, title bar included.
+    Item {
+        id: summaryLayer
+        objectName: "summaryLayer"
+        anchors.fill: parent
+        z: 10
+        visible: opacity > 0
+        opacity: root.showsSummary ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
+
+        property var summary: null
+
+        function sync() {
+            if (root.showsSummary && !summaryLayer.summary && root.summaryComponent) {
+                summaryLayer.summary = root.summaryComponent.createObject(summaryLayer, {
+                    "width": Qt.binding(function() { return summaryLayer.width }),
+                    "height": Qt.binding(function() { return summaryLayer.height }),
+                    "session": root.session,
+                    "viewModels": root.viewModels,
+                    "onStartAnotherCall": function() { root.runSummaryAction(root.startAnotherCall) },
+                    "onBackToMenu": function() { root.runSummaryAction(root.exitToHome) },
+                    "frozenNow": root.frozenNow,
+                    "pinnedAppearedAt": null,
+                    "initialProposed": null,
+                    "initiallyResolved": null,
+                    "analysisRequest": root.session.analysisRequest
+                })
+            } else if (!root.showsSummary && summaryLayer.opacity === 0 && summaryLayer.summary) {
+                summaryLayer.summary.destroy()
+                summaryLayer.summary = null
+            }
+        }
+        onOpacityChanged: sync()
+        Connections {
+            target: root
+            function onShowsSummaryChanged() { summaryLayer.sync() }
+        }
+        Component.onCompleted: sync()
+    }
+}

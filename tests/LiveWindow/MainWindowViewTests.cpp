@@ -1,0 +1,204 @@
+#include "LiveWindowViewSupport.h"
+
+#include "LiveWindow/AutoEndAnnouncer.h"
+
+using namespace tx;
+using namespace tx::test;
+
+namespace {
+
+// What the summary developer's view is handed, kept for the test to read.
+constexpr auto kSummaryStandIn = R"(
+import QtQuick
+Rectangle {
+    objectName: "summaryStandIn"
+    property var session
+    property var viewModels
+    property var onStartAnotherCall
+    property var onBackToMenu
+    property var frozenNow
+    property var pinnedAppearedAt
+    property var initialProposed
+    property var initiallyResolved
+    property var analysisRequest
+    color: "#F7F3EC"
+    Text { anchors.centerIn: parent; text: "End-of-call summary"; font.pixelSize: 22 }
+}
+)";
+
+class MainWindowTest : public LiveCallTest {
+public:
+    void SetUp() override {
+        LiveCallTest::SetUp();
+        root.reset();  // the window's own screen state follows the controller instead
+        screen = std::make_unique<ContentViewState>(session.get(), [this] { ++anotherCalls; }, [this] { ++exitsHome; });
+    }
+    void TearDown() override {
+        view.reset();
+        screen.reset();
+        LiveCallTest::TearDown();
+    }
+    LiveView& show(QVariantMap extra = {}, QSize size = {1000, 640}) {
+        extra.insert(QStringLiteral("contentState"), LiveView::model(screen.get()));
+        view = std::make_unique<LiveView>(QStringLiteral("ContentView.qml"), extra, size);
+        summary = std::make_unique<QQmlComponent>(&view->engine);
+        summary->setData(kSummaryStandIn, QUrl(QStringLiteral("memory:/SummaryStandIn.qml")));
+        view->root->setProperty("summaryComponent", QVariant::fromValue(summary.get()));
+        return *view;
+    }
+    void startCall(const QString& scenario = {}) {
+        if (scenario.isEmpty()) endpoint->setScenario(QList<dev::ScenarioStep>{});
+        else endpoint->setScenario(shippedScenario(scenario, 20));
+        readyToStart();
+        start();
+        ASSERT_TRUE(session->isActive());
+    }
+    double opacityOf(const QString& name) const { return view->find(name)->opacity(); }
+
+    std::unique_ptr<ContentViewState> screen;
+    std::unique_ptr<LiveView> view;
+    std::unique_ptr<QQmlComponent> summary;
+    int anotherCalls = 0;
+    int exitsHome = 0;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, IdleShowsTheStartPanelAndTheLastErrorOfAFailedStart) {
+    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    ASSERT_TRUE(window.root);
+    EXPECT_EQ(window.find(QStringLiteral("leftColumn"))->width(), 420);
+    EXPECT_TRUE(window.shown(QStringLiteral("idlePanel")));
+    EXPECT_TRUE(window.shown(QStringLiteral("transcriptEmptyState")));
+    EXPECT_FALSE(window.shown(QStringLiteral("coachingColumn")));
+    EXPECT_FALSE(window.shown(QStringLiteral("lastError")));
+    window.screenshot(QStringLiteral("idle"));
+
+    // Pre-flight not passed: the controller refuses and says why.
+    EXPECT_TRUE(window.click(QStringLiteral("startCallButton")));
+    ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("lastError")); }));
+    EXPECT_EQ(window.text(QStringLiteral("lastError")), text(session->lastError()));
+    EXPECT_TRUE(window.find(QStringLiteral("startCallButton"))->isEnabled());
+    window.screenshot(QStringLiteral("idle-last-error"));
+}
+
+TEST_F(MainWindowTest, AScenarioCallReachesTheWindowThroughTheHub) {
+    auto& window = show();
+    ASSERT_TRUE(window.root);
+    startCall(QStringLiteral("v1-cards"));
+    EXPECT_TRUE(window.shown(QStringLiteral("coachingColumn")));
+    EXPECT_FALSE(window.shown(QStringLiteral("idlePanel")));
+    EXPECT_FALSE(window.shown(QStringLiteral("transcriptEmptyState")));
+    auto* list = window.find(QStringLiteral("transcriptList"));
+    ASSERT_TRUE(waitFor([&] { return list->property("count").toInt() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("statusPill")); }));
+    EXPECT_FALSE(window.text(QStringLiteral("statusLabel")).isEmpty());
+    EXPECT_FALSE(window.shown(QStringLiteral("v2GuidanceStack")));
+    window.screenshot(QStringLiteral("v1-live"));
+}
+
+TEST_F(MainWindowTest, BannersStackInFixedOrderAndTheWarningIsAnnouncedOnce) {
+    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    ASSERT_TRUE(window.root);
+    startCall();
+    EXPECT_FALSE(window.shown(QStringLiteral("statusBanners")));
+
+    // A reconnect clears a warning, so it comes first.
+    session->applyWSConnectionState(WSConnectionState::reconnecting(1));
+    const QDateTime endsAt = QDateTime::currentDateTimeUtc().addSecs(125);
+    session->setAutoEndWarning(CoachingSessionState::AutoEndWarning{CoachingSessionState::AutoEndWarning::Reason::Idle, endsAt});
+    session->setCoachingErrorMessage(QStringLiteral("Coaching paused: <b>model</b> overloaded"));
+    ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("autoEndBanner")); }));
+    auto* announcer = window.find<AutoEndAnnouncer>(QStringLiteral("autoEndAnnouncer"));
+    ASSERT_TRUE(announcer);
+    ASSERT_TRUE(waitFor([&] { return !announcer->announcement().isEmpty(); }));
+    // The alert element carries the sentence a screen reader speaks.
+    EXPECT_EQ(window.find<QObject>(QStringLiteral("autoEndAlert"))->property("announcedSentence").toString(), announcer->announcement());
+    QStringList later;
+    QObject::connect(announcer, &AutoEndAnnouncer::announced, announcer, [&](const QString& sentence) { later.append(sentence); });
+
+    window.root->setProperty("frozenNow", endsAt.addSecs(-95));
+    window.screenshot(QStringLiteral("banners"));  // lays the window out
+    EXPECT_TRUE(window.text(QStringLiteral("countdown")).endsWith(QStringLiteral("ends in 1:35.")));
+    const QStringList order{QStringLiteral("autoEndBannerSlot"), QStringLiteral("reconnectingBanner"),
+                            QStringLiteral("coachingErrorBanner")};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        EXPECT_TRUE(window.shown(order[i])) << order[i].toStdString();
+        EXPECT_LT(window.find(order[i - 1])->y(), window.find(order[i])->y()) << order[i].toStdString();
+    }
+    EXPECT_FALSE(window.shown(QStringLiteral("microphoneBanner")));
+    EXPECT_FALSE(window.shown(QStringLiteral("customerAudioBanner")));
+    // The error is shown as plain text, markup and all.
+    EXPECT_EQ(window.find(QStringLiteral("coachingErrorBanner"))->property("message").toString(),
+              QStringLiteral("Coaching paused: <b>model</b> overloaded"));
+    // Reconnecting is only a banner: nothing is dimmed.
+    EXPECT_EQ(opacityOf(QStringLiteral("coachingColumn")), 1);
+    EXPECT_FALSE(window.shown(QStringLiteral("connectionLostOverlay")));
+    // The countdown reads the frozen instant; the announcement the real clock.
+    EXPECT_TRUE(window.text(QStringLiteral("countdown")).startsWith(QStringLiteral("No one has spoken for a while. This call ends in ")));
+    EXPECT_TRUE(announcer->announcement().endsWith(QStringLiteral("2:05.")) || announcer->announcement().endsWith(QStringLiteral("2:04.")))
+        << announcer->announcement().toStdString();
+
+    // Redraws and an equal warning announce nothing new; a new end time does.
+    session->setAutoEndWarning(CoachingSessionState::AutoEndWarning{CoachingSessionState::AutoEndWarning::Reason::Idle, endsAt});
+    waitFor([] { return false; }, 300);
+    EXPECT_TRUE(later.isEmpty());
+    session->setAutoEndWarning(CoachingSessionState::AutoEndWarning{CoachingSessionState::AutoEndWarning::Reason::MaxDuration, endsAt.addSecs(60)});
+    ASSERT_TRUE(waitFor([&] { return later.size() == 1; }));
+    EXPECT_TRUE(later.constFirst().startsWith(QStringLiteral("This call has reached its maximum length.")));
+
+    // "Keep going" goes to the controller, which clears the warning.
+    EXPECT_TRUE(window.click(QStringLiteral("keepGoingButton")));
+    EXPECT_TRUE(waitFor([&] { return !session->autoEndWarning() && !window.shown(QStringLiteral("autoEndBanner")); }));
+}
+
+TEST_F(MainWindowTest, AFinalLossDimsBothColumnsAndLaysItsOverlay) {
+    const struct {
+        int closeCode;
+        const char* title;
+        const char* screenshot;
+    } cases[] = {{4429, "Too many active calls \u2014 coaching stopped", "overlay-throttled"},
+                 {4409, "Coaching can't resume on this call", "overlay-engine-conflict"}};
+    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    ASSERT_TRUE(window.root);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closeCode);
+        startCall();
+        endpoint->closeAll(c.closeCode);
+        ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("connectionLostOverlay")); }));
+        EXPECT_EQ(window.text(QStringLiteral("overlayTitle")), QString::fromUtf8(c.title));
+        EXPECT_FALSE(window.find(QStringLiteral("coachingColumn"))->isEnabled());
+        EXPECT_TRUE(window.find(QStringLiteral("leftColumn"))->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return opacityOf(QStringLiteral("coachingColumn")) == 0.28 && opacityOf(QStringLiteral("leftColumn")) == 0.45; }));
+        window.screenshot(QString::fromLatin1(c.screenshot));
+        endCall();
+        session->dismissSummary();
+        ASSERT_TRUE(waitFor([&] { return !window.shown(QStringLiteral("connectionLostOverlay")); }));
+    }
+}
+
+TEST_F(MainWindowTest, TheSummaryFadesInOverEverythingAndItsActionsResetFirst) {
+    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    ASSERT_TRUE(window.root);
+    startCall(QStringLiteral("v1-cards"));
+    ASSERT_TRUE(waitFor([&] { return !screen->viewModels()->transcript()->turns().isEmpty(); }));
+    EXPECT_TRUE(window.click(QStringLiteral("endCallButton")));
+    ASSERT_TRUE(waitFor([&] { return window.find<QQuickItem>(QStringLiteral("summaryStandIn")) != nullptr; }));
+    QQuickItem* standIn = window.find(QStringLiteral("summaryStandIn"));
+    ASSERT_TRUE(waitFor([&] { return opacityOf(QStringLiteral("summaryLayer")) == 1; }));
+    EXPECT_EQ(standIn->width(), 1000);
+    EXPECT_EQ(standIn->height(), 640);
+    EXPECT_EQ(standIn->property("viewModels").value<QObject*>(), screen->viewModels());
+    EXPECT_EQ(standIn->property("analysisRequest").value<QObject*>(), session->analysisRequest());
+    window.screenshot(QStringLiteral("summary-layer"));
+
+    // Start another call: the hub is reset before the summary goes, the outer action last.
+    QJSValue action = standIn->property("onStartAnotherCall").value<QJSValue>();
+    ASSERT_TRUE(action.isCallable());
+    action.call();
+    EXPECT_TRUE(screen->viewModels()->transcript()->turns().isEmpty());
+    EXPECT_FALSE(session->showEndOfCallSummary());
+    EXPECT_EQ(anotherCalls, 1);
+    EXPECT_EQ(exitsHome, 0);
+    EXPECT_TRUE(waitFor([&] { return window.find<QQuickItem>(QStringLiteral("summaryStandIn")) == nullptr; }));
+}

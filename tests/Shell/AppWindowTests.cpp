@@ -1,0 +1,226 @@
+#include "App/AppObjects.h"
+
+#include "DevBackend.h"
+#include "PulseTest.h"
+#include "SignInStandIn.h"
+#include "WaitUntil.h"
+
+#include <QDir>
+#include <QJSValue>
+#include <QJsonArray>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_GuidancePlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_SignInPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_PreFlightPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_LiveWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_AppPlugin)
+
+using namespace tx;
+using Root = TalvoranexApp::RootScreen;
+using Screen = AppFlowState::AppScreen;
+
+namespace {
+
+QQuickItem* findIn(QQuickItem* root, QLatin1StringView name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem* found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The application's own objects over the development backend and its
+// sign-in stand-in, a private sound server, and the window the application
+// shows.
+class AppWindowTest : public test::PulseTest {
+protected:
+    void SetUp() override {
+        test::PulseTest::SetUp();
+        ASSERT_TRUE(backend.loadError().isEmpty());
+        standIn = dev::SignInStandIn::attach(backend);
+        ASSERT_NE(backend.start(0), 0);
+        const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(backend.port());
+        AppConfig config;
+        config.backendURL = QUrl(origin);
+        config.clerkPublishableKey = standIn->publishableKey();
+        config.sentryDSN = QStringLiteral("http://dev-crash-key@127.0.0.1:%1/7").arg(backend.port());
+        config.deploymentEnv = QStringLiteral("test");
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        objects = std::make_unique<AppObjects>(AppObjects::Options{
+            .config = config,
+            .bundleInfo = {},
+            .defaults = defaults,
+            .secrets = secrets,
+            .dataDirectory = QDir(data.path()),
+            .engine = engine,
+        });
+    }
+
+    void TearDown() override { qDeleteAll(engine.rootObjects()); }
+
+    void showWindow() {
+        engine.setInitialProperties(objects->windowProperties());
+        engine.load(QUrl("qrc:/Talvoranex/App/TalvoranexWindow.qml"));
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_TRUE(window);
+    }
+
+    QQuickItem* find(const char* name) { return findIn(window->contentItem(), QLatin1StringView(name)); }
+    bool shows(const char* name) { return find(name) != nullptr; }
+    bool showsScreen(Root screen, const char* item) {
+        return test::waitUntil([&] { return objects->app->rootScreen() == screen && shows(item); });
+    }
+    void click(const char* name) {
+        QQuickItem* item = find(name);
+        ASSERT_TRUE(item) << name << " on screen " << int(objects->app->rootScreen());
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    void screenshot(const QString& name) {
+        QTest::qWait(100);
+        // The software renderer draws no shadows: its pictures go apart from the Xvfb run's.
+        const QString dir = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+                                ? QStringLiteral(TX_SCREENSHOT_DIR "/software")
+                                : QStringLiteral(TX_SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window->grabWindow().save(QStringLiteral("%1/%2.png").arg(dir, name)));
+    }
+    // The run the pre-flight screen shows.
+    QObject* shownRun() {
+        for (QQuickItem* item = find("stepContent"); item; item = item->parentItem())
+            if (const QVariant run = item->property("state"); run.canConvert<QObject*>() && run.value<QObject*>())
+                return run.value<QObject*>();
+        return nullptr;
+    }
+    void signIn() {
+        auto signingIn = objects->auth->signInWithPassword("rep@talvoranex.dev", "talvoranex-dev");
+        ASSERT_TRUE(QCoro::waitFor(signingIn));
+    }
+    QList<QJsonObject> sessionUpdates() {
+        QList<QJsonObject> found;
+        for (const QJsonObject& envelope : backend.state().crashEnvelopes)
+            for (const QJsonValue& item : envelope.value("items").toArray())
+                if (item.toObject().value("type") == "session")
+                    found.append(item.toObject().value("payload").toObject());
+        return found;
+    }
+
+    dev::DevBackend backend;
+    dev::SignInStandIn* standIn = nullptr;
+    QTemporaryDir data;
+    QSettings defaults{data.filePath("defaults.conf"), QSettings::IniFormat};
+    MemorySecretStore secrets;
+    QQmlApplicationEngine engine;
+    std::unique_ptr<AppObjects> objects;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(AppWindowTest, EachRowOfTheSwitchShowsItsScreenFromSignInToSignOut) {
+    showWindow();
+    ASSERT_TRUE(showsScreen(Root::SignIn, "signInCard"));
+    screenshot("sign-in");
+
+    // A first sign-in on this machine: the welcome screen, over its consent line.
+    signIn();
+    ASSERT_TRUE(showsScreen(Root::Welcome, "getStartedButton"));
+    EXPECT_EQ(objects->flow->currentClerkUserID(), objects->auth->currentUser()->id);
+    EXPECT_TRUE(test::waitUntil([&] { return objects->welcomeViewModel->consentKind() != WelcomeViewModel::ConsentKind::Loading; }));
+    screenshot("welcome");
+    // It hides every other screen, the call included.
+    objects->flow->setScreen(Screen::call());
+    EXPECT_EQ(objects->app->rootScreen(), Root::Welcome);
+    objects->flow->goHome();
+
+    click("getStartedButton");
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+    EXPECT_TRUE(find("greeting")->property("text").toString().contains("Alex"));
+    screenshot("home");
+
+    // An optional check may be left; a required one may not.
+    objects->flow->beginPreFlight(false);
+    ASSERT_TRUE(showsScreen(Root::PreFlight, "stepContent"));
+    EXPECT_TRUE(shows("backToHome"));
+    screenshot("pre-flight");
+    click("backToHome");
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+    EXPECT_EQ(objects->flow->activePreFlight(), nullptr);
+    objects->flow->beginPreFlight(true);
+    ASSERT_TRUE(showsScreen(Root::PreFlight, "stepContent"));
+    EXPECT_FALSE(shows("backToHome"));
+    screenshot("pre-flight-required");
+    // A new run on the pre-flight screen is the one the screen shows.
+    objects->flow->beginPreFlight(true);
+    ASSERT_TRUE(showsScreen(Root::PreFlight, "stepContent"));
+    EXPECT_TRUE(test::waitUntil([&] { return shownRun() == objects->flow->activePreFlight(); }));
+    objects->flow->abortPreFlight();
+
+    objects->flow->setScreen(Screen::call());
+    ASSERT_TRUE(showsScreen(Root::Call, "titleBar"));
+    EXPECT_EQ(window->minimumSize(), QSize(1000, 640));
+    screenshot("call");
+    // The screen's state is its own: made for this showing, its way home the flow's.
+    QObject* callState = nullptr;
+    for (QQuickItem* item = find("titleBar"); item && !callState; item = item->parentItem())
+        callState = item->property("contentState").value<QObject*>();
+    ASSERT_TRUE(callState);
+    QPointer<QObject> shownState(callState);
+    QMetaObject::invokeMethod(callState, "exitToHome");
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownState.isNull(); }, 5000));  // deferred deletes run here
+
+    // The pre-flight screen without a run falls back to home at once.
+    objects->flow->setScreen(Screen::preFlight(false));
+    EXPECT_TRUE(showsScreen(Root::Home, "greeting"));
+
+    // Settings: the one window over the same objects, opened from the main window.
+    window->property("openSettings").value<QJSValue>().call();
+    ASSERT_TRUE(objects->settingsScene->window());
+    EXPECT_TRUE(test::waitUntil([&] { return objects->settingsScene->window()->isVisible(); }));
+    objects->settingsScene->window()->close();
+
+    // Sign-out goes through the session controller: the flag is cleared, the
+    // flow is back home and the sign-in screen shows.
+    objects->session->setHasPassedPreFlight(true);
+    click("signOutButton");
+    ASSERT_TRUE(showsScreen(Root::SignIn, "signInCard"));
+    EXPECT_FALSE(objects->session->hasPassedPreFlight());
+    EXPECT_EQ(objects->flow->currentClerkUserID(), std::nullopt);
+    EXPECT_FALSE(objects->app->showWelcome());
+    screenshot("signed-out");
+
+    // Seen once on this machine: the next sign-in goes straight home.
+    signIn();
+    EXPECT_TRUE(showsScreen(Root::Home, "greeting"));
+}
+
+TEST_F(AppWindowTest, PendingCrashReportsGoOutOnlyOnceTheWindowIsShown) {
+    QTest::qWait(200);
+    EXPECT_TRUE(backend.state().crashEnvelopes.isEmpty());
+    showWindow();
+    objects->windowShown();
+    ASSERT_TRUE(test::waitUntil([&] { return !sessionUpdates().isEmpty(); }));
+    const QJsonObject attributes = sessionUpdates().first().value("attrs").toObject();
+    EXPECT_EQ(attributes.value("release"), "talvoranex-linux@0.0.0");
+    EXPECT_EQ(attributes.value("environment"), "test");
+}
+
+}  // namespace
