@@ -94,7 +94,11 @@ TEST_F(MainWindowTest, AScenarioCallReachesTheWindowThroughTheHub) {
     ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("statusPill")); }));
     EXPECT_FALSE(window.text(QStringLiteral("statusLabel")).isEmpty());
     EXPECT_FALSE(window.shown(QStringLiteral("v2GuidanceStack")));
-    window.screenshot(QStringLiteral("v1-live"));
+    const auto* moveCard = screen->viewModels()->moveCard();
+    ASSERT_TRUE(waitFor([&] { return moveCard->content().has_value() && window.shown(QStringLiteral("sayThisHero")); }));
+    EXPECT_EQ(window.text(QStringLiteral("intent")), moveCard->content()->intent);
+    EXPECT_EQ(window.text(QStringLiteral("sayThisPhrase")), moveCard->displayPhrase().value_or(QString()));
+    window.screenshot(QStringLiteral("v1-move-card"));
 }
 
 TEST_F(MainWindowTest, BannersStackInFixedOrderAndTheWarningIsAnnouncedOnce) {

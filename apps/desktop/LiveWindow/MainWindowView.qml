@@ -167,6 +167,14 @@ Rectangle {
                             visible: !root.isV2
                             Layout.fillWidth: true
                             spacing: 0
+
+                            MoveCardView {
+                                objectName: "moveCardView"
+                                Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
+                                viewModel: root.viewModels ? root.viewModels.moveCard : null
+                                frozenNow: root.frozenNow
+                                interruptActive: root.interruptKind !== -1
+                            }
                         }
 
                         Item { Layout.fillHeight: true; Layout.minimumHeight: 0 }
