@@ -46,10 +46,10 @@ public:
         view->root->setProperty("summaryComponent", QVariant::fromValue(summary.get()));
         return *view;
     }
-    void startCall(const QString& scenario = {}) {
+    void startCall(const QString& scenario = {}, std::optional<QUuid> scriptID = std::nullopt) {
         if (scenario.isEmpty()) endpoint->setScenario(QList<dev::ScenarioStep>{});
         else endpoint->setScenario(shippedScenario(scenario, 20));
-        readyToStart();
+        readyToStart(scriptID);
         start();
         ASSERT_TRUE(session->isActive());
     }
@@ -85,7 +85,7 @@ TEST_F(MainWindowTest, IdleShowsTheStartPanelAndTheLastErrorOfAFailedStart) {
 TEST_F(MainWindowTest, AScenarioCallReachesTheWindowThroughTheHub) {
     auto& window = show();
     ASSERT_TRUE(window.root);
-    startCall(QStringLiteral("v1-cards"));
+    startCall(QStringLiteral("v1-cards"), QUuid(QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b")));
     EXPECT_TRUE(window.shown(QStringLiteral("coachingColumn")));
     EXPECT_FALSE(window.shown(QStringLiteral("idlePanel")));
     EXPECT_FALSE(window.shown(QStringLiteral("transcriptEmptyState")));
@@ -98,6 +98,11 @@ TEST_F(MainWindowTest, AScenarioCallReachesTheWindowThroughTheHub) {
     ASSERT_TRUE(waitFor([&] { return moveCard->content().has_value() && window.shown(QStringLiteral("sayThisHero")); }));
     EXPECT_EQ(window.text(QStringLiteral("intent")), moveCard->content()->intent);
     EXPECT_EQ(window.text(QStringLiteral("sayThisPhrase")), moveCard->displayPhrase().value_or(QString()));
+    // Chips and phases of the same stream.
+    EXPECT_TRUE(window.shown(QStringLiteral("chipsRow")));
+    ASSERT_TRUE(waitFor([&] { return window.find(QStringLiteral("metric-0"))->property("display").isValid(); }));
+    EXPECT_TRUE(window.shown(QStringLiteral("fullRow")));
+    EXPECT_FALSE(window.shown(QStringLiteral("noScript")));
     window.screenshot(QStringLiteral("v1-move-card"));
 }
 
@@ -168,6 +173,8 @@ TEST_F(MainWindowTest, AFinalLossDimsBothColumnsAndLaysItsOverlay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.closeCode);
         startCall();
+        // The socket of this call is open at the endpoint before it is closed from there.
+        ASSERT_TRUE(waitFor([&] { return endpoint->stats(currentCall()).connections == 1; }));
         endpoint->closeAll(c.closeCode);
         ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("connectionLostOverlay")); }));
         EXPECT_EQ(window.text(QStringLiteral("overlayTitle")), QString::fromUtf8(c.title));

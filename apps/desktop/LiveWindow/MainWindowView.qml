@@ -85,6 +85,13 @@ Rectangle {
                 ColumnLayout {
                     anchors.fill: parent
                     spacing: 0
+                    ChipsRowView {
+                        objectName: "chipsRow"
+                        visible: !root.isV2
+                        viewModel: root.viewModels ? root.viewModels.chips : null
+                        isActive: root.isActive && !root.overlayCondition
+                        frozenNow: root.frozenNow
+                    }
                     TranscriptPanelView {
                         objectName: "transcriptPanel"
                         Layout.fillWidth: true
@@ -135,7 +142,12 @@ Rectangle {
                             objectName: "coachingHeader"
                             Layout.fillWidth: true
                             spacing: TalvoranexMetrics.warmBreadcrumbRowGap
-                            Item { Layout.fillWidth: true; objectName: "breadcrumbSlot" }
+                            PhaseBreadcrumbView {
+                                objectName: "breadcrumb"
+                                Layout.fillWidth: true
+                                viewModel: root.viewModels ? root.viewModels.breadcrumb : null
+                                frozenNow: root.frozenNow
+                            }
                             StatusPillView {
                                 objectName: "statusPill"
                                 visible: root.showsStatusPill
