@@ -159,3 +159,32 @@ TEST(Breadcrumb, CurrentPhasePositionAndPulse) {
     } pulses[] = {{-0.1, 1}, {0, 1}, {0.14, 1.035}, {0.28, 1.07}, {0.49, 1.035}, {0.7, 1}, {5, 1}, {std::nan(""), 1}};
     for (const auto& p : pulses) EXPECT_NEAR(crumbPulseScale(p.e), p.scale, 1e-9) << p.e;
 }
+
+TEST(Intervention, KindPaletteLabelAndRedundantLabels) {
+    const struct {
+        std::optional<QString> kind;
+        const char* tone;
+        const char* en;
+        const char* de;
+    } kinds[] = {{QStringLiteral("concern"), "caution", "Concern", "Einwand"},
+                 {QStringLiteral("commit"), "positive", "Commitment", "Abschluss"},
+                 {QStringLiteral("question"), "neutral", "Question", "Frage"},
+                 {QStringLiteral("mystery"), "neutral", "Help", "Hilfe"},
+                 {std::nullopt, "neutral", "Help", "Hilfe"}};
+    for (const auto& k : kinds) {
+        EXPECT_EQ(interventionTone(k.kind), QLatin1String(k.tone));
+        EXPECT_EQ(interventionKindLabel(k.kind, false), QLatin1String(k.en));
+        EXPECT_EQ(interventionKindLabel(k.kind, true), QLatin1String(k.de));
+    }
+    const struct {
+        const char* label;
+        std::optional<QString> tag;
+        bool redundant;
+    } labels[] = {{"Budget", QStringLiteral("budget_confirmed"), true},
+                  {"Pricing", QStringLiteral("budget_confirmed"), false},
+                  {"2024", QStringLiteral("budget"), false},
+                  {"Budget", QString(), false},
+                  {"Budget", std::nullopt, false},
+                  {"Kündigung!", QStringLiteral("kündigung_risiko"), true}};
+    for (const auto& l : labels) EXPECT_EQ(isRedundant(QString::fromUtf8(l.label), l.tag), l.redundant) << l.label;
+}

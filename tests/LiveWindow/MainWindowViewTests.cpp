@@ -1,6 +1,7 @@
 #include "LiveWindowViewSupport.h"
 
 #include "LiveWindow/AutoEndAnnouncer.h"
+#include "LiveWindow/InterventionRenderReport.h"
 
 using namespace tx;
 using namespace tx::test;
@@ -97,7 +98,8 @@ TEST_F(MainWindowTest, AScenarioCallReachesTheWindowThroughTheHub) {
     const auto* moveCard = screen->viewModels()->moveCard();
     ASSERT_TRUE(waitFor([&] { return moveCard->content().has_value() && window.shown(QStringLiteral("sayThisHero")); }));
     EXPECT_EQ(window.text(QStringLiteral("intent")), moveCard->content()->intent);
-    EXPECT_EQ(window.text(QStringLiteral("sayThisPhrase")), moveCard->displayPhrase().value_or(QString()));
+    EXPECT_EQ(window.find(QStringLiteral("moveCardView"))->findChild<QQuickItem*>(QStringLiteral("sayThisPhrase"))->property("text").toString(),
+              moveCard->displayPhrase().value_or(QString()));
     // Chips and phases of the same stream.
     EXPECT_TRUE(window.shown(QStringLiteral("chipsRow")));
     ASSERT_TRUE(waitFor([&] { return window.find(QStringLiteral("metric-0"))->property("display").isValid(); }));
@@ -212,4 +214,29 @@ TEST_F(MainWindowTest, TheSummaryFadesInOverEverythingAndItsActionsResetFirst) {
     EXPECT_EQ(anotherCalls, 1);
     EXPECT_EQ(exitsHome, 0);
     EXPECT_TRUE(waitFor([&] { return window.find<QQuickItem>(QStringLiteral("summaryStandIn")) == nullptr; }));
+}
+
+TEST_F(MainWindowTest, AGuidanceCallShowsTheSayThisCardAndReportsItDrawn) {
+    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    ASSERT_TRUE(window.root);
+    // Up to the first intervention, which then stays on screen.
+    auto steps = shippedScenario(QStringLiteral("v2-guidance"), 10);
+    steps.resize(3);
+    endpoint->setScenario(steps);
+    readyToStart();
+    start();
+    ASSERT_TRUE(waitFor([&] { return screen->viewModels()->engineMode() == Coaching::EngineSessionMode::V2; }));
+    EXPECT_FALSE(window.shown(QStringLiteral("chipsRow")));
+    EXPECT_TRUE(window.shown(QStringLiteral("v2GuidanceStack")));
+    EXPECT_FALSE(window.shown(QStringLiteral("v1CoachingStack")));
+    const auto* intervention = screen->viewModels()->intervention();
+    ASSERT_TRUE(waitFor([&] { return intervention->active().has_value() && window.shown(QStringLiteral("interventionHero")); }));
+    EXPECT_EQ(window.find(QStringLiteral("interventionPhrase"))->property("phrase").toString(), intervention->active()->phrase);
+    auto* report = window.find<InterventionRenderReport>(QStringLiteral("interventionRenderReport"));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->receiptID(), intervention->active()->receiptID);
+    // Drawn and now held until its display maximum.
+    EXPECT_TRUE(report->isHolding());
+    EXPECT_TRUE(waitFor([&] { return !window.shown(QStringLiteral("listeningStrip")); }));
+    window.screenshot(QStringLiteral("v2-intervention"));
 }

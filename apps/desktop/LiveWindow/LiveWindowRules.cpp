@@ -151,6 +151,33 @@ double crumbPulseScale(double e) {
     return 1.07 - ((p - 0.4) / 0.6) * 0.07;
 }
 
+QString interventionTone(const std::optional<QString>& kind) {
+    if (kind == QLatin1String("concern")) return QStringLiteral("caution");
+    if (kind == QLatin1String("commit")) return QStringLiteral("positive");
+    return QStringLiteral("neutral");
+}
+
+QString interventionKindLabel(const std::optional<QString>& kind, bool german) {
+    if (kind == QLatin1String("concern")) return german ? QStringLiteral("Einwand") : QStringLiteral("Concern");
+    if (kind == QLatin1String("question")) return german ? QStringLiteral("Frage") : QStringLiteral("Question");
+    if (kind == QLatin1String("commit")) return german ? QStringLiteral("Abschluss") : QStringLiteral("Commitment");
+    return german ? QStringLiteral("Hilfe") : QStringLiteral("Help");
+}
+
+bool isRedundant(const QString& text, const std::optional<QString>& tag) {
+    if (!tag || tag->isEmpty()) return false;
+    const auto normalise = [](const QString& value) {
+        QString letters;
+        for (const QChar c : value.toLower())
+            if (c.isLetter()) letters.append(c);
+        return letters;
+    };
+    const QString a = normalise(text);
+    const QString b = normalise(*tag);
+    if (a.isEmpty() || b.isEmpty()) return false;
+    return a.contains(b) || b.contains(a);
+}
+
 double headerProgress(double s) {
     if (!(s > 0)) return 0;
     return std::min(4 * s, 1.0);
@@ -265,6 +292,23 @@ double LiveWindowRules::crumbPulseScale(const QVariant& transitionAt, const QVar
     const auto at = dateOf(transitionAt);
     if (!at) return 1;
     return livewindow::crumbPulseScale(secondsBetween(*at, dateOf(frozenNow).value_or(QDateTime::currentDateTimeUtc())));
+}
+
+namespace {
+std::optional<QString> optionalText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    return value.toString();
+}
+} // namespace
+
+QString LiveWindowRules::interventionTone(const QVariant& kind) const { return livewindow::interventionTone(optionalText(kind)); }
+
+QString LiveWindowRules::interventionKindLabel(const QVariant& kind, int language) const {
+    return livewindow::interventionKindLabel(optionalText(kind), language == int(Coaching::GuidanceLanguage::De));
+}
+
+bool LiveWindowRules::isRedundant(const QString& text, const QVariant& tag) const {
+    return livewindow::isRedundant(text, optionalText(tag));
 }
 
 double LiveWindowRules::headerProgress(double s) const { return livewindow::headerProgress(s); }

@@ -66,6 +66,12 @@ QString positionLabel(const QList<Coaching::PhaseState>& states, const QStringLi
 // The active crumb's swell after a transition: up to 1.07 at 0.28 s, back to 1 at 0.7 s.
 double crumbPulseScale(double secondsSinceTransition);
 
+// The say-this card: its kind's tone ("caution", "positive", "neutral") and label.
+QString interventionTone(const std::optional<QString>& kind);
+QString interventionKindLabel(const std::optional<QString>& kind, bool german);
+// True when a label only repeats the tag (letters compared, case ignored).
+bool isRedundant(const QString& text, const std::optional<QString>& tag);
+
 // Entrance progress of a turn's header, 0 to 1 over its first 0.25 s.
 double headerProgress(double secondsSinceCreated);
 // Entrance progress of a word, 0 to 1 over its first 0.17 s.
@@ -109,6 +115,9 @@ public:
     Q_INVOKABLE int currentPhase(QObject* phases) const;
     Q_INVOKABLE QString positionLabel(QObject* phases) const;
     Q_INVOKABLE double crumbPulseScale(const QVariant& transitionAt, const QVariant& frozenNow) const;
+    Q_INVOKABLE QString interventionTone(const QVariant& kind) const;
+    Q_INVOKABLE QString interventionKindLabel(const QVariant& kind, int language) const;
+    Q_INVOKABLE bool isRedundant(const QString& text, const QVariant& tag) const;
     Q_INVOKABLE double headerProgress(double secondsSinceCreated) const;
     Q_INVOKABLE double wordProgress(double secondsSinceAppeared) const;
     Q_INVOKABLE double caretOpacity(double t) const;

@@ -161,6 +161,11 @@ Rectangle {
                             visible: root.isV2
                             Layout.fillWidth: true
                             spacing: 0
+                            InterventionHeroView {
+                                objectName: "interventionHero"
+                                Layout.topMargin: visible ? TalvoranexMetrics.warmCoachingSectionGap : 0
+                                viewModel: root.viewModels ? root.viewModels.intervention : null
+                            }
                             WarmListeningStrip {
                                 objectName: "listeningStrip"
                                 Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
