@@ -3,6 +3,9 @@
 #include "LiveWindow/AutoEndAnnouncer.h"
 #include "LiveWindow/InterventionRenderReport.h"
 
+#include <QGuiApplication>
+#include <QTest>
+
 using namespace tx;
 using namespace tx::test;
 
@@ -238,5 +241,15 @@ TEST_F(MainWindowTest, AGuidanceCallShowsTheSayThisCardAndReportsItDrawn) {
     // Drawn and now held until its display maximum.
     EXPECT_TRUE(report->isHolding());
     EXPECT_TRUE(waitFor([&] { return !window.shown(QStringLiteral("listeningStrip")); }));
+    EXPECT_TRUE(window.shown(QStringLiteral("guidancePanel")));
+    EXPECT_TRUE(window.find(QStringLiteral("guidancePanel"))->property("isDemoted").toBool());
+    EXPECT_TRUE(window.shown(QStringLiteral("directionBlock")));
     window.screenshot(QStringLiteral("v2-intervention"));
+
+    // Ctrl+Shift+H asks the controller for help, as the button does.
+    window.window.requestActivate();
+    waitFor([&] { return QGuiApplication::focusWindow() == &window.window; }, 2000);
+    QTest::keyClick(&window.window, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return endpoint->stats(currentCall()).clientActions.contains(QStringLiteral("help_request")); }));
+
 }

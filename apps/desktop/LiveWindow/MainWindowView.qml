@@ -166,6 +166,15 @@ Rectangle {
                                 Layout.topMargin: visible ? TalvoranexMetrics.warmCoachingSectionGap : 0
                                 viewModel: root.viewModels ? root.viewModels.intervention : null
                             }
+                            GuidancePanelView {
+                                objectName: "guidancePanel"
+                                Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
+                                viewModel: root.viewModels ? root.viewModels.guidance : null
+                                onRequestHelp: root.overlayCondition ? null : function() { root.session.requestHelp() }
+                                helpPending: !!root.session && root.session.helpRequest.isPending
+                                helpUnavailable: !!root.session && root.session.helpRequest.isUnavailable
+                                isDemoted: root.activeIntervention !== undefined && root.activeIntervention !== null
+                            }
                             WarmListeningStrip {
                                 objectName: "listeningStrip"
                                 Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
