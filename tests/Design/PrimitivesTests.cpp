@@ -223,3 +223,14 @@ TEST(WarmPrimitives, FrozenListeningStripDrawsTheSameAtAnyTime) {
 }
 
 } // namespace
+
+// The software backend draws no layered item: the card's fill must not be one.
+TEST(WarmPrimitives, CardFillIsDrawnOnTheSoftwareBackend) {
+    auto loaded = loadScene();
+    ASSERT_TRUE(loaded->window);
+    QQuickItem* card = loaded->item("plainCard");
+    const QImage frame = loaded->window->grabWindow();
+    const QPointF centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+    const qreal dpr = frame.devicePixelRatio();
+    EXPECT_EQ(frame.pixelColor((centre * dpr).toPoint()).rgb(), colour(TalvoranexColors::warmSurfaceMuted).rgb());
+}

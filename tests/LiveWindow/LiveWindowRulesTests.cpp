@@ -95,3 +95,96 @@ TEST(LivePulse, RunsDownToItsMidPeriodAndBackEachPeriod) {
         EXPECT_NEAR(livePulse(c.t).opacity, c.opacity, 1e-3) << c.t;
     }
 }
+
+TEST(StatusPill, TheTableHoldsAndAnythingElseShowsAsReceived) {
+    const struct {
+        const char* status;
+        bool german;
+        const char* label;
+        const char* tone;
+    } cases[] = {
+        {"on_track", false, "On track", "none"},      {"ON_TRACK", true, "Auf Kurs", "none"},
+        {"signal", true, "Kaufsignal", "positive"},   {"Won", false, "Won", "positive"},
+        {"success", true, "Success", "positive"},     {"losing", false, "Losing them", "caution"},
+        {"critical", true, "Kritisch", "caution"},    {"drifting", true, "Drifting", "caution"},
+        {"Stalled_Out", false, "Stalled_Out", "none"}, {"critical ", false, "critical ", "none"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(statusPill(QString::fromLatin1(c.status), c.german),
+                  (StatusPill{QString::fromUtf8(c.label), QString::fromLatin1(c.tone)}))
+            << c.status;
+}
+
+TEST(Transcript, EntrancesCaretAndSettling) {
+    EXPECT_EQ(headerProgress(-1), 0);
+    EXPECT_EQ(headerProgress(0), 0);
+    EXPECT_DOUBLE_EQ(headerProgress(0.125), 0.5);
+    EXPECT_EQ(headerProgress(0.25), 1);
+    EXPECT_EQ(headerProgress(std::nan("")), 0);
+    EXPECT_DOUBLE_EQ(wordProgress(0.085), 0.5);
+    EXPECT_EQ(wordProgress(0), 0);
+    EXPECT_EQ(wordProgress(1), 1);
+    EXPECT_NEAR(caretOpacity(0), 1, 1e-9);
+    EXPECT_NEAR(caretOpacity(0.7), 0.25, 1e-9);
+    EXPECT_NEAR(caretOpacity(1.4), 1, 1e-9);
+
+    const QDateTime created = kNow;
+    EXPECT_FALSE(turnHasSettled(created, {}, created.addMSecs(249)));
+    EXPECT_TRUE(turnHasSettled(created, {}, created.addMSecs(250)));
+    // The newest word counts, whatever its place in the list.
+    EXPECT_FALSE(turnHasSettled(created, {created.addSecs(2), created.addSecs(1)}, created.addMSecs(2100)));
+    EXPECT_TRUE(turnHasSettled(created, {created.addSecs(2), created.addSecs(1)}, created.addMSecs(2250)));
+}
+
+TEST(Breadcrumb, CurrentPhasePositionAndPulse) {
+    using S = Coaching::PhaseState;
+    const struct {
+        QList<S> states;
+        QStringList ids;
+        std::optional<qsizetype> current;
+        const char* label;
+    } cases[] = {
+        {{}, {}, std::nullopt, ""},
+        {{S::Done, S::Active, S::Muted}, {"a", "b", "c"}, 1, "2/3"},
+        {{S::Done, S::Done, S::Muted}, {"a", "b", "c"}, 1, "2/3"},
+        {{S::Muted, S::Muted, S::Muted}, {"a", "b", "c"}, 0, "1/3"},
+        {{S::Muted, S::Active}, {"same", "same"}, 1, "1/2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(currentPhase(c.states), c.current);
+        EXPECT_EQ(positionLabel(c.states, c.ids), QLatin1String(c.label));
+    }
+    const struct {
+        double e, scale;
+    } pulses[] = {{-0.1, 1}, {0, 1}, {0.14, 1.035}, {0.28, 1.07}, {0.49, 1.035}, {0.7, 1}, {5, 1}, {std::nan(""), 1}};
+    for (const auto& p : pulses) EXPECT_NEAR(crumbPulseScale(p.e), p.scale, 1e-9) << p.e;
+}
+
+TEST(Intervention, KindPaletteLabelAndRedundantLabels) {
+    const struct {
+        std::optional<QString> kind;
+        const char* tone;
+        const char* en;
+        const char* de;
+    } kinds[] = {{QStringLiteral("concern"), "caution", "Concern", "Einwand"},
+                 {QStringLiteral("commit"), "positive", "Commitment", "Abschluss"},
+                 {QStringLiteral("question"), "neutral", "Question", "Frage"},
+                 {QStringLiteral("mystery"), "neutral", "Help", "Hilfe"},
+                 {std::nullopt, "neutral", "Help", "Hilfe"}};
+    for (const auto& k : kinds) {
+        EXPECT_EQ(interventionTone(k.kind), QLatin1String(k.tone));
+        EXPECT_EQ(interventionKindLabel(k.kind, false), QLatin1String(k.en));
+        EXPECT_EQ(interventionKindLabel(k.kind, true), QLatin1String(k.de));
+    }
+    const struct {
+        const char* label;
+        std::optional<QString> tag;
+        bool redundant;
+    } labels[] = {{"Budget", QStringLiteral("budget_confirmed"), true},
+                  {"Pricing", QStringLiteral("budget_confirmed"), false},
+                  {"2024", QStringLiteral("budget"), false},
+                  {"Budget", QString(), false},
+                  {"Budget", std::nullopt, false},
+                  {"Kündigung!", QStringLiteral("kündigung_risiko"), true}};
+    for (const auto& l : labels) EXPECT_EQ(isRedundant(QString::fromUtf8(l.label), l.tag), l.redundant) << l.label;
+}

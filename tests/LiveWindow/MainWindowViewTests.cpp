@@ -1,6 +1,10 @@
 #include "LiveWindowViewSupport.h"
 
 #include "LiveWindow/AutoEndAnnouncer.h"
+#include "LiveWindow/InterventionRenderReport.h"
+
+#include <QGuiApplication>
+#include <QTest>
 
 using namespace tx;
 using namespace tx::test;
@@ -46,10 +50,10 @@ public:
         view->root->setProperty("summaryComponent", QVariant::fromValue(summary.get()));
         return *view;
     }
-    void startCall(const QString& scenario = {}) {
+    void startCall(const QString& scenario = {}, std::optional<QUuid> scriptID = std::nullopt) {
         if (scenario.isEmpty()) endpoint->setScenario(QList<dev::ScenarioStep>{});
         else endpoint->setScenario(shippedScenario(scenario, 20));
-        readyToStart();
+        readyToStart(scriptID);
         start();
         ASSERT_TRUE(session->isActive());
     }
@@ -85,7 +89,7 @@ TEST_F(MainWindowTest, IdleShowsTheStartPanelAndTheLastErrorOfAFailedStart) {
 TEST_F(MainWindowTest, AScenarioCallReachesTheWindowThroughTheHub) {
     auto& window = show();
     ASSERT_TRUE(window.root);
-    startCall(QStringLiteral("v1-cards"));
+    startCall(QStringLiteral("v1-cards"), QUuid(QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b")));
     EXPECT_TRUE(window.shown(QStringLiteral("coachingColumn")));
     EXPECT_FALSE(window.shown(QStringLiteral("idlePanel")));
     EXPECT_FALSE(window.shown(QStringLiteral("transcriptEmptyState")));
@@ -94,7 +98,17 @@ TEST_F(MainWindowTest, AScenarioCallReachesTheWindowThroughTheHub) {
     ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("statusPill")); }));
     EXPECT_FALSE(window.text(QStringLiteral("statusLabel")).isEmpty());
     EXPECT_FALSE(window.shown(QStringLiteral("v2GuidanceStack")));
-    window.screenshot(QStringLiteral("v1-live"));
+    const auto* moveCard = screen->viewModels()->moveCard();
+    ASSERT_TRUE(waitFor([&] { return moveCard->content().has_value() && window.shown(QStringLiteral("sayThisHero")); }));
+    EXPECT_EQ(window.text(QStringLiteral("intent")), moveCard->content()->intent);
+    EXPECT_EQ(window.find(QStringLiteral("moveCardView"))->findChild<QQuickItem*>(QStringLiteral("sayThisPhrase"))->property("text").toString(),
+              moveCard->displayPhrase().value_or(QString()));
+    // Chips and phases of the same stream.
+    EXPECT_TRUE(window.shown(QStringLiteral("chipsRow")));
+    ASSERT_TRUE(waitFor([&] { return window.find(QStringLiteral("metric-0"))->property("display").isValid(); }));
+    EXPECT_TRUE(window.shown(QStringLiteral("fullRow")));
+    EXPECT_FALSE(window.shown(QStringLiteral("noScript")));
+    window.screenshot(QStringLiteral("v1-move-card"));
 }
 
 TEST_F(MainWindowTest, BannersStackInFixedOrderAndTheWarningIsAnnouncedOnce) {
@@ -164,6 +178,8 @@ TEST_F(MainWindowTest, AFinalLossDimsBothColumnsAndLaysItsOverlay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.closeCode);
         startCall();
+        // The socket of this call is open at the endpoint before it is closed from there.
+        ASSERT_TRUE(waitFor([&] { return endpoint->stats(currentCall()).connections == 1; }));
         endpoint->closeAll(c.closeCode);
         ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("connectionLostOverlay")); }));
         EXPECT_EQ(window.text(QStringLiteral("overlayTitle")), QString::fromUtf8(c.title));
@@ -201,4 +217,39 @@ TEST_F(MainWindowTest, TheSummaryFadesInOverEverythingAndItsActionsResetFirst) {
     EXPECT_EQ(anotherCalls, 1);
     EXPECT_EQ(exitsHome, 0);
     EXPECT_TRUE(waitFor([&] { return window.find<QQuickItem>(QStringLiteral("summaryStandIn")) == nullptr; }));
+}
+
+TEST_F(MainWindowTest, AGuidanceCallShowsTheSayThisCardAndReportsItDrawn) {
+    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    ASSERT_TRUE(window.root);
+    // Up to the first intervention, which then stays on screen.
+    auto steps = shippedScenario(QStringLiteral("v2-guidance"), 10);
+    steps.resize(3);
+    endpoint->setScenario(steps);
+    readyToStart();
+    start();
+    ASSERT_TRUE(waitFor([&] { return screen->viewModels()->engineMode() == Coaching::EngineSessionMode::V2; }));
+    EXPECT_FALSE(window.shown(QStringLiteral("chipsRow")));
+    EXPECT_TRUE(window.shown(QStringLiteral("v2GuidanceStack")));
+    EXPECT_FALSE(window.shown(QStringLiteral("v1CoachingStack")));
+    const auto* intervention = screen->viewModels()->intervention();
+    ASSERT_TRUE(waitFor([&] { return intervention->active().has_value() && window.shown(QStringLiteral("interventionHero")); }));
+    EXPECT_EQ(window.find(QStringLiteral("interventionPhrase"))->property("phrase").toString(), intervention->active()->phrase);
+    auto* report = window.find<InterventionRenderReport>(QStringLiteral("interventionRenderReport"));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->receiptID(), intervention->active()->receiptID);
+    // Drawn and now held until its display maximum.
+    EXPECT_TRUE(report->isHolding());
+    EXPECT_TRUE(waitFor([&] { return !window.shown(QStringLiteral("listeningStrip")); }));
+    EXPECT_TRUE(window.shown(QStringLiteral("guidancePanel")));
+    EXPECT_TRUE(window.find(QStringLiteral("guidancePanel"))->property("isDemoted").toBool());
+    EXPECT_TRUE(window.shown(QStringLiteral("directionBlock")));
+    window.screenshot(QStringLiteral("v2-intervention"));
+
+    // Ctrl+Shift+H asks the controller for help, as the button does.
+    window.window.requestActivate();
+    waitFor([&] { return QGuiApplication::focusWindow() == &window.window; }, 2000);
+    QTest::keyClick(&window.window, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return endpoint->stats(currentCall()).clientActions.contains(QStringLiteral("help_request")); }));
+
 }

@@ -128,6 +128,56 @@ StatusPill statusPill(const QString& status, bool german) {
     return {status, QStringLiteral("none")};
 }
 
+std::optional<qsizetype> currentPhase(const QList<Coaching::PhaseState>& states) {
+    if (states.isEmpty()) return std::nullopt;
+    const auto active = states.indexOf(Coaching::PhaseState::Active);
+    if (active >= 0) return active;
+    const auto done = states.lastIndexOf(Coaching::PhaseState::Done);
+    if (done >= 0) return done;
+    return 0;
+}
+
+QString positionLabel(const QList<Coaching::PhaseState>& states, const QStringList& ids) {
+    const auto current = currentPhase(states);
+    if (!current) return {};
+    const qsizetype position = ids.indexOf(ids.at(*current));
+    return QStringLiteral("%1/%2").arg(position + 1).arg(states.size());
+}
+
+double crumbPulseScale(double e) {
+    if (!(e >= 0) || e >= 0.7) return 1;
+    const double p = e / 0.7;
+    if (p < 0.4) return 1 + (p / 0.4) * 0.07;
+    return 1.07 - ((p - 0.4) / 0.6) * 0.07;
+}
+
+QString interventionTone(const std::optional<QString>& kind) {
+    if (kind == QLatin1String("concern")) return QStringLiteral("caution");
+    if (kind == QLatin1String("commit")) return QStringLiteral("positive");
+    return QStringLiteral("neutral");
+}
+
+QString interventionKindLabel(const std::optional<QString>& kind, bool german) {
+    if (kind == QLatin1String("concern")) return german ? QStringLiteral("Einwand") : QStringLiteral("Concern");
+    if (kind == QLatin1String("question")) return german ? QStringLiteral("Frage") : QStringLiteral("Question");
+    if (kind == QLatin1String("commit")) return german ? QStringLiteral("Abschluss") : QStringLiteral("Commitment");
+    return german ? QStringLiteral("Hilfe") : QStringLiteral("Help");
+}
+
+bool isRedundant(const QString& text, const std::optional<QString>& tag) {
+    if (!tag || tag->isEmpty()) return false;
+    const auto normalise = [](const QString& value) {
+        QString letters;
+        for (const QChar c : value.toLower())
+            if (c.isLetter()) letters.append(c);
+        return letters;
+    };
+    const QString a = normalise(text);
+    const QString b = normalise(*tag);
+    if (a.isEmpty() || b.isEmpty()) return false;
+    return a.contains(b) || b.contains(a);
+}
+
 double headerProgress(double s) {
     if (!(s > 0)) return 0;
     return std::min(4 * s, 1.0);
@@ -206,6 +256,59 @@ double LiveWindowRules::livePulseOpacity(double t) const { return livePulse(t).o
 QVariantMap LiveWindowRules::statusPill(const QString& status, int language) const {
     const auto pill = livewindow::statusPill(status, language == int(Coaching::GuidanceLanguage::De));
     return {{QStringLiteral("label"), pill.label}, {QStringLiteral("tone"), pill.tone}};
+}
+
+namespace {
+struct PhaseRows {
+    QList<Coaching::PhaseState> states;
+    QStringList ids;
+};
+PhaseRows phaseRows(QObject* phases) {
+    PhaseRows rows;
+    auto* model = qobject_cast<QAbstractItemModel*>(phases);
+    if (!model) return rows;
+    const int idRole = model->roleNames().key(QByteArrayLiteral("id"), -1);
+    const int stateRole = model->roleNames().key(QByteArrayLiteral("state"), -1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        rows.ids.append(index.data(idRole).toString());
+        rows.states.append(index.data(stateRole).value<Coaching::PhaseState>());
+    }
+    return rows;
+}
+} // namespace
+
+int LiveWindowRules::currentPhase(QObject* phases) const {
+    const auto rows = phaseRows(phases);
+    return int(livewindow::currentPhase(rows.states).value_or(-1));
+}
+
+QString LiveWindowRules::positionLabel(QObject* phases) const {
+    const auto rows = phaseRows(phases);
+    return livewindow::positionLabel(rows.states, rows.ids);
+}
+
+double LiveWindowRules::crumbPulseScale(const QVariant& transitionAt, const QVariant& frozenNow) const {
+    const auto at = dateOf(transitionAt);
+    if (!at) return 1;
+    return livewindow::crumbPulseScale(secondsBetween(*at, dateOf(frozenNow).value_or(QDateTime::currentDateTimeUtc())));
+}
+
+namespace {
+std::optional<QString> optionalText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    return value.toString();
+}
+} // namespace
+
+QString LiveWindowRules::interventionTone(const QVariant& kind) const { return livewindow::interventionTone(optionalText(kind)); }
+
+QString LiveWindowRules::interventionKindLabel(const QVariant& kind, int language) const {
+    return livewindow::interventionKindLabel(optionalText(kind), language == int(Coaching::GuidanceLanguage::De));
+}
+
+bool LiveWindowRules::isRedundant(const QString& text, const QVariant& tag) const {
+    return livewindow::isRedundant(text, optionalText(tag));
 }
 
 double LiveWindowRules::headerProgress(double s) const { return livewindow::headerProgress(s); }

@@ -58,6 +58,20 @@ struct StatusPill {
 };
 StatusPill statusPill(const QString& status, bool german);
 
+// The breadcrumb's current phase: the first active one, else the last done
+// one, else the first; none for no phases. Phases are given by state.
+std::optional<qsizetype> currentPhase(const QList<Coaching::PhaseState>& states);
+// "2/5" for the current phase's first position among equal ids; empty without one.
+QString positionLabel(const QList<Coaching::PhaseState>& states, const QStringList& ids);
+// The active crumb's swell after a transition: up to 1.07 at 0.28 s, back to 1 at 0.7 s.
+double crumbPulseScale(double secondsSinceTransition);
+
+// The say-this card: its kind's tone ("caution", "positive", "neutral") and label.
+QString interventionTone(const std::optional<QString>& kind);
+QString interventionKindLabel(const std::optional<QString>& kind, bool german);
+// True when a label only repeats the tag (letters compared, case ignored).
+bool isRedundant(const QString& text, const std::optional<QString>& tag);
+
 // Entrance progress of a turn's header, 0 to 1 over its first 0.25 s.
 double headerProgress(double secondsSinceCreated);
 // Entrance progress of a word, 0 to 1 over its first 0.17 s.
@@ -96,6 +110,14 @@ public:
     // Seconds from the reference date to `frozenNow` when it is a date, else to now.
     // label and tone of the status pill; `language` is a Coaching.GuidanceLanguage.
     Q_INVOKABLE QVariantMap statusPill(const QString& status, int language) const;
+    // Over a phase list model (rows with "id" and "state"): the row of the
+    // current phase or -1, and its position label.
+    Q_INVOKABLE int currentPhase(QObject* phases) const;
+    Q_INVOKABLE QString positionLabel(QObject* phases) const;
+    Q_INVOKABLE double crumbPulseScale(const QVariant& transitionAt, const QVariant& frozenNow) const;
+    Q_INVOKABLE QString interventionTone(const QVariant& kind) const;
+    Q_INVOKABLE QString interventionKindLabel(const QVariant& kind, int language) const;
+    Q_INVOKABLE bool isRedundant(const QString& text, const QVariant& tag) const;
     Q_INVOKABLE double headerProgress(double secondsSinceCreated) const;
     Q_INVOKABLE double wordProgress(double secondsSinceAppeared) const;
     Q_INVOKABLE double caretOpacity(double t) const;

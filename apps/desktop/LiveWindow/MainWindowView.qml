@@ -85,6 +85,13 @@ Rectangle {
                 ColumnLayout {
                     anchors.fill: parent
                     spacing: 0
+                    ChipsRowView {
+                        objectName: "chipsRow"
+                        visible: !root.isV2
+                        viewModel: root.viewModels ? root.viewModels.chips : null
+                        isActive: root.isActive && !root.overlayCondition
+                        frozenNow: root.frozenNow
+                    }
                     TranscriptPanelView {
                         objectName: "transcriptPanel"
                         Layout.fillWidth: true
@@ -135,7 +142,12 @@ Rectangle {
                             objectName: "coachingHeader"
                             Layout.fillWidth: true
                             spacing: TalvoranexMetrics.warmBreadcrumbRowGap
-                            Item { Layout.fillWidth: true; objectName: "breadcrumbSlot" }
+                            PhaseBreadcrumbView {
+                                objectName: "breadcrumb"
+                                Layout.fillWidth: true
+                                viewModel: root.viewModels ? root.viewModels.breadcrumb : null
+                                frozenNow: root.frozenNow
+                            }
                             StatusPillView {
                                 objectName: "statusPill"
                                 visible: root.showsStatusPill
@@ -149,6 +161,20 @@ Rectangle {
                             visible: root.isV2
                             Layout.fillWidth: true
                             spacing: 0
+                            InterventionHeroView {
+                                objectName: "interventionHero"
+                                Layout.topMargin: visible ? TalvoranexMetrics.warmCoachingSectionGap : 0
+                                viewModel: root.viewModels ? root.viewModels.intervention : null
+                            }
+                            GuidancePanelView {
+                                objectName: "guidancePanel"
+                                Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
+                                viewModel: root.viewModels ? root.viewModels.guidance : null
+                                onRequestHelp: root.overlayCondition ? null : function() { root.session.requestHelp() }
+                                helpPending: !!root.session && root.session.helpRequest.isPending
+                                helpUnavailable: !!root.session && root.session.helpRequest.isUnavailable
+                                isDemoted: root.activeIntervention !== undefined && root.activeIntervention !== null
+                            }
                             WarmListeningStrip {
                                 objectName: "listeningStrip"
                                 Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
@@ -167,6 +193,14 @@ Rectangle {
                             visible: !root.isV2
                             Layout.fillWidth: true
                             spacing: 0
+
+                            MoveCardView {
+                                objectName: "moveCardView"
+                                Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
+                                viewModel: root.viewModels ? root.viewModels.moveCard : null
+                                frozenNow: root.frozenNow
+                                interruptActive: root.interruptKind !== -1
+                            }
                         }
 
                         Item { Layout.fillHeight: true; Layout.minimumHeight: 0 }

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Layouts
+import Talvoranex.Design
+import Talvoranex.Guidance
+import Talvoranex.LiveWindow
+
+// The v2 say-this card: the phrase the backend wants said now, with its kind,
+// tag and label. Reports each shown receipt and expires it at its display maximum.
+Item {
+    id: root
+
+    // The hub's InterventionViewModel.
+    property var viewModel: null
+
+    readonly property var active: root.viewModel ? root.viewModel.active : undefined
+    readonly property bool shows: root.active !== undefined && root.active !== null
+    readonly property int language: root.viewModel ? root.viewModel.language : 0
+    readonly property string kindText: root.shows ? LiveWindowRules.interventionKindLabel(root.active.kind, root.language) : ""
+    readonly property bool showsLabel: root.shows && !!root.active.label && root.active.label.length > 0
+                                       && !LiveWindowRules.isRedundant(root.active.label, root.active.tag)
+
+    visible: root.shows
+    Layout.fillWidth: true
+    implicitHeight: root.shows ? card.implicitHeight : 0
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.shows ? root.kindText + ". Say this: " + root.active.phrase : ""
+
+    InterventionRenderReport {
+        objectName: "interventionRenderReport"
+        viewModel: root.viewModel
+        receiptID: root.shows ? root.active.receiptID : "00000000-0000-0000-0000-000000000000"
+    }
+
+    WarmCard {
+        id: card
+        objectName: "interventionCard"
+        isFocused: true
+
+        ColumnLayout {
+            width: parent.width
+            spacing: TalvoranexMetrics.warmCardInnerGap
+
+            Row {
+                id: tagRow
+                Layout.fillWidth: true
+                spacing: TalvoranexMetrics.warmPhraseEyebrowGap
+                KindChip {
+                    id: kindChip
+                    objectName: "kindChip"
+                    anchors.verticalCenter: parent.verticalCenter
+                    kind: root.shows ? root.active.kind : null
+                    language: root.language
+                }
+                TxText {
+                    id: tagText
+                    objectName: "interventionTag"
+                    visible: root.shows && !!root.active.tag && root.active.tag.length > 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, tagRow.width - kindChip.width - tagRow.spacing)
+                    text: visible ? root.active.tag : ""
+                    font: TalvoranexFonts.warmInterruptTag
+                    color: kindChip.ink
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                TxText {
+                    objectName: "interventionLabel"
+                    visible: root.showsLabel
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, Math.min(implicitWidth, tagRow.width - kindChip.width - (tagText.visible ? tagText.width + tagRow.spacing : 0) - tagRow.spacing))
+                    text: visible ? root.active.label : ""
+                    font: TalvoranexFonts.warmHomePickerSubtitle
+                    color: TalvoranexColors.warmLabel
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+
+            SayThisHero {
+                objectName: "interventionPhrase"
+                heading: root.language === Coaching.GuidanceLanguage.De ? "Sag das" : "Say this"
+                phrase: root.shows ? root.active.phrase : ""
+                compact: true
+            }
+        }
+    }
+}

@@ -1,0 +1,72 @@
+import QtQuick
+import Talvoranex.Design
+import Talvoranex.Guidance
+import Talvoranex.LiveWindow
+
+// One phase of the breadcrumb: a dark capsule while current, a check mark when done.
+Item {
+    id: root
+
+    property string name
+    // A Coaching.PhaseState.
+    property int phaseState: Coaching.PhaseState.Muted
+    property var frozenNow: null
+    property var transitionAt: null
+    property bool allowsTruncation: false
+
+    readonly property bool isActive: root.phaseState === Coaching.PhaseState.Active
+    readonly property bool isDone: root.phaseState === Coaching.PhaseState.Done
+    readonly property real padV: root.isActive ? TalvoranexMetrics.warmCrumbActivePaddingVertical : TalvoranexMetrics.warmCrumbPlainPaddingVertical
+    readonly property real padH: root.isActive ? TalvoranexMetrics.warmCrumbActivePaddingHorizontal : TalvoranexMetrics.warmCrumbPlainPaddingHorizontal
+    property real frameTick: 0
+    readonly property real pulseScale: root.isActive ? (root.frameTick, LiveWindowRules.crumbPulseScale(root.transitionAt, root.frozenNow)) : 1
+
+    implicitWidth: row.implicitWidth + 2 * root.padH
+    implicitHeight: row.implicitHeight + 2 * root.padV
+    scale: root.pulseScale
+    Behavior on implicitWidth { NumberAnimation { duration: 350; easing.type: Easing.OutQuad } }
+
+    Rectangle {
+        objectName: "crumbCapsule"
+        anchors.fill: parent
+        radius: height / 2
+        color: TalvoranexColors.warmChrome
+        opacity: root.isActive ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.OutQuad } }
+    }
+
+    Row {
+        id: row
+        x: root.padH
+        y: root.padV
+        width: root.width - 2 * root.padH
+        spacing: TalvoranexMetrics.warmCrumbCheckGap
+
+        SymbolIcon {
+            objectName: "crumbCheck"
+            visible: root.isDone
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: "checkmark"
+            size: TalvoranexMetrics.warmCrumbCheckSize * 0.8
+            font.weight: Font.DemiBold
+            color: TalvoranexColors.warmCrumbDone
+        }
+        TxText {
+            objectName: "crumbName"
+            anchors.verticalCenter: parent.verticalCenter
+            width: root.allowsTruncation ? Math.min(implicitWidth, row.width - (root.isDone ? TalvoranexMetrics.warmCrumbCheckSize + TalvoranexMetrics.warmCrumbCheckGap : 0)) : implicitWidth
+            text: root.name
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font: root.isActive ? TalvoranexFonts.warmCrumbActive : TalvoranexFonts.warmCrumbPlain
+            color: root.isActive ? TalvoranexColors.warmSurface : root.isDone ? TalvoranexColors.warmCrumbDone : TalvoranexColors.warmCrumbUpcoming
+        }
+    }
+
+    // Redraws per frame only during the 0.7 s swell after a transition.
+    FrameAnimation {
+        running: root.isActive && !root.frozenNow && !!root.transitionAt
+                 && LiveWindowRules.crumbPulseScale(root.transitionAt, null) !== 1
+        onTriggered: root.frameTick += 1
+    }
+}
