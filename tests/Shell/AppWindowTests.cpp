@@ -26,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(Talvoranex_SignInPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_PreFlightPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_LiveWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_SummaryPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_AppPlugin)
 

@@ -7,6 +7,7 @@ import Talvoranex.Home
 import Talvoranex.LiveWindow
 import Talvoranex.App
 import Talvoranex.Settings
+import Talvoranex.Summary
 
 // The main window as the application shows it: the shell's screen switch
 // with every subsystem's screen in its row.
@@ -61,6 +62,15 @@ MainWindow {
         ContentView {
             id: call
             contentState: window.callScreens.make(call)
+            summaryComponent: Component {
+                EndOfCallSummaryView {
+                    // The booking card's "Open Settings": the calendar pane.
+                    onSettingsPaneRequested: {
+                        window.settingsNavigator.request(SettingsCategory.Calendar)
+                        window.settingsScene.openSettings()
+                    }
+                }
+            }
         }
     }
 
