@@ -5,11 +5,11 @@
 #include "Platform/BundleInfo.h"
 #include "Shell/AppConfig.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QStandardPaths>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 
@@ -67,12 +67,11 @@ int main(int argc, char** argv) {
 
     engine.setInitialProperties(objects.windowProperties());
     engine.load(QUrl(QStringLiteral("qrc:/Talvoranex/App/TalvoranexWindow.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
+    if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (window) {
-        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&objects] { objects.windowShown(); },
-                         Qt::SingleShotConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &app, [&objects] { objects.windowShown(); }, Qt::SingleShotConnection);
     }
     const int status = QGuiApplication::exec();
     // The window goes before the objects it shows.

@@ -29,8 +29,7 @@ std::vector<float> toneSecond() {
 // many times faster than real time one core packs (target: at least 1000).
 void BM_FramePacker48kStereoFloat(benchmark::State& state) {
     tx::AsyncQueue<tx::AudioFrame> stream;
-    auto packer = tx::FramePacker::create({kRate, kChannels, tx::SampleFormat::Float32}, tx::AudioChannel::Customer,
-                                          stream);
+    auto packer = tx::FramePacker::create({kRate, kChannels, tx::SampleFormat::Float32}, tx::AudioChannel::Customer, stream);
     const std::vector<float> source = toneSecond();
     const std::size_t buffers = source.size() / (kFramesPerBuffer * kChannels);
     std::size_t next = 0;

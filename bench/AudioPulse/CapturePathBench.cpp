@@ -91,10 +91,9 @@ QString clickFile() {
     if (!QFile::exists(file))
         tx::test::makeSoundFile(QStringLiteral("sox"),
                                 {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-                                 QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), file,
-                                 QStringLiteral("synth"), QStringLiteral("0.02"), QStringLiteral("sine"),
-                                 QStringLiteral("1000"), QStringLiteral("pad"), QStringLiteral("0"),
-                                 QStringLiteral("0.267"), QStringLiteral("repeat"), QStringLiteral("60")},
+                                 QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), file, QStringLiteral("synth"),
+                                 QStringLiteral("0.02"), QStringLiteral("sine"), QStringLiteral("1000"), QStringLiteral("pad"),
+                                 QStringLiteral("0"), QStringLiteral("0.267"), QStringLiteral("repeat"), QStringLiteral("60")},
                                 file);
     return file;
 }
@@ -149,8 +148,8 @@ public:
             ::dup2(pipe[1], STDOUT_FILENO);
             ::close(pipe[0]);
             ::close(pipe[1]);
-            ::execlp("parec", "parec", source.constData(), "--rate=16000", "--channels=1", "--format=s16le",
-                     "--latency-msec=20", "--raw", static_cast<char*>(nullptr));
+            ::execlp("parec", "parec", source.constData(), "--rate=16000", "--channels=1", "--format=s16le", "--latency-msec=20",
+                     "--raw", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(pipe[1]);
@@ -196,8 +195,7 @@ struct FrameCounts {
     }
 };
 
-QCoro::Task<FrameCounts> consume(TaggedAudioFrameStream stream, Clock::time_point until, OnsetTimes* rep,
-                                 OnsetTimes* customer) {
+QCoro::Task<FrameCounts> consume(TaggedAudioFrameStream stream, Clock::time_point until, OnsetTimes* rep, OnsetTimes* customer) {
     FrameCounts frames;
     while (Clock::now() < until) {
         std::optional<TaggedAudioFrame> frame = co_await stream.next();
@@ -272,9 +270,9 @@ public:
     Parec(const QString& what) {
         m_process.setProcessEnvironment(server->environment());
         m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral("parec"), {what, QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
-                                                  QStringLiteral("--format=s16le"), QStringLiteral("--latency-msec=20"),
-                                                  QStringLiteral("--raw")});
+        m_process.start(QStringLiteral("parec"),
+                        {what, QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"),
+                         QStringLiteral("--latency-msec=20"), QStringLiteral("--raw")});
         m_process.waitForStarted();
     }
     ~Parec() { stop(); }
@@ -355,12 +353,14 @@ void BM_CallCostAgainstParec(benchmark::State& state) {
         }
         QThread::msleep(kSettle.count());
         Cost idle, parec, ours;
-        measure(idle, nullptr, [] { return 0.0; }, [] { return 0.0; });
+        measure(
+            idle, nullptr, [] { return 0.0; }, [] { return 0.0; });
         for (int round = 0; round < kRounds; ++round) {
             {
                 ParecPair pair(*sinkInput);
                 QThread::msleep(kSettle.count());
-                measure(parec, nullptr, [&] { return pair.cpuSeconds(); }, [&] { return pair.wakeups(); });
+                measure(
+                    parec, nullptr, [&] { return pair.cpuSeconds(); }, [&] { return pair.wakeups(); });
             }
             auto run = startPipeline(players.pid);
             if (!run) {

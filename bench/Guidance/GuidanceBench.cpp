@@ -16,13 +16,20 @@ namespace {
 
 // What a card-engine call brings most, none of it written to the log.
 const std::array<QByteArray, 7> kMessages = {
-    QByteArray(R"({"type":"transcript.delta","version":1,"timestamp":"2026-12-16T10:00:00Z","speaker":"customer","text":"We are looking at options for the whole team","is_final":false})"),
-    QByteArray(R"({"type":"transcript.delta","version":1,"timestamp":"2026-12-16T10:00:00Z","speaker":"customer","text":"We are looking at options for the whole team this quarter.","is_final":false})"),
-    QByteArray(R"({"type":"chip.update","version":1,"timestamp":"2026-12-16T10:00:01Z","chip":"engagement","value":0.64,"label":"Medium"})"),
-    QByteArray(R"({"type":"card.field","version":1,"timestamp":"2026-12-16T10:00:02Z","field":"intent","value":"Qualify team size"})"),
-    QByteArray(R"({"type":"card.phrase_preview","version":1,"timestamp":"2026-12-16T10:00:03Z","phrase":"How many people would use it day to day?"})"),
-    QByteArray(R"({"type":"card.update","version":1,"timestamp":"2026-12-16T10:00:04Z","intent":"Qualify team size","phrase":"How many people would use it day to day?","strategy":"Open question","status":"ready","objections":[],"signals":[],"next_objective":"Budget","key_facts":["Evaluating options"]})"),
-    QByteArray(R"({"type":"discovery.tick","version":1,"timestamp":"2026-12-16T10:00:05Z","item_id":"team_size","item_name":"Team size","quote":"for the team"})"),
+    QByteArray(
+        R"({"type":"transcript.delta","version":1,"timestamp":"2026-12-16T10:00:00Z","speaker":"customer","text":"We are looking at options for the whole team","is_final":false})"),
+    QByteArray(
+        R"({"type":"transcript.delta","version":1,"timestamp":"2026-12-16T10:00:00Z","speaker":"customer","text":"We are looking at options for the whole team this quarter.","is_final":false})"),
+    QByteArray(
+        R"({"type":"chip.update","version":1,"timestamp":"2026-12-16T10:00:01Z","chip":"engagement","value":0.64,"label":"Medium"})"),
+    QByteArray(
+        R"({"type":"card.field","version":1,"timestamp":"2026-12-16T10:00:02Z","field":"intent","value":"Qualify team size"})"),
+    QByteArray(
+        R"({"type":"card.phrase_preview","version":1,"timestamp":"2026-12-16T10:00:03Z","phrase":"How many people would use it day to day?"})"),
+    QByteArray(
+        R"({"type":"card.update","version":1,"timestamp":"2026-12-16T10:00:04Z","intent":"Qualify team size","phrase":"How many people would use it day to day?","strategy":"Open question","status":"ready","objections":[],"signals":[],"next_objective":"Budget","key_facts":["Evaluating options"]})"),
+    QByteArray(
+        R"({"type":"discovery.tick","version":1,"timestamp":"2026-12-16T10:00:05Z","item_id":"team_size","item_name":"Team size","quote":"for the team"})"),
 };
 
 class CountingConsumer final : public EventConsuming {
@@ -49,8 +56,7 @@ void BM_RouteIntoHub(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) events.push(decoded[i % decoded.size()]);
         pushed += kBatch;
-        while (counter->count.load(std::memory_order_relaxed) < pushed)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        while (counter->count.load(std::memory_order_relaxed) < pushed) QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     state.SetItemsProcessed(pushed);
     router.stop();
@@ -63,8 +69,8 @@ void BM_TranscriptDelta(benchmark::State& state) {
     QDateTime now(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC);
     TranscriptViewModel transcript([&now] { return now = now.addMSecs(10); });
     auto delta = [](QString speaker, QString text, bool isFinal) {
-        return TranscriptDelta{.type = "transcript.delta", .version = 1, .timestamp = {}, .speaker = speaker,
-                               .text = text, .isFinal = isFinal};
+        return TranscriptDelta{
+            .type = "transcript.delta", .version = 1, .timestamp = {}, .speaker = speaker, .text = text, .isFinal = isFinal};
     };
     const QString sentence = QStringLiteral("so what we are really after is a way to see every call of the team");
     for (int i = 1; i < state.range(0); ++i)

@@ -16,10 +16,14 @@ namespace {
 
 // A mix of what a call receives most: transcript, chips, guidance and back-pressure.
 const std::array<QByteArray, 4> kMessages = {
-    QByteArray(R"({"type":"transcript.delta","version":1,"timestamp":"2026-12-16T10:00:00Z","speaker":"customer","text":"We are looking at options for the whole team this quarter.","is_final":false})"),
-    QByteArray(R"({"type":"chip.update","version":1,"timestamp":"2026-12-16T10:00:01Z","chip":"engagement","value":0.64,"label":"Medium"})"),
-    QByteArray(R"({"type":"guidance.update","version":1,"timestamp":"2026-12-16T10:00:02Z","direction":{"kind":"ask_question","target":"budget","detail":"Ask about budget."},"status":"on_track","goals":[{"key":"budget","status":"open","value":""},{"key":"timeline","status":"answered","value":"Q1","utt":4}],"stage":"discovery"})"),
-    QByteArray(R"({"type":"audio.queue_pressure","version":1,"timestamp":"2026-12-16T10:00:03Z","channel":"customer","level":"ok"})"),
+    QByteArray(
+        R"({"type":"transcript.delta","version":1,"timestamp":"2026-12-16T10:00:00Z","speaker":"customer","text":"We are looking at options for the whole team this quarter.","is_final":false})"),
+    QByteArray(
+        R"({"type":"chip.update","version":1,"timestamp":"2026-12-16T10:00:01Z","chip":"engagement","value":0.64,"label":"Medium"})"),
+    QByteArray(
+        R"({"type":"guidance.update","version":1,"timestamp":"2026-12-16T10:00:02Z","direction":{"kind":"ask_question","target":"budget","detail":"Ask about budget."},"status":"on_track","goals":[{"key":"budget","status":"open","value":""},{"key":"timeline","status":"answered","value":"Q1","utt":4}],"stage":"discovery"})"),
+    QByteArray(
+        R"({"type":"audio.queue_pressure","version":1,"timestamp":"2026-12-16T10:00:03Z","channel":"customer","level":"ok"})"),
 };
 
 class CountingConsumer final : public EventConsuming {

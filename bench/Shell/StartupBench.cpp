@@ -4,13 +4,13 @@
 #include "App/AppObjects.h"
 #include "Design/BundledFontRegistrar.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
 
@@ -30,11 +30,9 @@ namespace {
 
 // Waits until the engine's window has drawn its first frame.
 bool waitForFirstFrame(QQmlApplicationEngine& engine) {
-    if (engine.rootObjects().isEmpty())
-        return false;
+    if (engine.rootObjects().isEmpty()) return false;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    if (!window)
-        return false;
+    if (!window) return false;
     QEventLoop loop;
     QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
@@ -49,8 +47,7 @@ void BM_BareQuickWindowFirstFrame(benchmark::State& state) {
             import QtQuick
             Window { width: 1240; height: 780; visible: true; color: "#f2efe9"
                 Rectangle { anchors.centerIn: parent; width: 12; height: 12; radius: 6; color: "#c8102e" } })");
-        if (!waitForFirstFrame(engine))
-            state.SkipWithError("the bare window did not load");
+        if (!waitForFirstFrame(engine)) state.SkipWithError("the bare window did not load");
     }
 }
 BENCHMARK(BM_BareQuickWindowFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -75,8 +72,7 @@ void BM_AppStartupFirstFrame(benchmark::State& state) {
                                 .engine = engine});
         engine.setInitialProperties(objects.windowProperties());
         engine.load(QUrl("qrc:/Talvoranex/App/TalvoranexWindow.qml"));
-        if (!waitForFirstFrame(engine))
-            state.SkipWithError("the main window did not load");
+        if (!waitForFirstFrame(engine)) state.SkipWithError("the main window did not load");
         state.PauseTiming();
         qDeleteAll(engine.rootObjects());
         state.ResumeTiming();

@@ -129,8 +129,8 @@ public:
         }
         if (hold) co_await hold->wait();
         if (succeeds) co_return tl::expected<void, AudioCaptureError>{};
-        co_return tl::unexpected(AudioCaptureError(
-            SystemAudioCaptureError::withStatus(SystemAudioCaptureError::Kind::TapCreationFailed, -3)));
+        co_return tl::unexpected(
+            AudioCaptureError(SystemAudioCaptureError::withStatus(SystemAudioCaptureError::Kind::TapCreationFailed, -3)));
     }
 
 private:

@@ -12,9 +12,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr qint16 kLoud = 16000;    // level ~0.49: opens the gate
-constexpr qint16 kQuiet = 13;      // level ~0.0004: below the silence floor
-constexpr qint16 kAudible = 17;    // level ~0.0005: at the silence floor
+constexpr qint16 kLoud = 16000;  // level ~0.49: opens the gate
+constexpr qint16 kQuiet = 13;    // level ~0.0004: below the silence floor
+constexpr qint16 kAudible = 17;  // level ~0.0005: at the silence floor
 
 // A pipeline over fake captures; its clock and watchdog run on one manual
 // clock, the supervisor's waits on another.
@@ -289,8 +289,7 @@ TEST(AudioPipeline, SupervisedRunRestartsTheCaptureAndRelaysItsProgress) {
     rig.fireRouteChange();
     rig.elapseSupervisorWait(5, 500ms);
     ASSERT_TRUE(waitUntil([&] { return rig.system->restartCalls().size() == 3; }));
-    EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Info,
-                                  "Route change — resetting back-off ladder (1/3)."));
+    EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Info, "Route change — resetting back-off ladder (1/3)."));
     auto starvation = rig.pipeline->notifyBackendStarvation(true);
     rig.elapseSupervisorWait(7, 1s);
     QCoro::waitFor(std::move(starvation));
@@ -336,8 +335,8 @@ TEST(AudioPipeline, StopDuringTheBackOffSleepAttemptsNoRestart) {
     PipelineRig rig;
     auto supervisor = std::make_shared<CaptureSupervisor>(
         rig.system, CaptureTarget(77), std::make_shared<FakeResolver>(),
-        std::make_shared<ManualSupervisorClock>(rig.supervisorClock), [](double, double) { return 0.0; }, nullptr,
-        nullptr, nullptr);
+        std::make_shared<ManualSupervisorClock>(rig.supervisorClock), [](double, double) { return 0.0; }, nullptr, nullptr,
+        nullptr);
     rig.pipeline->setSupervisor(supervisor);
     rig.start(QList<qint32>{77});
     EXPECT_EQ(supervisor->currentState(), CaptureSupervisor::State::Running);

@@ -27,10 +27,10 @@ struct Rig {
 
     void make(QList<qint32> resolved = {901, 902}, int jitterBound = 0,
               CaptureTarget target = CaptureTarget(77, QList<qint32>{77, 78}, QStringLiteral("com.example.call"))) {
-        supervisor = std::make_shared<CaptureSupervisor>(
-            capture, std::move(target), std::make_shared<FakeResolver>(std::move(resolved)),
-            std::make_shared<ManualSupervisorClock>(clock), fixedJitter(jitterBound), recovering.callback(),
-            recovered.callback(), permanentlyFailed.callback());
+        supervisor =
+            std::make_shared<CaptureSupervisor>(capture, std::move(target), std::make_shared<FakeResolver>(std::move(resolved)),
+                                                std::make_shared<ManualSupervisorClock>(clock), fixedJitter(jitterBound),
+                                                recovering.callback(), recovered.callback(), permanentlyFailed.callback());
         QCoro::waitFor(supervisor->setRecoveryObservers(requested.callback(), completed.callback()));
         QCoro::waitFor(supervisor->markRunning());
     }
@@ -38,13 +38,14 @@ struct Rig {
     // Waits for the supervisor's next request to sleep about `seconds`, then lets that time pass.
     void elapse(double seconds) {
         const auto duration = secondsToDuration(seconds);
-        const auto near = [&](std::chrono::nanoseconds d) { return std::chrono::abs(d - duration) < std::chrono::microseconds(1); };
+        const auto near = [&](std::chrono::nanoseconds d) {
+            return std::chrono::abs(d - duration) < std::chrono::microseconds(1);
+        };
         ASSERT_TRUE(waitUntil([&] { return std::ranges::count_if(clock.requestedSleeps(), near) > m_elapsed[duration]; }))
             << "no sleep of " << seconds << " s";
         ++m_elapsed[duration];
         clock.advance(duration + std::chrono::microseconds(1));
     }
-
 
     std::vector<double> backoffs() const {
         std::vector<double> out;
@@ -90,8 +91,8 @@ TEST(CaptureSupervisor, FiveFailedRestartsWalkTheLadderThenGiveUp) {
         EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Error,
                                       "Capture restart failed (attempt 5): "
                                       "SystemAudioCaptureError.tapCreationFailed(status: -3)"));
-        EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Error,
-                                      "Capture restart exhausted 5 attempts — staying mic-only."));
+        EXPECT_TRUE(
+            rig.logs.contains("capture-supervisor", LogLevel::Error, "Capture restart exhausted 5 attempts — staying mic-only."));
         EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Error, "Restart trigger fired: arrivalTimeout"));
     }
 }
@@ -179,8 +180,7 @@ TEST(CaptureSupervisor, RouteChangesResetTheLadderAndRecoverBoundedlyFromGivingU
     rig.elapse(0.5);
     QCoro::waitFor(std::move(task));
     EXPECT_EQ(rig.supervisor->currentRouteRecoveryCount(), 1);
-    EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Info,
-                                  "Route change — resetting back-off ladder (1/3)."));
+    EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Info, "Route change — resetting back-off ladder (1/3)."));
 
     QCoro::waitFor(rig.supervisor->markRunning());
     EXPECT_EQ(rig.supervisor->currentRouteRecoveryCount(), 0);
@@ -203,9 +203,8 @@ TEST(CaptureSupervisor, RouteChangesResetTheLadderAndRecoverBoundedlyFromGivingU
         EXPECT_EQ(rig.supervisor->currentRouteRecoveryCount(), recovery);
         EXPECT_EQ(rig.supervisor->currentState(), State::PermanentlyFailed);
     }
-    EXPECT_TRUE(rig.logs.contains(
-        "capture-supervisor", LogLevel::Error,
-        "Route change after permanent failure — attempting bounded recovery (3/3)."));
+    EXPECT_TRUE(rig.logs.contains("capture-supervisor", LogLevel::Error,
+                                  "Route change after permanent failure — attempting bounded recovery (3/3)."));
     const auto restarts = rig.capture->restartCalls().size();
     QCoro::waitFor(rig.supervisor->requestRestart(RestartTrigger::RouteChanged));
     EXPECT_EQ(rig.capture->restartCalls().size(), restarts);

@@ -106,9 +106,9 @@ TEST(FramePacker, DropsAreCountedAndLoggedAtTheFirstAndEveryHundredth) {
 
 TEST(FramePacker, FormatsWithoutAConverterGiveNoPacker) {
     AudioFrameStream stream;
-    const std::vector<PcmFormat> unsupported{
-        {0, 1, SampleFormat::Float32},   {-48000, 2, SampleFormat::Float32}, {std::nan(""), 1, SampleFormat::Int16},
-        {INFINITY, 1, SampleFormat::Int16}, {48000, 0, SampleFormat::Float32}, {48000, -2, SampleFormat::Int32}};
+    const std::vector<PcmFormat> unsupported{{0, 1, SampleFormat::Float32},          {-48000, 2, SampleFormat::Float32},
+                                             {std::nan(""), 1, SampleFormat::Int16}, {INFINITY, 1, SampleFormat::Int16},
+                                             {48000, 0, SampleFormat::Float32},      {48000, -2, SampleFormat::Int32}};
     for (const auto& format : unsupported) EXPECT_EQ(FramePacker::create(format, AudioChannel::Rep, stream), nullptr);
     EXPECT_FALSE(stream.isFinished());
 }
@@ -131,11 +131,9 @@ TEST(FramePacker, ConvertsRatesFormatsAndChannelCounts) {
         std::vector<char> buffer(static_cast<std::size_t>(framesPerBuffer * format.bytesPerFrame()));
         for (int start = 0; start < totalFrames; start += framesPerBuffer) {
             for (int f = 0; f < framesPerBuffer; ++f) {
-                const double value =
-                    0.5 * std::sin(2 * std::numbers::pi * 440.0 * (start + f) / format.sampleRate);
+                const double value = 0.5 * std::sin(2 * std::numbers::pi * 440.0 * (start + f) / format.sampleRate);
                 for (int c = 0; c < format.channelCount; ++c) {
-                    char* at = buffer.data() + (static_cast<std::size_t>(f) * format.channelCount + c) *
-                                                   format.bytesPerSample();
+                    char* at = buffer.data() + (static_cast<std::size_t>(f) * format.channelCount + c) * format.bytesPerSample();
                     if (format.sampleFormat == SampleFormat::Float32) {
                         const float v = static_cast<float>(value);
                         std::memcpy(at, &v, 4);

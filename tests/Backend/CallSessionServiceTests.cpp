@@ -23,8 +23,8 @@ const QUuid kRequest = QUuid::fromString(QStringLiteral("7a8b9c0d-1e2f-4a3b-9c4d
 struct Operation {
     const char* name;
     std::function<QString(CallSessionService&)> run;
-    QByteArray requestLine;           // relative to a base URL whose path is /api
-    std::optional<QByteArray> body;   // with "Content-Type: application/json"
+    QByteArray requestLine;          // relative to a base URL whose path is /api
+    std::optional<QByteArray> body;  // with "Content-Type: application/json"
     std::chrono::milliseconds timeout;
 };
 
@@ -44,12 +44,13 @@ std::vector<Operation> allOperations() {
          "POST /api/v1/calls/c-1/end HTTP/1.1", std::nullopt, 10s},
         {"createPreFlight", [](auto& s) { return outcomeOf(QCoro::waitFor(s.createPreFlight(QStringLiteral("fp")))); },
          "POST /api/v1/pre-flight HTTP/1.1", R"({"device_fingerprint":"fp"})", 10s},
-        {"createPreFlight without fingerprint", [](auto& s) { return outcomeOf(QCoro::waitFor(s.createPreFlight(std::nullopt))); },
-         "POST /api/v1/pre-flight HTTP/1.1", "{}", 10s},
+        {"createPreFlight without fingerprint",
+         [](auto& s) { return outcomeOf(QCoro::waitFor(s.createPreFlight(std::nullopt))); }, "POST /api/v1/pre-flight HTTP/1.1",
+         "{}", 10s},
         {"getLatestPreFlight", [](auto& s) { return outcomeOf(QCoro::waitFor(s.getLatestPreFlight(QStringLiteral("seat 1")))); },
          "GET /api/v1/seats/seat%201/pre-flight/latest HTTP/1.1", std::nullopt, 60s},
-        {"getSeatMe", [](auto& s) { return outcomeOf(QCoro::waitFor(s.getSeatMe())); },
-         "GET /api/v1/seats/me HTTP/1.1", std::nullopt, 60s},
+        {"getSeatMe", [](auto& s) { return outcomeOf(QCoro::waitFor(s.getSeatMe())); }, "GET /api/v1/seats/me HTTP/1.1",
+         std::nullopt, 60s},
         {"getCredits", [](auto& s) { return outcomeOf(QCoro::waitFor(s.getCredits(QStringLiteral("abc")))); },
          "GET /api/v1/seats/abc/credits HTTP/1.1", std::nullopt, 60s},
         {"fetchCallHistory", [](auto& s) { return outcomeOf(QCoro::waitFor(s.fetchCallHistory(5))); },
@@ -288,7 +289,8 @@ TEST_F(CallSessionServiceTest, ASameOriginRedirectReachesTheServerOncePerHop) {
     const QByteArray seat = R"({"role":"rep","organization_id":"o","seat_id":"s","is_superadmin":false})";
     // Kept-alive connections, as the development backend's.
     server.setScript([&](const RecordedRequest& r) -> ScriptedAnswer {
-        if (r.target() == "/v1/seats/me") return {.status = 302, .body = "moved", .headers = {{"Location", "/v1/seats/here"}}, .keepAlive = true};
+        if (r.target() == "/v1/seats/me")
+            return {.status = 302, .body = "moved", .headers = {{"Location", "/v1/seats/here"}}, .keepAlive = true};
         return {.status = 200, .body = seat, .keepAlive = true};
     });
     auto service = makeService();
@@ -331,7 +333,7 @@ TEST_F(CallSessionServiceTest, OversizedAnswersAreCutOffAsTheirOwnTransportFailu
         EXPECT_EQ(outcomeOf(QCoro::waitFor(service.fetchCalcomConnection())), "transport(tooLarge)");
     }
     // At the cap the body is still read whole.
-    server.answerAlways({.status = 200, .body = QByteArray(kMaxAnswerBytes, ' ') , .declaredLength = -1});
+    server.answerAlways({.status = 200, .body = QByteArray(kMaxAnswerBytes, ' '), .declaredLength = -1});
     EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getSeatMe())), "decodeFailed(invalid JSON)");
 }
 
@@ -339,13 +341,11 @@ TEST_F(CallSessionServiceTest, AnErrorBodyKeptAsMessageIsCutToItsStart) {
     auto service = makeService();
     server.answerAlways({500, QByteArray(100'000, 'e')});
     const auto plain = QCoro::waitFor(service.endCall(QStringLiteral("c")));
-    EXPECT_EQ(std::get<CallSessionServiceError>(plain.error()).message,
-              QString(kMaxBodyMessageBytes, u'e') + u'…');
+    EXPECT_EQ(std::get<CallSessionServiceError>(plain.error()).message, QString(kMaxBodyMessageBytes, u'e') + u'…');
     // Two-byte characters: the cut never splits one.
     server.answerAlways({500, QString(3000, u'é').toUtf8()});
     const auto accented = QCoro::waitFor(service.endCall(QStringLiteral("c")));
-    EXPECT_EQ(std::get<CallSessionServiceError>(accented.error()).message,
-              QString(kMaxBodyMessageBytes / 2, u'é') + u'…');
+    EXPECT_EQ(std::get<CallSessionServiceError>(accented.error()).message, QString(kMaxBodyMessageBytes / 2, u'é') + u'…');
     server.answerAlways({503, QByteArray(100'000, 'e')});
     EXPECT_EQ(outcomeOf(QCoro::waitFor(service.disconnectCalcom())), "unavailable");
     server.answerAlways({418, QByteArray(100'000, 'e')});
@@ -355,7 +355,8 @@ TEST_F(CallSessionServiceTest, AnErrorBodyKeptAsMessageIsCutToItsStart) {
 
 TEST_F(CallSessionServiceTest, ConcurrentOperationsDoNotMix) {
     server.setScript([](const RecordedRequest& r) -> ScriptedAnswer {
-        if (r.target() == "/v1/seats/me") return {200, R"({"role":"rep","organization_id":"o","seat_id":"s1","is_superadmin":true})"};
+        if (r.target() == "/v1/seats/me")
+            return {200, R"({"role":"rep","organization_id":"o","seat_id":"s1","is_superadmin":true})"};
         return {200, R"({"status":"set","allowed_bases":[]})"};
     });
     auto service = makeService();

@@ -130,7 +130,8 @@ TEST_F(DevBackendIntegration, EveryRestEndpointWantsTheToken) {
     auto stranger = client(QStringLiteral("not-the-token"));
     EXPECT_EQ(outcomeOf(QCoro::waitFor(stranger.getSeatMe())),
               R"(http(status: 401, message: {"code":"unauthorized","detail":"A valid bearer token is required."}))");
-    EXPECT_TRUE(outcomeOf(QCoro::waitFor(stranger.startCall(kCoachable, true))).startsWith("backend(status: 401, code: unauthorized"));
+    EXPECT_TRUE(
+        outcomeOf(QCoro::waitFor(stranger.startCall(kCoachable, true))).startsWith("backend(status: 401, code: unauthorized"));
     EXPECT_TRUE(outcomeOf(QCoro::waitFor(stranger.fetchCalcomConnection())).startsWith("http(status: 401"));
     EXPECT_TRUE(backend.state().calls.isEmpty());
 }
@@ -145,7 +146,7 @@ TEST_F(DevBackendIntegration, FaultsAnswerInsteadOfTheRouteAndTheJournalKeepsEve
     EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getCredits("seat_dev_rep_1"))),
               R"(http(status: 503, message: {"code":"unavailable","detail":"Try later."}))");
     EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getCredits("seat_dev_rep_1"))), "ok");  // the fault was used up
-    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getConsentPolicy())), "ok");          // late but answered
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.getConsentPolicy())), "ok");            // late but answered
 
     RecordingTimeouts timeouts{.applied = std::chrono::milliseconds(300)};
     CallSessionService impatient(backend.baseUrl(), fixedToken(QStringLiteral("dev-session-token")), &nam, timeouts.policy());

@@ -7,14 +7,14 @@ namespace {
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+        case 200: return "OK";
+        case 201: return "Created";
+        case 204: return "No Content";
+        case 302: return "Found";
+        case 404: return "Not Found";
+        case 409: return "Conflict";
+        case 503: return "Service Unavailable";
+        default: return "Status";
     }
 }
 

@@ -13,7 +13,7 @@ namespace tx::test {
 
 // One request as it arrived on the wire.
 struct RecordedRequest {
-    QByteArray requestLine;              // "GET /v1/seats/me HTTP/1.1"
+    QByteArray requestLine;                 // "GET /v1/seats/me HTTP/1.1"
     QHash<QByteArray, QByteArray> headers;  // lower-case names
     QByteArray body;
 
@@ -26,8 +26,8 @@ struct ScriptedAnswer {
     int status = 200;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;  // extra headers
-    bool hang = false;       // never answer
-    bool dropConnection = false;  // close the socket without answering
+    bool hang = false;                             // never answer
+    bool dropConnection = false;                   // close the socket without answering
     // The Content-Length sent instead of the body's size; negative: none, the
     // body then ends where the connection closes.
     std::optional<qint64> declaredLength;

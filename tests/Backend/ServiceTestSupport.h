@@ -37,8 +37,7 @@ QString outcomeOf(const R& result) {
 
 // Records the nominal time-out of each request and applies a short one.
 struct RecordingTimeouts {
-    std::shared_ptr<std::vector<std::chrono::milliseconds>> nominal =
-        std::make_shared<std::vector<std::chrono::milliseconds>>();
+    std::shared_ptr<std::vector<std::chrono::milliseconds>> nominal = std::make_shared<std::vector<std::chrono::milliseconds>>();
     std::chrono::milliseconds applied{5000};
 
     TimeoutPolicy policy() const {

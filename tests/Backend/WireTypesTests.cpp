@@ -60,15 +60,18 @@ TEST(WireTypes, AcceptanceTable) {
         {"threshold empty", credits, R"({"balance":1,"threshold_state":""})", false},
         {"threshold null", credits, R"({"balance":1,"threshold_state":null})", false},
         {"fractional balance", credits, R"({"balance":12.5,"threshold_state":"ok"})", false},
-        {"period with fraction", credits, R"({"balance":1,"threshold_state":"ok","period_start":"2025-03-01T00:00:00.500Z"})", false},
-        {"period with offset", credits, R"({"balance":1,"threshold_state":"ok","period_start":"2025-03-01T01:00:00+01:00","period_end":null})", true},
+        {"period with fraction", credits, R"({"balance":1,"threshold_state":"ok","period_start":"2025-03-01T00:00:00.500Z"})",
+         false},
+        {"period with offset", credits,
+         R"({"balance":1,"threshold_state":"ok","period_start":"2025-03-01T01:00:00+01:00","period_end":null})", true},
         {"empty history", history, R"({"data":[]})", true},
         {"history without data", history, R"({})", false},
         {"history id no uuid", history, R"({"data":[{"id":"abc",)" + item + "}]}", false},
         {"history id lower case", history, R"({"data":[{"id":"5f0c6a2e-9d1b-4c3a-8e7f-112233445566",)" + item + "}]}", true},
         {"history id upper case", history, R"({"data":[{"id":"5F0C6A2E-9D1B-4C3A-8E7F-112233445566",)" + item + "}]}", true},
         {"history score fraction date", history,
-         R"({"data":[{"id":"5f0c6a2e-9d1b-4c3a-8e7f-112233445566","started_at":"2025-03-01T10:00:00.5Z","status":"x","quality_score":85,"ended_at":null}]})", true},
+         R"({"data":[{"id":"5f0c6a2e-9d1b-4c3a-8e7f-112233445566","started_at":"2025-03-01T10:00:00.5Z","status":"x","quality_score":85,"ended_at":null}]})",
+         true},
         {"history score as text", history,
          R"({"data":[{"id":"5f0c6a2e-9d1b-4c3a-8e7f-112233445566",)" + item + R"(,"quality_score":"85"}]})", false},
         {"today without average", today, R"({"data":{"calls_today":2,"call_day_streak":3}})", true},
@@ -76,7 +79,8 @@ TEST(WireTypes, AcceptanceTable) {
         {"seat superadmin as text", seat, R"({"role":"r","organization_id":"o","seat_id":"s","is_superadmin":"true"})", false},
         {"seat without role", seat, R"({"organization_id":"o","seat_id":"s","is_superadmin":true})", false},
         {"script methodology no uuid", scripts,
-         R"({"items":[{"id":"0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b","name":"n","call_type":"c","language":"en","version":1,"methodology_id":"x"}]})", false},
+         R"({"items":[{"id":"0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b","name":"n","call_type":"c","language":"en","version":1,"methodology_id":"x"}]})",
+         false},
         {"script without rubric", script, R"({"phases":[]})", false},
         {"script without phases", script, R"({"discovery_rubric":[]})", true},
         {"rubric item without label", script, R"({"discovery_rubric":[{"id":"a","order_index":0}]})", false},
@@ -84,11 +88,13 @@ TEST(WireTypes, AcceptanceTable) {
         {"appointments data null", appointments, R"({"data":null})", false},
         {"appointment without created_at", appointments, "{\"data\":[{" + appt + "}]}", false},
         {"appointment created_at no date", appointments, "{\"data\":[{" + appt + R"(,"created_at":"yesterday"}]})", false},
-        {"appointment start null", appointments, "{\"data\":[{" + appt + R"(,"created_at":"2025-03-01T10:00:00Z","start":null}]})", true},
+        {"appointment start null", appointments,
+         "{\"data\":[{" + appt + R"(,"created_at":"2025-03-01T10:00:00Z","start":null}]})", true},
         {"proposal pending", proposed, R"({"status":"pending"})", true},
         {"proposal without confidence", proposed, R"({"status":"ready","proposed_appointment":{"detected":true}})", false},
         {"proposal inferred field not text", proposed,
-         R"({"status":"ready","proposed_appointment":{"detected":true,"confidence":"high","inferred_fields":["date",1]}})", false},
+         R"({"status":"ready","proposed_appointment":{"detected":true,"confidence":"high","inferred_fields":["date",1]}})",
+         false},
         {"consent without bases", consent, R"({"status":"set"})", false},
         {"consent base not text", consent, R"({"status":"set","allowed_bases":["one_party",null]})", false},
         {"consent with empty bases, odd grant", consent, R"({"status":"set","allowed_bases":[],"granted_at":"whenever"})", true},
@@ -114,7 +120,8 @@ TEST(WireTypes, DatesFollowEachStrategy) {
     EXPECT_EQ((*latest("2024-05-01T10:00:00.250Z"))->completedAt, utc(2024, 5, 1, 10, 0, 0, 250));
     EXPECT_EQ((*latest("2024-05-01T10:00:00+02:00"))->completedAt, utc(2024, 5, 1, 8, 0, 0));
     EXPECT_TRUE(latest("2024-05-01 10:00:00").error().contains("Unparseable ISO-8601 date: 2024-05-01 10:00:00"));
-    EXPECT_EQ((*PreFlightLatestInfo::decodeOptional(R"({"id":"r","status":"s","completed_at":null})"))->completedAt, std::nullopt);
+    EXPECT_EQ((*PreFlightLatestInfo::decodeOptional(R"({"id":"r","status":"s","completed_at":null})"))->completedAt,
+              std::nullopt);
 
     const auto credits = CreditBalanceResponse::decode(
         R"({"balance":-3,"package_size":500,"period_start":"2025-03-01T00:00:00Z","threshold_state":"low","x":1})");
@@ -122,9 +129,11 @@ TEST(WireTypes, DatesFollowEachStrategy) {
 }
 
 TEST(WireTypes, AFailureNamesWhereItWas) {
-    EXPECT_EQ(TodayStatsEnvelope::decode(R"({"data":{"calls_today":2}})").error(), "data: key 'call_day_streak': missing integer");
-    EXPECT_EQ(ScriptHydratedResponse::decode(R"({"discovery_rubric":[],"context_variables":{"this_call":{"rep_name":1}}})").error(),
-              "context_variables: this_call: key 'rep_name': expected string");
+    EXPECT_EQ(TodayStatsEnvelope::decode(R"({"data":{"calls_today":2}})").error(),
+              "data: key 'call_day_streak': missing integer");
+    EXPECT_EQ(
+        ScriptHydratedResponse::decode(R"({"discovery_rubric":[],"context_variables":{"this_call":{"rep_name":1}}})").error(),
+        "context_variables: this_call: key 'rep_name': expected string");
     EXPECT_EQ(ProposedAppointmentResponseDTO::decode(R"({"status":"ready","proposed_appointment":{"detected":true}})").error(),
               "proposed_appointment: key 'confidence': missing string");
     EXPECT_EQ(CallHistoryEnvelope::decode(R"({"data":[{"id":"x"}]})").error(), "data[0]: key 'id': expected uuid");
@@ -136,7 +145,8 @@ TEST(WireTypes, ScriptContextIsSortedStablyWithDefaults) {
         "discovery_rubric":[{"id":"x","key":"k","label":"X","order_index":0},
                             {"id":"y","label":"Y","order_index":-1},
                             {"id":"z","key":null,"label":"Z","order_index":0}],
-        "context_variables":{"this_call":{"rep_name":"","customer_name":null}}})")->toRuntimeContext();
+        "context_variables":{"this_call":{"rep_name":"","customer_name":null}}})")
+                             ->toRuntimeContext();
     EXPECT_EQ(context.phaseNames, (QList<QString>{"A", "B", "C"}));
     EXPECT_EQ(context.rubricItems, (QList<DiscoveryRubricEntry>{{"y", "", "Y"}, {"x", "k", "X"}, {"z", "", "Z"}}));
     EXPECT_EQ(context.repName, QString(""));
@@ -178,7 +188,9 @@ TEST(WireTypes, BookingRequestEncoding) {
     request.start = QDateTime(QDate(2026, 3, 5), QTime(9, 30), QTimeZone(-5 * 3600));
     request.durationMin = 30;
     request.attendeeTimezone = QStringLiteral("America/New_York");
-    EXPECT_EQ(request.toJson(), R"({"attendee_timezone":"America/New_York","duration_min":30,"kind":"follow_up_call","send_invite":false,"start":"2026-03-05T14:30:00Z"})");
+    EXPECT_EQ(
+        request.toJson(),
+        R"({"attendee_timezone":"America/New_York","duration_min":30,"kind":"follow_up_call","send_invite":false,"start":"2026-03-05T14:30:00Z"})");
     CreateBookedAppointmentRequest retry = request;
     retry.operationID = QStringLiteral("op-2");
     EXPECT_NE(retry, request);
@@ -258,8 +270,10 @@ TEST(WireTypes, CalendarRefusals) {
     };
     for (const Case& c : cases) EXPECT_EQ(E::from(c.status, c.body), c.expected) << c.status << ' ' << c.body.toStdString();
 
-    const auto options = CalcomValidateResponseDTO::decode(
-        R"({"event_types":[{"event_type_id":7,"name":"a","slug":"x"},{"event_type_id":7,"name":"a","slug":"y"}]})")->toOptions();
+    const auto options =
+        CalcomValidateResponseDTO::decode(
+            R"({"event_types":[{"event_type_id":7,"name":"a","slug":"x"},{"event_type_id":7,"name":"a","slug":"y"}]})")
+            ->toOptions();
     EXPECT_EQ(options, (QList<CalcomEventTypeOption>{{7, "a", "x"}, {7, "a", "y"}}));
     EXPECT_EQ(CalcomConnectionStatusDTO::decode(R"({"connected":true})")->toStatus(), (CalcomConnectionStatus{true, {}, {}}));
 }

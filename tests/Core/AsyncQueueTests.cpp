@@ -53,9 +53,8 @@ TEST(AsyncQueue, ABoundedQueueKeepsTheNewestAndCountsWhatItDropped) {
 TEST(AsyncQueue, ACancelledWaitEndsAtOnceFromAnyThreadAndLeavesTheElementsQueued) {
     AsyncQueue<int> queue;
     tx::CancelToken cancel;
-    auto waiting = [](AsyncQueue<int> q, tx::CancelToken c) -> QCoro::Task<std::optional<int>> {
-        co_return co_await q.next(c);
-    }(queue, cancel);
+    auto waiting = [](AsyncQueue<int> q, tx::CancelToken c) -> QCoro::Task<std::optional<int>> { co_return co_await q.next(c); }(
+                                                                queue, cancel);
     std::unique_ptr<QThread> canceller(QThread::create([cancel] { cancel.cancel(); }));
     canceller->start();
     EXPECT_EQ(QCoro::waitFor(waiting), std::nullopt);

@@ -37,7 +37,8 @@ TEST(Logging, OutsideTextIsEscapedAndCutShort) {
     EXPECT_EQ(Log::outside(huge), QString(Log::kOutsideTextLimit, u'x') + QStringLiteral("…[5000000 characters]"));
     // Escapes count towards the limit; a surrogate pair is never split.
     const QString lines = QString(200, u'\n');
-    EXPECT_EQ(Log::outside(lines), QStringLiteral("\\n").repeated(Log::kOutsideTextLimit / 2) + QStringLiteral("…[200 characters]"));
+    EXPECT_EQ(Log::outside(lines),
+              QStringLiteral("\\n").repeated(Log::kOutsideTextLimit / 2) + QStringLiteral("…[200 characters]"));
     const QString emoji = QStringLiteral("x") + QStringLiteral("😀").repeated(150);
     const QString cut = Log::outside(emoji);
     EXPECT_TRUE(cut.startsWith(QStringLiteral("x") + QStringLiteral("😀").repeated(99) + QStringLiteral("…[")));

@@ -34,8 +34,7 @@ TEST(RecordCodec, EachDateFieldReadsAndWritesWithItsOwnFractionRule) {
     const std::pair<const char*, const char*> refused[] = {
         {R"({"plain":"2025-03-01T10:15:30.1Z","precise":"2025-03-01T10:15:30.250Z"})",
          "key 'plain': expected internet date-time"},
-        {R"({"plain":"2025-03-01T10:15:30Z","precise":"2025-03-01T10:15:30Z"})",
-         "key 'precise': expected internet date-time"},
+        {R"({"plain":"2025-03-01T10:15:30Z","precise":"2025-03-01T10:15:30Z"})", "key 'precise': expected internet date-time"},
         {R"({"plain":"2025-03-01T10:15:30Z","precise":"2025-03-01T10:15:30.250Z","tolerant":"soon"})",
          "key 'tolerant': expected internet date-time"},
     };

@@ -13,9 +13,7 @@
 
 // Takes the resource bundle out of the process (outside any namespace, as
 // Qt's resource macros require).
-void dropResourceBundle() {
-    Q_CLEANUP_RESOURCE(design_resources);
-}
+void dropResourceBundle() { Q_CLEANUP_RESOURCE(design_resources); }
 
 namespace {
 
@@ -45,8 +43,7 @@ struct FontCase {
 
 std::vector<FontCase> allFontTokens() {
     std::vector<FontCase> cases;
-#define TX_FONT_CASE(name, face, size, modifier)                                                                   \
-    cases.push_back({#name, TalvoranexFonts::name##Spec, TalvoranexFonts::name()});
+#define TX_FONT_CASE(name, face, size, modifier) cases.push_back({#name, TalvoranexFonts::name##Spec, TalvoranexFonts::name()});
     TX_FONT_TOKENS(TX_FONT_CASE)
 #undef TX_FONT_CASE
     return cases;
@@ -66,7 +63,7 @@ TEST(Fonts, EveryTokenResolvesToItsFace) {
         } else {
             const bool jakarta = face.startsWith(QStringLiteral("PlusJakartaSans"));
             const bool tabular = jakarta && c.spec.modifier == FontModifier::MonospacedDigits;
-            const QString family = !jakarta ? QStringLiteral("JetBrains Mono")
+            const QString family = !jakarta  ? QStringLiteral("JetBrains Mono")
                                    : tabular ? QStringLiteral("Plus Jakarta Sans Tabular")
                                              : QStringLiteral("Plus Jakarta Sans");
             EXPECT_EQ(info.family(), family);
@@ -101,12 +98,9 @@ TEST(Fonts, OnlyTheBundledFamiliesAreInstalled) {
 }
 
 TEST(Fonts, JakartaMatchesTheTokenOfTheSameFaceAndSize) {
-    EXPECT_EQ(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::SemiBold),
-              TalvoranexFonts::preFlightRowStatus());
-    EXPECT_EQ(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::Medium),
-              TalvoranexFonts::warmCrumbPlain());
-    EXPECT_EQ(QFontInfo(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::Bold)).styleName(),
-              QStringLiteral("Bold"));
+    EXPECT_EQ(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::SemiBold), TalvoranexFonts::preFlightRowStatus());
+    EXPECT_EQ(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::Medium), TalvoranexFonts::warmCrumbPlain());
+    EXPECT_EQ(QFontInfo(TalvoranexFonts::jakarta(12, TalvoranexFonts::JakartaWeight::Bold)).styleName(), QStringLiteral("Bold"));
 }
 
 TEST(Fonts, OtfFilesComeBeforeTtfFiles) {
@@ -117,8 +111,7 @@ TEST(Fonts, OtfFilesComeBeforeTtfFiles) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     QStringList names;
-    for (const QString& path : BundledFontRegistrar::fontFilesInOrder(dir.path()))
-        names.append(QFileInfo(path).fileName());
+    for (const QString& path : BundledFontRegistrar::fontFilesInOrder(dir.path())) names.append(QFileInfo(path).fileName());
     EXPECT_EQ(names, QStringList({"c.otf", "z.otf", "a.ttf", "b.ttf"}));
 }
 
@@ -142,4 +135,4 @@ TEST(Fonts, MissingResourceBundleStopsTheProcess) {
         "unable to find bundle named Talvoranex_Talvoranex");
 }
 
-} // namespace
+}  // namespace

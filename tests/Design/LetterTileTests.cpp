@@ -17,8 +17,7 @@ bool hasInkPixel(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.alpha() == 255 && c.red() < tileColour.red() - 6)
-                return true;
+            if (c.alpha() == 255 && c.red() < tileColour.red() - 6) return true;
         }
     }
     return false;
@@ -34,8 +33,7 @@ TEST(LetterTile, LetterIsTheFirstCharacterUpperCased) {
         {QStringLiteral("1Password"), QStringLiteral("1")},
         {QString(), QString()},
     };
-    for (const auto& [name, letter] : cases)
-        EXPECT_EQ(AppMenuIcon::tileLetter(name), letter) << name.toStdString();
+    for (const auto& [name, letter] : cases) EXPECT_EQ(AppMenuIcon::tileLetter(name), letter) << name.toStdString();
 }
 
 TEST(LetterTile, RoundedSquareInTheAvatarColourWithTheInkLetter) {
@@ -65,8 +63,8 @@ TEST(LetterTile, EmptyNameGivesThePlainTile) {
 TEST(LetterTile, ProviderDecodesTheNameAndTakesTheRequestedSide) {
     AppMenuIcon::LetterTileImageProvider provider;
     QSize size;
-    const QImage image = provider.requestImage(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("my app"))),
-                                               &size, QSize(32, 32));
+    const QImage image =
+        provider.requestImage(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("my app"))), &size, QSize(32, 32));
     EXPECT_EQ(size, QSize(32, 32));
     EXPECT_EQ(image, AppMenuIcon::letterTile(QStringLiteral("my app"), 32));
     EXPECT_EQ(provider.requestImage(QStringLiteral("x"), &size, QSize()).size(), QSize(16, 16));
@@ -74,15 +72,15 @@ TEST(LetterTile, ProviderDecodesTheNameAndTakesTheRequestedSide) {
 
 TEST(ListeningPulse, DotsPulseFromTheLeadingDot) {
     using design::listeningDotOpacity;
-    const double t = 1.6 * 5e8; // a whole multiple of the period
+    const double t = 1.6 * 5e8;  // a whole multiple of the period
     EXPECT_NEAR(listeningDotOpacity(t, 0), 0.55, 1e-6);
     EXPECT_NEAR(listeningDotOpacity(t, 1), 0.7222, 1e-3);
     EXPECT_NEAR(listeningDotOpacity(t, 2), 0.8682, 1e-3);
-    EXPECT_LT(listeningDotOpacity(t, 1), listeningDotOpacity(t - 0.05, 1)); // still falling
+    EXPECT_LT(listeningDotOpacity(t, 1), listeningDotOpacity(t - 0.05, 1));  // still falling
     EXPECT_NEAR(listeningDotOpacity(t + 0.8, 0), 1.0, 1e-6);
     EXPECT_NEAR(listeningDotOpacity(t + 1.0, 1), 1.0, 1e-6);
     EXPECT_NEAR(listeningDotOpacity(t + 1.2, 2), 1.0, 1e-6);
     EXPECT_DOUBLE_EQ(design::secondsSinceReferenceDate(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1), Qt::UTC)), 1.0);
 }
 
-} // namespace
+}  // namespace

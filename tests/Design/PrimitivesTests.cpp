@@ -19,8 +19,7 @@ using namespace tx;
 QStringList capturedWarnings;
 
 void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        capturedWarnings.append(message);
+    if (type != QtDebugMsg && type != QtInfoMsg) capturedWarnings.append(message);
 }
 
 constexpr auto scene = R"(
@@ -69,9 +68,7 @@ constexpr auto scene = R"(
     }
 )";
 
-QColor colour(const tx::Rgba& token) {
-    return token.toQColor();
-}
+QColor colour(const tx::Rgba& token) { return token.toQColor(); }
 
 struct Scene {
     QQmlEngine engine;
@@ -148,15 +145,13 @@ TEST(WarmPrimitives, CardDrawsAnOutlineOnlyWithABorderColourAndRaisesItsShadowWi
     // A layer's effect is a visual child of the card, not a QObject child.
     QQuickItem* shadow = nullptr;
     for (QQuickItem* child : card->childItems()) {
-        if (child->objectName() == QLatin1String("cardShadow"))
-            shadow = child;
+        if (child->objectName() == QLatin1String("cardShadow")) shadow = child;
     }
     ASSERT_TRUE(shadow);
     EXPECT_EQ(shadow->property("shadowColor").value<QColor>(), colour(TalvoranexColors::warmCardShadow));
     card->setProperty("isFocused", true);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return shadow->property("shadowColor").value<QColor>() == colour(TalvoranexColors::warmCardShadowRaised); },
-        2000));
+        [&] { return shadow->property("shadowColor").value<QColor>() == colour(TalvoranexColors::warmCardShadowRaised); }, 2000));
 }
 
 TEST(WarmPrimitives, TickShowsCheckOnNeutralOrMinusOnCaution) {
@@ -222,7 +217,7 @@ TEST(WarmPrimitives, FrozenListeningStripDrawsTheSameAtAnyTime) {
     EXPECT_EQ(loaded->window->grabWindow().copy(area), first);
 }
 
-} // namespace
+}  // namespace
 
 // The software backend draws no layered item: the card's fill must not be one.
 TEST(WarmPrimitives, CardFillIsDrawnOnTheSoftwareBackend) {

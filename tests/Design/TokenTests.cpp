@@ -38,9 +38,8 @@ TEST(DesignTokens, ColorSpotValues) {
         EXPECT_EQ(c.value, rgb(c.hex, c.opacity));
         EXPECT_DOUBLE_EQ(c.value.red, ((c.hex >> 16) & 0xFF) / 255.0);
         EXPECT_DOUBLE_EQ(c.value.blue, (c.hex & 0xFF) / 255.0);
-        EXPECT_EQ(c.value.toQColor().rgba(), QColor::fromRgbF(float(c.value.red), float(c.value.green),
-                                                              float(c.value.blue), float(c.opacity))
-                                                 .rgba());
+        EXPECT_EQ(c.value.toQColor().rgba(),
+                  QColor::fromRgbF(float(c.value.red), float(c.value.green), float(c.value.blue), float(c.opacity)).rgba());
     }
 }
 
@@ -72,8 +71,7 @@ TEST(DesignTokens, MetricSpotValues) {
         {TalvoranexMetrics::warmSettingsActionPaddingHorizontal, 16},
         {TalvoranexMetrics::warmDiscoveryTickGlyphSize, 11},
     };
-    for (const auto& [value, expected] : cases)
-        EXPECT_EQ(value, expected);
+    for (const auto& [value, expected] : cases) EXPECT_EQ(value, expected);
 }
 
 TEST(DesignTokens, DerivedLengths) {
@@ -84,4 +82,4 @@ TEST(DesignTokens, DerivedLengths) {
     EXPECT_DOUBLE_EQ(TalvoranexFonts::Tracking::suggestedPhrase, -0.44);
 }
 
-} // namespace
+}  // namespace

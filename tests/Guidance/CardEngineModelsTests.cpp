@@ -7,8 +7,8 @@
 
 #include "GuidanceTestSupport.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 #include <cmath>
 
@@ -23,8 +23,7 @@ namespace {
 const QDateTime kSent(QDate(2026, 12, 16), QTime(10, 0, 3), Qt::UTC);
 
 ChipUpdate chip(QString kind, double value, QString label = QStringLiteral("Positive")) {
-    return ChipUpdate{.type = "chip.update", .version = 1, .timestamp = kSent, .chip = kind, .value = value,
-                      .label = label};
+    return ChipUpdate{.type = "chip.update", .version = 1, .timestamp = kSent, .chip = kind, .value = value, .label = label};
 }
 
 CardUpdate card(QString phrase, QString intent = QStringLiteral("Qualify")) {
@@ -72,8 +71,13 @@ CandidateChip candidate(QString id, CardKind kind = CardKind::Objection) {
 }
 
 DiscoveryTick tick(QString id, QString quote = QStringLiteral("we have five people")) {
-    return DiscoveryTick{.type = "discovery.tick", .version = 1, .timestamp = {}, .itemId = id,
-                         .itemName = id.toUpper(), .quote = quote, .evidence = std::nullopt};
+    return DiscoveryTick{.type = "discovery.tick",
+                         .version = 1,
+                         .timestamp = {},
+                         .itemId = id,
+                         .itemName = id.toUpper(),
+                         .quote = quote,
+                         .evidence = std::nullopt};
 }
 
 QList<PhaseState> states(const PhaseBreadcrumbViewModel& model) {
@@ -100,8 +104,7 @@ TEST(Chips, UpdatesReplaceOneKindAsReceived) {
     ChipsViewModel chips;
     LogCapture logs;
     chips.applyChipUpdate(chip("Mood", 0.8, "positive"));
-    EXPECT_EQ(chips.chips()[ChipKind::Mood],
-              (ChipDisplay{ChipKind::Mood, "positive", ChipVisualState::Positive, 0.8, kSent}));
+    EXPECT_EQ(chips.chips()[ChipKind::Mood], (ChipDisplay{ChipKind::Mood, "positive", ChipVisualState::Positive, 0.8, kSent}));
     chips.applyChipUpdate(chip("interest", 1.7, ""));
     EXPECT_EQ(chips.chips()[ChipKind::Interest].value, 1.7);
     EXPECT_EQ(chips.chips()[ChipKind::Interest].visualState, ChipVisualState::Unknown);
@@ -110,8 +113,8 @@ TEST(Chips, UpdatesReplaceOneKindAsReceived) {
     const ChipMap before = chips.chips();
     for (const QString& kind : {QStringLiteral(" mood"), QStringLiteral("temperature")}) {
         chips.applyChipUpdate(chip(kind, 0.1));
-        EXPECT_TRUE(logs.contains("chips-vm", LogLevel::Error,
-                                  QStringLiteral("ChipsViewModel ignoring unknown chip kind=%1").arg(kind)));
+        EXPECT_TRUE(
+            logs.contains("chips-vm", LogLevel::Error, QStringLiteral("ChipsViewModel ignoring unknown chip kind=%1").arg(kind)));
     }
     EXPECT_EQ(chips.chips(), before);
 
@@ -158,8 +161,7 @@ TEST_F(MoveCardTest, FieldsOnlyBufferAndTheCardClearsThem) {
     model.applyCardField(cardField("phrase", "p"));
     for (const QString& name : {QStringLiteral("Intent"), QStringLiteral(" status"), QStringLiteral("mode")}) {
         model.applyCardField(cardField(name, "x"));
-        EXPECT_TRUE(logs.contains("movecard-vm", LogLevel::Error,
-                                  QStringLiteral("Unknown card field: %1").arg(Log::priv(name))));
+        EXPECT_TRUE(logs.contains("movecard-vm", LogLevel::Error, QStringLiteral("Unknown card field: %1").arg(Log::priv(name))));
     }
     EXPECT_EQ(model.bufferedIntent(), "Qualify team size");
     EXPECT_TRUE(model.isEmpty());
@@ -275,8 +277,7 @@ TEST_F(ObjectionsSignalsTest, ADemotionOfAnUnknownSignalIsLoggedAndIgnored) {
     model.applySignalFire(signal("sig-9", "pricing_question", QStringLiteral("demoted")));
     EXPECT_TRUE(model.signalChips().isEmpty());
     EXPECT_TRUE(idle());
-    EXPECT_TRUE(logs.contains("objections-signals-vm", LogLevel::Error,
-                              "Signal demotion for unknown signal_id=sig-9 ignored"));
+    EXPECT_TRUE(logs.contains("objections-signals-vm", LogLevel::Error, "Signal demotion for unknown signal_id=sig-9 ignored"));
 }
 
 TEST_F(ObjectionsSignalsTest, CandidatesKeepTheTwoNewestAndFadeFromTheirFirstAppearance) {
@@ -339,9 +340,15 @@ TEST_F(BreadcrumbTest, TransitionsPickOrderIndexThenPhaseIndexThenTheName) {
         {"A", 0, 2, {S::Done, S::Done, S::Active}, nullptr},
         {"C", 1, std::nullopt, {S::Done, S::Active, S::Muted}, nullptr},
         {"A", 1, 5, {S::Done, S::Active, S::Muted}, nullptr},
-        {"B", 7, -1, {S::Done, S::Active, S::Muted},
+        {"B",
+         7,
+         -1,
+         {S::Done, S::Active, S::Muted},
          "Phase transition: orderIndex -1 + phaseIndex 7 not in bounds; using id B → index 1"},
-        {"A", 3, std::nullopt, {S::Active, S::Muted, S::Muted},
+        {"A",
+         3,
+         std::nullopt,
+         {S::Active, S::Muted, S::Muted},
          "Phase transition: orderIndex nil + phaseIndex 3 not in bounds; using id A → index 0"},
     };
     Log::setPrivateLoggingEnabled(true);
@@ -352,8 +359,10 @@ TEST_F(BreadcrumbTest, TransitionsPickOrderIndexThenPhaseIndexThenTheName) {
         model.applyPhaseTransition(c.toPhase, c.phaseIndex, c.orderIndex);
         EXPECT_EQ(states(model), c.states) << c.toPhase;
         EXPECT_EQ(model.lastTransitionAt(), clock.now());
-        if (c.log) EXPECT_TRUE(logs.contains("breadcrumb-vm", LogLevel::Error, QString::fromUtf8(c.log)));
-        else EXPECT_TRUE(logs.records("breadcrumb-vm").size() == 1);  // the info line only
+        if (c.log)
+            EXPECT_TRUE(logs.contains("breadcrumb-vm", LogLevel::Error, QString::fromUtf8(c.log)));
+        else
+            EXPECT_TRUE(logs.records("breadcrumb-vm").size() == 1);  // the info line only
     }
     Log::setPrivateLoggingEnabled(false);
 }
@@ -483,9 +492,9 @@ TEST(Summary, QualityScore) {
         int score;
     };
     const Case cases[] = {
-        {0.5, 0, false, 0, 0, 18},    // R = 17.5 rounds away from zero
-        {0.5, 0, true, 0, 0, 28},     // R = 27.5
-        {0, 0, false, 0, 0, 10},      // the lowest reachable score
+        {0.5, 0, false, 0, 0, 18},  // R = 17.5 rounds away from zero
+        {0.5, 0, true, 0, 0, 28},   // R = 27.5
+        {0, 0, false, 0, 0, 10},    // the lowest reachable score
         {1, 5, true, 1, 1, 100},
         {1, 7, true, 1.5, 2, 100},
         {0.5, 2, true, 0.5, 0.5, 59},  // R = 58.5
@@ -495,8 +504,7 @@ TEST(Summary, QualityScore) {
     };
     for (const Case& c : cases) {
         EndOfCallSummaryViewModel model;
-        for (const char* kind : {"mood", "engagement", "interest", "direction"})
-            model.applyChipUpdate(chip(kind, c.chips));
+        for (const char* kind : {"mood", "engagement", "interest", "direction"}) model.applyChipUpdate(chip(kind, c.chips));
         for (int i = 0; i < c.signalCount; ++i) model.applySignalFire(signal(QString::number(i), "t"));
         if (c.objection) model.applyObjectionFire(objection("price"));
         EXPECT_EQ(model.qualityScore(c.phases, c.discovery), c.score)

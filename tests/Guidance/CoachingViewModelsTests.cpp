@@ -2,11 +2,11 @@
 
 #include "GuidanceTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -57,8 +57,13 @@ CardUpdate card(QString phrase) {
 }
 
 WSError error(QString severity, std::optional<QString> hint = std::nullopt) {
-    return WSError{.type = "error", .version = 1, .timestamp = {}, .code = "E1", .message = "went wrong",
-                   .severity = severity, .degradationHint = hint};
+    return WSError{.type = "error",
+                   .version = 1,
+                   .timestamp = {},
+                   .code = "E1",
+                   .message = "went wrong",
+                   .severity = severity,
+                   .degradationHint = hint};
 }
 
 }  // namespace
@@ -114,9 +119,9 @@ TEST_F(HubTest, ErrorEventsRaiseTheirCallbacks) {
         feed(c.event);
         EXPECT_EQ(helpUnavailable, c.helpUnavailable) << c.event.severity.toStdString();
         EXPECT_EQ(coachingErrors, c.coachingErrors) << c.event.severity.toStdString();
-        EXPECT_EQ(logs.contains("coaching-vms", LogLevel::Error,
-                                QStringLiteral("CoachingViewModels error event logged only (severity=%1 code=E1)")
-                                    .arg(c.event.severity)),
+        EXPECT_EQ(logs.contains(
+                      "coaching-vms", LogLevel::Error,
+                      QStringLiteral("CoachingViewModels error event logged only (severity=%1 code=E1)").arg(c.event.severity)),
                   c.loggedOnly);
     }
     EXPECT_EQ(hub->engineMode(), EngineSessionMode::Undetermined);
@@ -135,13 +140,18 @@ TEST_F(HubTest, ResetOnAFreshHubLeavesEverythingInitial) {
 namespace {
 
 PhaseTransition transition(QString to, qint64 index) {
-    return PhaseTransition{.type = "phase.transition", .version = 1, .timestamp = {}, .fromPhase = std::nullopt,
-                           .toPhase = to, .phaseIndex = index, .orderIndex = std::nullopt};
+    return PhaseTransition{.type = "phase.transition",
+                           .version = 1,
+                           .timestamp = {},
+                           .fromPhase = std::nullopt,
+                           .toPhase = to,
+                           .phaseIndex = index,
+                           .orderIndex = std::nullopt};
 }
 
 TranscriptDelta delta(QString text) {
-    return TranscriptDelta{.type = "transcript.delta", .version = 1, .timestamp = {}, .speaker = "rep", .text = text,
-                           .isFinal = true};
+    return TranscriptDelta{
+        .type = "transcript.delta", .version = 1, .timestamp = {}, .speaker = "rep", .text = text, .isFinal = true};
 }
 
 InterventionUpdate intervention(qint64 sequence) {
@@ -156,8 +166,7 @@ InterventionUpdate intervention(qint64 sequence) {
 
 template <typename R>
 R candidateOf(QString tag) {
-    return R{.type = "candidate", .version = 1, .timestamp = {}, .tag = tag, .matchedPhrase = "this quarter",
-             .quote = "q"};
+    return R{.type = "candidate", .version = 1, .timestamp = {}, .tag = tag, .matchedPhrase = "this quarter", .quote = "q"};
 }
 
 }  // namespace
@@ -201,11 +210,10 @@ TEST_F(HubTest, UnrenderedEventsChangeNoModelInAnyMode) {
     const WSInboundEvent unrendered[] = {
         CallMetrics{.type = "call.metrics"},
         ClientHeartbeat{.type = "client.heartbeat"},
-        AudioQueuePressure{.type = "audio.queue_pressure", .version = 1, .timestamp = {}, .channel = "rep",
-                           .level = "high"},
+        AudioQueuePressure{.type = "audio.queue_pressure", .version = 1, .timestamp = {}, .channel = "rep", .level = "high"},
     };
-    for (const WSInboundEvent& locking : {WSInboundEvent(delta("x")), WSInboundEvent(card("p")),
-                                          WSInboundEvent(guidance("wrap_up"))}) {
+    for (const WSInboundEvent& locking :
+         {WSInboundEvent(delta("x")), WSInboundEvent(card("p")), WSInboundEvent(guidance("wrap_up"))}) {
         hub->resetAllForNewCall();
         feed(locking);
         const EngineSessionMode mode = hub->engineMode();
@@ -227,8 +235,8 @@ TEST_F(HubTest, UnrenderedEventsChangeNoModelInAnyMode) {
 TEST_F(HubTest, SessionEventsRaiseTheirCallbacksOnlyWhileSet) {
     const WSInboundEvent session[] = {
         CustomerAudioStarved{.type = "customer.audio_starved", .version = 1, .timestamp = {}, .starved = true},
-        CallAutoEndWarning{.type = "call.auto_end_warning", .version = 1, .timestamp = {}, .reason = "idle",
-                           .secondsRemaining = 45},
+        CallAutoEndWarning{
+            .type = "call.auto_end_warning", .version = 1, .timestamp = {}, .reason = "idle", .secondsRemaining = 45},
         CallAutoEndCleared{.type = "call.auto_end_cleared", .version = 1, .timestamp = {}, .reason = "activity"},
         CallEnded{.type = "call.ended", .version = 1, .timestamp = {}, .reason = "max_duration"},
     };
@@ -241,8 +249,8 @@ TEST_F(HubTest, SessionEventsRaiseTheirCallbacksOnlyWhileSet) {
     for (const WSInboundEvent& event : session) feed(event);
     EXPECT_EQ(calls, (QStringList{"starved 1", "warning idle 45", "cleared activity", "ended max_duration"}));
     hub->resetAllForNewCall();
-    EXPECT_FALSE(hub->onCustomerAudioStarved || hub->onAutoEndWarning || hub->onAutoEndCleared ||
-                 hub->onCallEndedByServer || hub->onCoachingError || hub->onInterventionAccepted);
+    EXPECT_FALSE(hub->onCustomerAudioStarved || hub->onAutoEndWarning || hub->onAutoEndCleared || hub->onCallEndedByServer ||
+                 hub->onCoachingError || hub->onInterventionAccepted);
 }
 
 TEST(HubThreads, ARouterOnItsOwnThreadAppliesEventsOnTheHubsThreadAndReleasesItThere) {

@@ -3,8 +3,8 @@
 
 #include "GuidanceTestSupport.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 using namespace tx;
 using tx::test::advanceAndSettle;
@@ -41,8 +41,8 @@ TEST(Guidance, GoalsFollowTheRubricOrderAndOthersKeepTheirArrivalOrder) {
 
     model.loadRubric({{"pain", "Main pain"}, {"budget", "Budget"}, {"timeline", "Timeline"}});
     model.applyGuidanceUpdate(
-        update({{"timeline", "answered"}, {"champion", "open"}, {"pain", "answered"}, {"competition", "Answered"}}),
-        kReceived, QUuid::createUuid());
+        update({{"timeline", "answered"}, {"champion", "open"}, {"pain", "answered"}, {"competition", "Answered"}}), kReceived,
+        QUuid::createUuid());
     EXPECT_EQ(keys(model), (QStringList{"pain", "timeline", "champion", "competition"}));
     EXPECT_EQ(model.goals()[0].label, "Main pain");
     EXPECT_EQ(model.goals()[2].label, "Champion");
@@ -135,14 +135,11 @@ protected:
         return model.applyInterventionUpdate(make(sequence, age), clock.now(), QUuid::createUuid());
     }
     void release(qint64 sequence, QString reason = QStringLiteral("said")) {
-        model.applyInterventionRelease(
-            InterventionRelease{.type = "intervention.release", .version = 1, .timestamp = {}, .sequence = sequence,
-                                .reason = reason});
+        model.applyInterventionRelease(InterventionRelease{
+            .type = "intervention.release", .version = 1, .timestamp = {}, .sequence = sequence, .reason = reason});
     }
     void render() { model.noteRendered(model.active()->receiptID, clock.now()); }
-    std::optional<qint64> shown() const {
-        return model.active() ? std::optional(model.active()->sequence) : std::nullopt;
-    }
+    std::optional<qint64> shown() const { return model.active() ? std::optional(model.active()->sequence) : std::nullopt; }
     std::optional<qint64> pending() const {
         return model.pendingReplacement() ? std::optional(model.pendingReplacement()->sequence) : std::nullopt;
     }
@@ -166,8 +163,8 @@ TEST_F(InterventionTest, SequencesOnlyMoveForward) {
 TEST_F(InterventionTest, AnUpdateSixtySecondsOldIsDroppedAndEndsTheDisplay) {
     ASSERT_TRUE(apply(4));
     EXPECT_FALSE(apply(5, 60.0));
-    EXPECT_TRUE(logs.contains("intervention-vm", LogLevel::Error,
-                              "Dropped expired intervention.update sequence=5 age=60.000000"));
+    EXPECT_TRUE(
+        logs.contains("intervention-vm", LogLevel::Error, "Dropped expired intervention.update sequence=5 age=60.000000"));
     EXPECT_FALSE(shown());
     EXPECT_EQ(model.lastReleaseReason(), "timeout");
     EXPECT_FALSE(apply(5, 2));

@@ -121,40 +121,31 @@ TEST(GuidanceCopy, LooksUpExactKeysInBothLanguages) {
     EXPECT_EQ(GuidanceCopy::text(GuidanceCopy::directionLabels(), "clarify_before_advancing", L::De),
               QStringLiteral("Erst klären, dann weiter"));
     EXPECT_EQ(GuidanceCopy::text(GuidanceCopy::statusLabels(), "losing", L::De), QStringLiteral("Interesse sinkt"));
-    EXPECT_EQ(GuidanceCopy::text(GuidanceCopy::goalStatusLabels(), "unavailable", L::De),
-              QStringLiteral("Nicht verfügbar"));
+    EXPECT_EQ(GuidanceCopy::text(GuidanceCopy::goalStatusLabels(), "unavailable", L::De), QStringLiteral("Nicht verfügbar"));
     EXPECT_EQ(GuidanceCopy::text(GuidanceCopy::interventionKindLabels(), "commit", L::En), QStringLiteral("Commitment"));
     EXPECT_FALSE(GuidanceCopy::text(GuidanceCopy::statusLabels(), "On_Track", L::En));
     EXPECT_EQ(GuidanceCopy::directionLabels().size(), 13);
-    for (const auto* table : {&GuidanceCopy::directionLabels(), &GuidanceCopy::statusLabels(),
-                              &GuidanceCopy::goalStatusLabels(), &GuidanceCopy::interventionKindLabels()})
+    for (const auto* table : {&GuidanceCopy::directionLabels(), &GuidanceCopy::statusLabels(), &GuidanceCopy::goalStatusLabels(),
+                              &GuidanceCopy::interventionKindLabels()})
         for (const auto& texts : *table) EXPECT_EQ(texts.size(), 2);
 }
 
 TEST(SignalLabels, KnownTagsHaveShortLabelsAndOthersAreTitleCased) {
     const std::pair<QString, QString> cases[] = {
-        {"pain_acknowledged", "Pain"},
-        {"pricing_question", "Pricing"},
-        {"next_steps", "Next Steps"},
-        {"_roi__question_", "Roi Question"},
-        {"ROI_question", "ROI Question"},
-        {"Pain_Acknowledged", "Pain Acknowledged"},
-        {"two words_x", "Two words X"},
-        {"", ""},
+        {"pain_acknowledged", "Pain"},    {"pricing_question", "Pricing"},
+        {"next_steps", "Next Steps"},     {"_roi__question_", "Roi Question"},
+        {"ROI_question", "ROI Question"}, {"Pain_Acknowledged", "Pain Acknowledged"},
+        {"two words_x", "Two words X"},   {"", ""},
     };
     for (const auto& [tag, label] : cases) EXPECT_EQ(ObjectionsSignalsViewModel::label(tag), label) << tag.toStdString();
 }
 
 TEST(ChipVisualStates, FollowTheLowerCasedTrimmedLabel) {
     const std::pair<QString, ChipVisualState> cases[] = {
-        {"On track", ChipVisualState::OnTrack},
-        {"  ON TRACK \n", ChipVisualState::OnTrack},
-        {"On track ", ChipVisualState::OnTrack},
-        {"Medium", ChipVisualState::Medium},
-        {"on  track", ChipVisualState::Unknown},
-        {"", ChipVisualState::Unknown},
-        {"Hostile", ChipVisualState::Hostile},
-        {"ecstatic", ChipVisualState::Unknown},
+        {"On track", ChipVisualState::OnTrack},  {"  ON TRACK \n", ChipVisualState::OnTrack},
+        {"On track ", ChipVisualState::OnTrack}, {"Medium", ChipVisualState::Medium},
+        {"on  track", ChipVisualState::Unknown}, {"", ChipVisualState::Unknown},
+        {"Hostile", ChipVisualState::Hostile},   {"ecstatic", ChipVisualState::Unknown},
     };
     for (const auto& [label, state] : cases) EXPECT_EQ(ChipsViewModel::visualState(label), state) << label.toStdString();
 }

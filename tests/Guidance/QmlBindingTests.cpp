@@ -3,10 +3,10 @@
 
 #include "GuidanceTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -23,8 +23,8 @@ CardUpdate card(QString phrase) {
 }
 
 TranscriptDelta delta(QString text) {
-    return TranscriptDelta{.type = "transcript.delta", .version = 1, .timestamp = {}, .speaker = "rep", .text = text,
-                           .isFinal = false};
+    return TranscriptDelta{
+        .type = "transcript.delta", .version = 1, .timestamp = {}, .speaker = "rep", .text = text, .isFinal = false};
 }
 
 }  // namespace
@@ -45,7 +45,8 @@ TEST(GuidanceQml, BindingsFollowTheHubsModels) {
             readonly property string direction: hub.guidance.directionLabel ?? ""
             readonly property string status: GuidanceCopy.statusLabel(hub.guidance.status ?? "", hub.guidance.language)
         }
-    )", QUrl(QStringLiteral("qrc:/binding-test.qml")));
+    )",
+                      QUrl(QStringLiteral("qrc:/binding-test.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
     auto hub = CoachingViewModels::create();
     std::unique_ptr<QObject> view(component.createWithInitialProperties({{"hub", QVariant::fromValue(hub.get())}}));
@@ -62,9 +63,13 @@ TEST(GuidanceQml, BindingsFollowTheHubsModels) {
     EXPECT_EQ(view->property("turns").toInt(), 1);
 
     hub->resetAllForNewCall();
-    hub->guidance()->applyGuidanceUpdate(GuidanceUpdate{.type = "guidance.update", .version = 1, .timestamp = {},
-                                                        .direction = {"explore_pain", {}, ""}, .status = "on_track",
-                                                        .goals = {}, .stage = "discovery"},
+    hub->guidance()->applyGuidanceUpdate(GuidanceUpdate{.type = "guidance.update",
+                                                        .version = 1,
+                                                        .timestamp = {},
+                                                        .direction = {"explore_pain", {}, ""},
+                                                        .status = "on_track",
+                                                        .goals = {},
+                                                        .stage = "discovery"},
                                          QDateTime::currentDateTimeUtc(), QUuid::createUuid());
     EXPECT_EQ(view->property("direction").toString(), "Explore the pain");
     hub->guidance()->setLanguage(GuidanceLanguage::De);
@@ -87,7 +92,8 @@ TEST(GuidanceQml, DerivedValuesFollowTheirInputs) {
             readonly property int answered: hub.guidance.answeredCount
             readonly property var target: hub.guidance.directionTarget
         }
-    )", QUrl(QStringLiteral("qrc:/derived-test.qml")));
+    )",
+                      QUrl(QStringLiteral("qrc:/derived-test.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
     auto hub = CoachingViewModels::create();
     std::unique_ptr<QObject> view(component.createWithInitialProperties({{"hub", QVariant::fromValue(hub.get())}}));
@@ -100,7 +106,8 @@ TEST(GuidanceQml, DerivedValuesFollowTheirInputs) {
     EXPECT_EQ(view->property("checked").toInt(), 1);
     EXPECT_TRUE(view->property("complete").toBool());
 
-    GuidanceUpdate update{.type = "guidance.update", .direction = {"explore_pain", QStringLiteral("budget"), ""},
+    GuidanceUpdate update{.type = "guidance.update",
+                          .direction = {"explore_pain", QStringLiteral("budget"), ""},
                           .goals = {{"budget", "answered", "50k", std::nullopt}}};
     hub->guidance()->applyGuidanceUpdate(update, QDateTime::currentDateTimeUtc(), QUuid::createUuid());
     EXPECT_EQ(view->property("answered").toInt(), 1);
@@ -131,11 +138,11 @@ TEST(GuidanceQml, TheTranscriptListReportsOneRowPerDeltaAndItsWordsWordByWord) {
                 readonly property int wordCount: words.count
             }
         }
-    )", QUrl(QStringLiteral("qrc:/transcript-test.qml")));
+    )",
+                      QUrl(QStringLiteral("qrc:/transcript-test.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
     TranscriptViewModel transcript;
-    std::unique_ptr<QObject> view(
-        component.createWithInitialProperties({{"transcript", QVariant::fromValue(&transcript)}}));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties({{"transcript", QVariant::fromValue(&transcript)}}));
     ASSERT_TRUE(view) << component.errorString().toStdString();
     transcript.applyTranscriptDelta(delta(QStringLiteral("we should")));
     transcript.applyTranscriptDelta(delta(QStringLiteral("we should meet")));
@@ -149,25 +156,37 @@ TEST(GuidanceQml, TheTranscriptListReportsOneRowPerDeltaAndItsWordsWordByWord) {
 
 TEST(GuidanceQml, EveryPropertyNotifiesOrIsConstant) {
     const QMetaObject* types[] = {
-        &CoachingViewModels::staticMetaObject,   &ChipsViewModel::staticMetaObject,
-        &TranscriptViewModel::staticMetaObject,  &MoveCardViewModel::staticMetaObject,
-        &PhaseBreadcrumbViewModel::staticMetaObject, &ObjectionsSignalsViewModel::staticMetaObject,
-        &DiscoveryViewModel::staticMetaObject,   &EndOfCallSummaryViewModel::staticMetaObject,
-        &GuidanceViewModel::staticMetaObject,    &InterventionViewModel::staticMetaObject,
-        &HelpRequestViewModel::staticMetaObject, &RecordListModel::staticMetaObject,
-        &TranscriptWord::staticMetaObject,       &TranscriptTurn::staticMetaObject,
-        &ChipDisplay::staticMetaObject,          &MoveCardContent::staticMetaObject,
-        &PhaseBreadcrumbItem::staticMetaObject,  &SignalChip::staticMetaObject,
-        &CandidateChip::staticMetaObject,        &ObjectionsSignalsCard::staticMetaObject,
-        &DiscoveryItem::staticMetaObject,        &GuidanceGoalItem::staticMetaObject,
-        &ActiveIntervention::staticMetaObject,   &ObjectionEntry::staticMetaObject,
-        &SignalEntry::staticMetaObject,          &ChipSummary::staticMetaObject,
+        &CoachingViewModels::staticMetaObject,
+        &ChipsViewModel::staticMetaObject,
+        &TranscriptViewModel::staticMetaObject,
+        &MoveCardViewModel::staticMetaObject,
+        &PhaseBreadcrumbViewModel::staticMetaObject,
+        &ObjectionsSignalsViewModel::staticMetaObject,
+        &DiscoveryViewModel::staticMetaObject,
+        &EndOfCallSummaryViewModel::staticMetaObject,
+        &GuidanceViewModel::staticMetaObject,
+        &InterventionViewModel::staticMetaObject,
+        &HelpRequestViewModel::staticMetaObject,
+        &RecordListModel::staticMetaObject,
+        &TranscriptWord::staticMetaObject,
+        &TranscriptTurn::staticMetaObject,
+        &ChipDisplay::staticMetaObject,
+        &MoveCardContent::staticMetaObject,
+        &PhaseBreadcrumbItem::staticMetaObject,
+        &SignalChip::staticMetaObject,
+        &CandidateChip::staticMetaObject,
+        &ObjectionsSignalsCard::staticMetaObject,
+        &DiscoveryItem::staticMetaObject,
+        &GuidanceGoalItem::staticMetaObject,
+        &ActiveIntervention::staticMetaObject,
+        &ObjectionEntry::staticMetaObject,
+        &SignalEntry::staticMetaObject,
+        &ChipSummary::staticMetaObject,
     };
     for (const QMetaObject* type : types) {
         for (int i = 0; i < type->propertyCount(); ++i) {
             const QMetaProperty property = type->property(i);
-            EXPECT_TRUE(property.hasNotifySignal() || property.isConstant())
-                << type->className() << "::" << property.name();
+            EXPECT_TRUE(property.hasNotifySignal() || property.isConstant()) << type->className() << "::" << property.name();
         }
     }
 }

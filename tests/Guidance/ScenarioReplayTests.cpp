@@ -9,12 +9,12 @@
 #include "LiveStream/QtWebSocketTransport.h"
 #include "LiveStream/WebSocketClient.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -159,8 +159,8 @@ protected:
 TEST_F(ScenarioReplay, CardEngineCallWithoutAScript) {
     replay("v1-cards");
     EXPECT_EQ(hub->engineMode(), EngineSessionMode::V1);
-    EXPECT_EQ(transcriptTexts(*hub), (QStringList{"rep!:Thanks for making time today.",
-                                                  "customer!:Sure, we are looking at options for the team."}));
+    EXPECT_EQ(transcriptTexts(*hub),
+              (QStringList{"rep!:Thanks for making time today.", "customer!:Sure, we are looking at options for the team."}));
     const auto& turn = hub->transcript()->turns()[1];
     EXPECT_EQ(turn.words[0].appearedAt, turn.createdAt);  // carried over from the partial text
     EXPECT_EQ(turn.words.last().appearedAt, turn.lastUpdatedAt);
@@ -249,8 +249,7 @@ TEST_F(ScenarioReplay, GuidanceEngineCallBareAndWithTheDiscoveryScript) {
         EXPECT_EQ(guidance.answeredCount(), 1);
         QStringList goals;
         for (const auto& goal : guidance.goals()) goals.append(goal.label);
-        EXPECT_EQ(goals, withScript ? (QStringList{"Budget", "Success criteria"})
-                                    : (QStringList{"Success criteria", "Budget"}));
+        EXPECT_EQ(goals, withScript ? (QStringList{"Budget", "Success criteria"}) : (QStringList{"Success criteria", "Budget"}));
         EXPECT_TRUE(guidance.receiptID());
 
         EXPECT_FALSE(hub->intervention()->active());
@@ -258,8 +257,7 @@ TEST_F(ScenarioReplay, GuidanceEngineCallBareAndWithTheDiscoveryScript) {
         EXPECT_EQ(hub->intervention()->latestAcceptedSequence(), 1);
 
         EXPECT_EQ(callbacks, (QStringList{"interventionAccepted", "starved:1", "starved:0", "helpUnavailable",
-                                          "autoEndWarning:idle:60", "autoEndCleared:activity",
-                                          "callEnded:max_duration"}));
+                                          "autoEndWarning:idle:60", "autoEndCleared:activity", "callEnded:max_duration"}));
         EXPECT_EQ(hub->chips()->chips(), ChipsViewModel::defaultSeedChips());
         EXPECT_TRUE(hub->summary()->objectionsHandled().isEmpty());
         EXPECT_TRUE(hub->moveCard()->isEmpty());
@@ -283,13 +281,12 @@ StartedCall startCall(dev::DevBackend& backend) {
     QNetworkRequest request(backend.baseUrl().resolved(QUrl(QStringLiteral("/v1/calls"))));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("Authorization", "Bearer " + dev::DevBackendOptions{}.bearerToken.toUtf8());
-    QNetworkReply* reply = network.post(
-        request, QByteArray(R"({"consent_attested":true,"post_call_contract":"saved-post-call-analysis-v1"})"));
+    QNetworkReply* reply =
+        network.post(request, QByteArray(R"({"consent_attested":true,"post_call_contract":"saved-post-call-analysis-v1"})"));
     EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }, 10000));
     const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
-    return {body.value(QLatin1StringView("call_id")).toString(),
-            body.value(QLatin1StringView("session_token")).toString()};
+    return {body.value(QLatin1StringView("call_id")).toString(), body.value(QLatin1StringView("session_token")).toString()};
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include "GuidanceTestSupport.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 using namespace tx;
 using tx::test::advanceAndSettle;
@@ -12,8 +12,8 @@ using tx::test::ManualClock;
 namespace {
 
 TranscriptDelta delta(QString speaker, QString text, bool isFinal = false) {
-    return TranscriptDelta{.type = "transcript.delta", .version = 1, .timestamp = {}, .speaker = speaker,
-                           .text = text, .isFinal = isFinal};
+    return TranscriptDelta{
+        .type = "transcript.delta", .version = 1, .timestamp = {}, .speaker = speaker, .text = text, .isFinal = isFinal};
 }
 
 class TranscriptTest : public ::testing::Test {
@@ -154,8 +154,8 @@ TEST_F(TranscriptTest, TheSweepClosesTurnsIdleForTheThresholdAndLogsTheirAge) {
     advanceAndSettle(clock, 0.1);  // sweep at 4 s: rep idle 4.0 s
     EXPECT_TRUE(turns()[0].isFinal);
     EXPECT_FALSE(turns()[1].isFinal);
-    EXPECT_TRUE(logs.contains("transcript", LogLevel::Info,
-                              "TranscriptViewModel auto-finalized turn 0 for speaker rep (age=4s)"));
+    EXPECT_TRUE(
+        logs.contains("transcript", LogLevel::Info, "TranscriptViewModel auto-finalized turn 0 for speaker rep (age=4s)"));
 }
 
 TEST_F(TranscriptTest, TheLoggedAgeIsTruncatedToWholeSeconds) {
@@ -163,8 +163,8 @@ TEST_F(TranscriptTest, TheLoggedAgeIsTruncatedToWholeSeconds) {
     for (int i = 0; i < 3; ++i) advanceAndSettle(clock, 1);
     advanceAndSettle(clock, 1.7);  // the fourth sweep reads the clock at 4.7 s
     EXPECT_TRUE(turns()[0].isFinal);
-    EXPECT_TRUE(logs.contains("transcript", LogLevel::Info,
-                              "TranscriptViewModel auto-finalized turn 0 for speaker customer (age=4s)"));
+    EXPECT_TRUE(
+        logs.contains("transcript", LogLevel::Info, "TranscriptViewModel auto-finalized turn 0 for speaker customer (age=4s)"));
 }
 
 TEST_F(TranscriptTest, ResetStopsTheLoopAndTheNextDeltaStartsANewOne) {
@@ -184,7 +184,7 @@ TEST_F(TranscriptTest, ResetStopsTheLoopAndTheNextDeltaStartsANewOne) {
 
 TEST_F(TranscriptTest, ConsumeAppliesOnlyTranscriptDeltas) {
     QCoro::waitFor(model.consume(delta("rep", "hi")));
-    QCoro::waitFor(model.consume(CardField{.type = "card.field", .version = 1, .timestamp = {}, .field = "intent",
-                                           .value = "x"}));
+    QCoro::waitFor(
+        model.consume(CardField{.type = "card.field", .version = 1, .timestamp = {}, .field = "intent", .value = "x"}));
     EXPECT_EQ(turns().size(), 1);
 }

@@ -14,7 +14,8 @@ AudioProcessGroup group(QString name, std::optional<QString> bundleID, std::opti
 
 TEST(CaptureTargetResolution, PassesRunInOrderOverTheWholeList) {
     const QList<AudioProcessGroup> groups = {
-        group(QStringLiteral("A"), QStringLiteral("com.meet"), QStringLiteral("/opt/A"), {process(1, QStringLiteral("a"), {}, {})}),
+        group(QStringLiteral("A"), QStringLiteral("com.meet"), QStringLiteral("/opt/A"),
+              {process(1, QStringLiteral("a"), {}, {})}),
         group(QStringLiteral("B"), QStringLiteral("com.other"), QStringLiteral("/opt/Meet"),
               {process(2, QStringLiteral("b"), {}, {}), process(3, QStringLiteral("Helper"), {}, {})}),
         group(QStringLiteral("C"), QStringLiteral("com.meet"), std::nullopt, {process(4, QStringLiteral("c"), {}, {})}),
@@ -26,7 +27,8 @@ TEST(CaptureTargetResolution, PassesRunInOrderOverTheWholeList) {
     };
     const std::vector<Case> cases = {
         {"path beats an earlier identifier",
-         PersistedCaptureTarget::app(QStringLiteral("com.meet"), QStringLiteral("x"), QStringLiteral("/opt/Meet")), QStringLiteral("B")},
+         PersistedCaptureTarget::app(QStringLiteral("com.meet"), QStringLiteral("x"), QStringLiteral("/opt/Meet")),
+         QStringLiteral("B")},
         {"first of two identifiers", PersistedCaptureTarget::app(QStringLiteral("com.meet"), QStringLiteral("x"), std::nullopt),
          QStringLiteral("A")},
         {"group name", PersistedCaptureTarget::app(std::nullopt, QStringLiteral("C"), std::nullopt), QStringLiteral("C")},
@@ -53,8 +55,10 @@ public:
     QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
     UserDefaultsPreferencesStore preferences{settings};
     ManualClock clock;
-    QList<AudioProcess> callApps = {process(10, QStringLiteral("Meet"), QStringLiteral("meet"), QStringLiteral("/opt/Meet/meet"))};
-    QList<AudioProcess> everything = callApps + QList{process(20, QStringLiteral("paplay"), std::nullopt, QStringLiteral("/usr/bin/paplay"))};
+    QList<AudioProcess> callApps = {
+        process(10, QStringLiteral("Meet"), QStringLiteral("meet"), QStringLiteral("/opt/Meet/meet"))};
+    QList<AudioProcess> everything =
+        callApps + QList{process(20, QStringLiteral("paplay"), std::nullopt, QStringLiteral("/usr/bin/paplay"))};
     QSet<QString> runningBundles;
     int listings = 0;
     CaptureTargetViewModel model{preferences, [this](bool f) { return list(f); },

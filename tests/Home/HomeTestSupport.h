@@ -90,8 +90,10 @@ inline QJsonArray generatedScripts(int count, int coachableAt = -1) {
                       {QStringLiteral("language"), QStringLiteral("en")},
                       {QStringLiteral("version"), 1}};
         if (i == coachableAt) {
-            s.insert(QStringLiteral("methodology_id"), QUuid::createUuidV5(QUuid(), QStringLiteral("m")).toString(QUuid::WithoutBraces));
-            s.insert(QStringLiteral("objection_catalog_id"), QUuid::createUuidV5(QUuid(), QStringLiteral("o")).toString(QUuid::WithoutBraces));
+            s.insert(QStringLiteral("methodology_id"),
+                     QUuid::createUuidV5(QUuid(), QStringLiteral("m")).toString(QUuid::WithoutBraces));
+            s.insert(QStringLiteral("objection_catalog_id"),
+                     QUuid::createUuidV5(QUuid(), QStringLiteral("o")).toString(QUuid::WithoutBraces));
         }
         scripts.append(s);
     }

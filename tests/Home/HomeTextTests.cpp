@@ -11,9 +11,11 @@ const QTimeZone kUtc = QTimeZone::utc();
 QDateTime utc(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc()); }
 
 TEST(HomeText, GreetingFollowsTheHourAndName) {
-    const std::vector<std::tuple<int, int, QString>> cases = {
-        {11, 59, "Good morning, Dana"}, {12, 0, "Good afternoon, Dana"}, {17, 59, "Good afternoon, Dana"},
-        {18, 0, "Good evening, Dana"},  {0, 30, "Good morning, Dana"}};
+    const std::vector<std::tuple<int, int, QString>> cases = {{11, 59, "Good morning, Dana"},
+                                                              {12, 0, "Good afternoon, Dana"},
+                                                              {17, 59, "Good afternoon, Dana"},
+                                                              {18, 0, "Good evening, Dana"},
+                                                              {0, 30, "Good morning, Dana"}};
     for (const auto& [h, m, expected] : cases) EXPECT_EQ(greeting("Dana", utc(2026, 6, 1, h, m), kUtc), expected) << h;
     EXPECT_EQ(greeting("", utc(2026, 6, 1, 9, 0), kUtc), "Good morning");
     EXPECT_EQ(greeting("Rep", utc(2026, 6, 1, 9, 0), kBerlin), "Good morning, Rep");

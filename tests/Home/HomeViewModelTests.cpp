@@ -185,8 +185,8 @@ TEST_F(HomeStartTest, MicOnlyCallStartsWithEmptyCaptureFields) {
 TEST_F(HomeStartTest, RememberedAppIsFoundByPathAndFallsBackToTheRememberedIdentifier) {
     processes = {AudioProcess{41, QStringLiteral("meet"), std::nullopt, QStringLiteral("/opt/Meet/bin/meet")},
                  AudioProcess{42, QStringLiteral("meet-helper"), std::nullopt, QStringLiteral("/opt/Meet/bin/helper")}};
-    preferences.setCaptureTarget(PersistedCaptureTarget::app(QStringLiteral("meet.desktop"), QStringLiteral("Meet"),
-                                                             QStringLiteral("/opt/Meet")));
+    preferences.setCaptureTarget(
+        PersistedCaptureTarget::app(QStringLiteral("meet.desktop"), QStringLiteral("Meet"), QStringLiteral("/opt/Meet")));
     startFromHome();
     EXPECT_TRUE(session->isActive());
     EXPECT_EQ(session->capturePID(), 41);
@@ -203,7 +203,8 @@ TEST_F(HomeStartTest, AQuitAppIsRefusedAtHome) {
     EXPECT_EQ(flow->screen(), AppFlowState::AppScreen::home());
     EXPECT_EQ(session->capturePID(), 7);
     ASSERT_TRUE(home->startRefusal());
-    EXPECT_EQ(home->startRefusal()->message, QStringLiteral("Meet isn't running. Open it before starting, or choose another app."));
+    EXPECT_EQ(home->startRefusal()->message,
+              QStringLiteral("Meet isn't running. Open it before starting, or choose another app."));
     EXPECT_EQ(home->startRefusal()->kind, HomeViewModel::StartRefusalKind::CaptureAppNotRunning);
     EXPECT_EQ(requests(QStringLiteral("POST /v1/calls")), 0);
 }

@@ -35,14 +35,11 @@ public:
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
             FAIL();
         }
-        const QVariantMap properties{{"viewModel", QVariant::fromValue(home.get())},
-                                     {"flow", QVariant::fromValue(flow.get())},
-                                     {"session", QVariant::fromValue(session.get())},
-                                     {"scripts", QVariant::fromValue(scripts.get())},
-                                     {"capture", QVariant::fromValue(capture.get())},
-                                     {"frozenNow", frozenNow},
-                                     {"greetingName", QStringLiteral("Dana")},
-                                     {"displayName", QStringLiteral("Dana Reyes")}};
+        const QVariantMap properties{
+            {"viewModel", QVariant::fromValue(home.get())},  {"flow", QVariant::fromValue(flow.get())},
+            {"session", QVariant::fromValue(session.get())}, {"scripts", QVariant::fromValue(scripts.get())},
+            {"capture", QVariant::fromValue(capture.get())}, {"frozenNow", frozenNow},
+            {"greetingName", QStringLiteral("Dana")},        {"displayName", QStringLiteral("Dana Reyes")}};
         view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
         if (!view) {
             std::fprintf(stderr, "status %d: %s\n", int(component.status()), qPrintable(component.errorString()));
@@ -55,7 +52,9 @@ public:
         ASSERT_TRUE(waitUntil([this] { return window.isExposed(); }, 5000));
     }
     template <typename T = QObject>
-    T* find(const QString& name) const { return view->findChild<T*>(name); }
+    T* find(const QString& name) const {
+        return view->findChild<T*>(name);
+    }
     void screenshot(const QString& name) {
         waitUntil([] { return false; }, 50);
         QDir().mkpath(QStringLiteral(TX_SCREENSHOT_DIR));

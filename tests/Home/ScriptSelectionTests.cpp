@@ -44,7 +44,6 @@ TEST_F(ScriptSelectionTest, AStaleChoiceIsClearedOnlyByACompleteListing) {
     EXPECT_EQ(preferences.lastSelectedScriptID(), std::nullopt);
     EXPECT_TRUE(logs.contains(QStringLiteral("home-script-picker"), LogLevel::Info,
                               QStringLiteral("Cleared stale persisted script_id (not in current org's list)")));
-
 }
 
 TEST_F(ScriptSelectionTest, NothingRememberedSelectsNothing) {
@@ -85,7 +84,8 @@ TEST_F(ScriptSelectionTest, SelectWritesAllThreePlaces) {
 TEST_F(ScriptSelectionTest, OnlyThePreviewOfTheCurrentChoiceLands) {
     load();
     scripts->select(idAt(0));
-    backend.setFault(QStringLiteral("GET"), QStringLiteral("/v1/scripts/<arg>"), {.delay = std::chrono::milliseconds(500), .times = 1});
+    backend.setFault(QStringLiteral("GET"), QStringLiteral("/v1/scripts/<arg>"),
+                     {.delay = std::chrono::milliseconds(500), .times = 1});
     startDetached(scripts->loadPreview());
     scripts->select(idAt(1));
     QCoro::waitFor(scripts->loadPreview());

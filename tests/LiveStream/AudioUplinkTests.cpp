@@ -119,8 +119,8 @@ TEST_F(AudioUplinkTest, SendsFramesInOrderAndAHeartbeatEveryInterval) {
     ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));
     clock.advance(5s);
     ASSERT_TRUE(sentCount(4));
-    EXPECT_EQ(sender.sentTypes(), (QStringList{"audio.chunk:rep1", "audio.chunk:customer1", "client.heartbeat:0",
-                                               "client.heartbeat:0"}));
+    EXPECT_EQ(sender.sentTypes(),
+              (QStringList{"audio.chunk:rep1", "audio.chunk:customer1", "client.heartbeat:0", "client.heartbeat:0"}));
     EXPECT_EQ(sender.sent()[3].value(QLatin1StringView("timestamp")).toString(), QStringLiteral("2026-01-15T09:00:10.000Z"));
     EXPECT_EQ(clock.requestedSleeps(), (std::vector<std::chrono::nanoseconds>{5s, 5s, 5s}));
 }
@@ -150,13 +150,15 @@ TEST_F(AudioUplinkTest, WithoutOkAChannelResumesAfterTheDelayOfTheFirstHigh) {
     clock.advance(500ms);
     apply("rep", "high");
     EXPECT_EQ(uplink->suppressedHighCount(), 1);
-    EXPECT_TRUE(logs.contains(kUplink, LogLevel::Debug,
-                              QStringLiteral("Backpressure HIGH on channel=rep — already paused; timer not reset (suppressed=1).")));
+    EXPECT_TRUE(
+        logs.contains(kUplink, LogLevel::Debug,
+                      QStringLiteral("Backpressure HIGH on channel=rep — already paused; timer not reset (suppressed=1).")));
     clock.advance(1500ms);
     // Counts go up just before their lines are written: wait for the lines.
     ASSERT_TRUE(waitUntil([&] {
-        return logs.contains(kUplink, LogLevel::Info,
-                             QStringLiteral("Backpressure auto-resume on channel=rep — no `ok` arrived within timeout (auto-resumes=1)."));
+        return logs.contains(
+            kUplink, LogLevel::Info,
+            QStringLiteral("Backpressure auto-resume on channel=rep — no `ok` arrived within timeout (auto-resumes=1)."));
     }));
     frames.push(frame(AudioChannel::Rep, 7));
     ASSERT_TRUE(sentCount(1));
@@ -178,10 +180,9 @@ TEST_F(AudioUplinkTest, UnknownLevelsAndOkWithoutPauseChangeNothing) {
     apply("customer", "ok");
     frames.push(frame(AudioChannel::Rep, 1));
     ASSERT_TRUE(sentCount(1));
-    EXPECT_EQ(logs.messages(kUplink).mid(1),
-              (QStringList{"Unknown audio.queue_pressure level=HIGH on channel=rep — ignoring.",
-                           "Unknown audio.queue_pressure level=low on channel=rep — ignoring.",
-                           "Backpressure OK on channel=customer — resuming sendChunk."}));
+    EXPECT_EQ(logs.messages(kUplink).mid(1), (QStringList{"Unknown audio.queue_pressure level=HIGH on channel=rep — ignoring.",
+                                                          "Unknown audio.queue_pressure level=low on channel=rep — ignoring.",
+                                                          "Backpressure OK on channel=customer — resuming sendChunk."}));
     EXPECT_EQ(clock.pendingSleepers(), 1u);
 }
 
@@ -189,15 +190,13 @@ TEST_F(AudioUplinkTest, AFailedSendCostsOneFrameAndStopReportsTheCounters) {
     sender.failing = true;
     frames.push(frame(AudioChannel::Customer, 9));
     // The count goes up just before the line is written: wait for the line.
-    ASSERT_TRUE(waitUntil([&] {
-        return logs.contains(kUplink, LogLevel::Error, QStringLiteral("Dropped <private> frame seq=9: broken pipe"));
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return logs.contains(kUplink, LogLevel::Error, QStringLiteral("Dropped <private> frame seq=9: broken pipe")); }));
     EXPECT_EQ(uplink->droppedFrameCount(), 1);
     EXPECT_EQ(uplink->pausedDropCount(), 0);
     clock.advance(5s);
-    ASSERT_TRUE(waitUntil([&] {
-        return logs.contains(kUplink, LogLevel::Error, QStringLiteral("Failed to send heartbeat: broken pipe"));
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return logs.contains(kUplink, LogLevel::Error, QStringLiteral("Failed to send heartbeat: broken pipe")); }));
 
     apply("customer", "high");
     QCoro::waitFor(uplink->stop());

@@ -14,8 +14,8 @@ namespace {
 constexpr auto kEnvelope = R"("version":1,"timestamp":"2025-03-01T14:05:09Z")";
 
 WSInboundEvent event(const QString& type, const QString& fields) {
-    const QString json = QStringLiteral(R"({"type":"%1",%2%3})").arg(type, QString::fromLatin1(kEnvelope),
-                                                                     fields.isEmpty() ? QString() : QLatin1Char(',') + fields);
+    const QString json = QStringLiteral(R"({"type":"%1",%2%3})")
+                             .arg(type, QString::fromLatin1(kEnvelope), fields.isEmpty() ? QString() : QLatin1Char(',') + fields);
     auto decoded = decodeInboundEvent(json.toUtf8());
     EXPECT_TRUE(decoded) << qPrintable(json);
     return decoded.value_or(UnknownEvent{});
@@ -30,10 +30,16 @@ TEST(DebugEventEntry, FormatsOneLinePerEvent) {
         {"transcript.delta", R"("speaker":"rep","text":"Hi","is_final":true)", "transcript.delta", R"(rep: "Hi" (final))"},
         {"chip.update", R"("chip":"mood","value":0.5,"label":"Neutral")", "chip.update", "mood=0.50 (Neutral)"},
         {"phase.transition", R"("to_phase":"close","phase_index":2)", "phase.transition", "— → close [#2]"},
-        {"intervention.update", R"("phrase":"Ask","sequence":4,"shown_at":"2025-03-01T14:05:09Z")", "intervention.update", "#4 help: Ask"},
-        {"call.metrics", R"("latency_p50_ms":120.4,"latency_p95_ms":340.6,"tokens_used":1,"credits_charged":0,"active_connections":1)", "call.metrics", "p50=120ms p95=341ms"},
-        {"guidance.update", R"("direction":{"kind":"ask","detail":""},"status":"on_track","goals":[{"key":"a","status":"answered","value":""},{"key":"b","status":"open","value":""}],"stage":"s")", "guidance.update", "ask — on_track (1 open)"},
-        {"signal.candidate", R"("tag":"budget","matched_phrase":"we can","quote":"q")", "signal.candidate", R"(budget ⚡"we can")"},
+        {"intervention.update", R"("phrase":"Ask","sequence":4,"shown_at":"2025-03-01T14:05:09Z")", "intervention.update",
+         "#4 help: Ask"},
+        {"call.metrics",
+         R"("latency_p50_ms":120.4,"latency_p95_ms":340.6,"tokens_used":1,"credits_charged":0,"active_connections":1)",
+         "call.metrics", "p50=120ms p95=341ms"},
+        {"guidance.update",
+         R"("direction":{"kind":"ask","detail":""},"status":"on_track","goals":[{"key":"a","status":"answered","value":""},{"key":"b","status":"open","value":""}],"stage":"s")",
+         "guidance.update", "ask — on_track (1 open)"},
+        {"signal.candidate", R"("tag":"budget","matched_phrase":"we can","quote":"q")", "signal.candidate",
+         R"(budget ⚡"we can")"},
         {"customer.audio_starved", R"("starved":true)", "customer.audio_starved", "starved=true"},
         {"call.auto_end_warning", R"("reason":"idle","seconds_remaining":30)", "call.auto_end_warning", "idle in 30s"},
         {"client.heartbeat", "", "client.heartbeat", ""},

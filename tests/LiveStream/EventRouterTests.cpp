@@ -1,8 +1,8 @@
 #include "WaitUntil.h"
 
-#include "Core/SerialExecutor.h"
 #include "Core/Cancellation.h"
 #include "Core/Logging.h"
+#include "Core/SerialExecutor.h"
 #include "LiveStream/EventRouter.h"
 
 #include <QMutex>
@@ -83,8 +83,8 @@ TEST(EventRouter, DeliversEachEventToEveryConsumerInOrderOneAtATime) {
     events.push(ended("e1"));
     events.push(UnknownEvent{QStringLiteral("foo.bar"), "{}"});
     ASSERT_TRUE(waitUntil([&] { return journal.read().size() == 10; }));
-    EXPECT_EQ(journal.read(), (QStringList{"A<e1", "A>e1", "B<e1", "B>e1", "A<foo.bar", "A>foo.bar", "B<foo.bar",
-                                           "B>foo.bar", "C<foo.bar", "C>foo.bar"}));
+    EXPECT_EQ(journal.read(), (QStringList{"A<e1", "A>e1", "B<e1", "B>e1", "A<foo.bar", "A>foo.bar", "B<foo.bar", "B>foo.bar",
+                                           "C<foo.bar", "C>foo.bar"}));
     EXPECT_EQ(logs.messages(kRouter),
               (QStringList{"Event router consumer added (total=2).", "Event router started with 2 consumer(s).",
                            "Event router consumer added (total=3).", "EventRouter received unknown event type=foo.bar"}));

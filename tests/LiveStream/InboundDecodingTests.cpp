@@ -28,7 +28,8 @@ const std::vector<std::pair<const char*, const char*>> kValidMessages = {
     {"guidance.update", R"("direction":{"kind":"ask","detail":""},"status":"on_track","goals":[],"stage":"open")"},
     {"intervention.update", R"("phrase":"say it","sequence":3,"shown_at":"2025-03-01T14:05:00Z")"},
     {"intervention.release", R"("sequence":3,"reason":"timeout")"},
-    {"call.metrics", R"("latency_p50_ms":120,"latency_p95_ms":340.5,"tokens_used":12.0,"credits_charged":0.5,"active_connections":1)"},
+    {"call.metrics",
+     R"("latency_p50_ms":120,"latency_p95_ms":340.5,"tokens_used":12.0,"credits_charged":0.5,"active_connections":1)"},
     {"error", R"("code":"E1","message":"m","severity":"warning","degradation_hint":null)"},
     {"client.heartbeat", ""},
     {"audio.queue_pressure", R"("channel":"customer","level":"HIGH")"},
@@ -85,11 +86,12 @@ TEST(InboundDecoding, KeepsValuesAsSentAndOptionalsAbsent) {
     EXPECT_EQ(decoded<AudioQueuePressure>(message("audio.queue_pressure", kValidMessages[17].second)).level,
               QStringLiteral("HIGH"));
     // Records are built from their fields in declared order.
-    EXPECT_EQ(decoded<ObjectionCandidate>(message("objection.candidate", kValidMessages[8].second)),
-              (ObjectionCandidate{QStringLiteral("objection.candidate"), 1,
-                                  QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9), Qt::UTC), QStringLiteral("price"),
-                                  QStringLiteral("too much"), QStringLiteral("q")}));
-    const auto signal = decoded<SignalFire>(message("signal.fire", R"("signal_id":"s","tag":"t","quote":"q","confidence":0.5,"state":null,"extra":1)"));
+    EXPECT_EQ(
+        decoded<ObjectionCandidate>(message("objection.candidate", kValidMessages[8].second)),
+        (ObjectionCandidate{QStringLiteral("objection.candidate"), 1, QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9), Qt::UTC),
+                            QStringLiteral("price"), QStringLiteral("too much"), QStringLiteral("q")}));
+    const auto signal = decoded<SignalFire>(
+        message("signal.fire", R"("signal_id":"s","tag":"t","quote":"q","confidence":0.5,"state":null,"extra":1)"));
     EXPECT_FALSE(signal.state || signal.guidance || signal.source || signal.confirmed);
     const auto guidance = decoded<GuidanceUpdate>(message(
         "guidance.update",
@@ -114,22 +116,32 @@ TEST(InboundDecoding, DropsRecordsWithAMissingNullOrMistypedField) {
     };
     const Case cases[] = {
         {"transcript.delta", R"("speaker":"rep","text":"t","is_final":1)", "key 'is_final': expected bool"},
-        {"card.update", R"("intent":"i","phrase":"p","strategy":"s","status":"st","objections":null,"signals":[])", "key 'objections': missing array of strings"},
-        {"card.update", R"("intent":"i","phrase":"p","strategy":"s","status":"st","signals":[])", "key 'objections': missing array of strings"},
+        {"card.update", R"("intent":"i","phrase":"p","strategy":"s","status":"st","objections":null,"signals":[])",
+         "key 'objections': missing array of strings"},
+        {"card.update", R"("intent":"i","phrase":"p","strategy":"s","status":"st","signals":[])",
+         "key 'objections': missing array of strings"},
         {"card.field", R"("field":"intent")", "key 'value': missing string"},
         {"chip.update", R"("chip":"mood","value":"0.5","label":"x")", "key 'value': expected number"},
         {"phase.transition", R"("to_phase":"a","phase_index":1.5)", "key 'phase_index': expected integer"},
-        {"call.metrics", R"("latency_p50_ms":1,"latency_p95_ms":1,"tokens_used":12.5,"credits_charged":0,"active_connections":1)", "key 'tokens_used': expected integer"},
-        {"objection.fire", R"("confirmed":"yes","objection_id":"o","tag":"t","category":"c","quote":"q","response_strategy":"r")", "key 'confirmed': expected bool"},
+        {"call.metrics", R"("latency_p50_ms":1,"latency_p95_ms":1,"tokens_used":12.5,"credits_charged":0,"active_connections":1)",
+         "key 'tokens_used': expected integer"},
+        {"objection.fire", R"("confirmed":"yes","objection_id":"o","tag":"t","category":"c","quote":"q","response_strategy":"r")",
+         "key 'confirmed': expected bool"},
         {"signal.fire", R"("signal_id":"s","tag":"t","quote":"q")", "key 'confidence': missing number"},
         {"objection.candidate", R"("tag":"t","matched_phrase":"m")", "key 'quote': missing string"},
         {"discovery.tick", R"("itemId":"i","item_name":"n","quote":"q")", "key 'item_id': missing string"},
         {"guidance.update", R"("direction":null,"status":"s","goals":[],"stage":"x")", "key 'direction': missing object"},
-        {"guidance.update", R"("direction":{"kind":"k","detail":"d"},"status":"s","goals":{},"stage":"x")", "key 'goals': expected array of objects"},
-        {"guidance.update", R"("direction":{"kind":"k","detail":"d"},"status":"s","goals":[{"key":"a","status":"s"}],"stage":"x")", "key 'goals': [0]: key 'value': missing string"},
-        {"guidance.update", R"("direction":{"kind":"k","detail":"d"},"status":"s","goals":[{"key":"a","status":"s","value":"v","utt":"3"}],"stage":"x")", "key 'goals': [0]: key 'utt': expected integer"},
+        {"guidance.update", R"("direction":{"kind":"k","detail":"d"},"status":"s","goals":{},"stage":"x")",
+         "key 'goals': expected array of objects"},
+        {"guidance.update",
+         R"("direction":{"kind":"k","detail":"d"},"status":"s","goals":[{"key":"a","status":"s"}],"stage":"x")",
+         "key 'goals': [0]: key 'value': missing string"},
+        {"guidance.update",
+         R"("direction":{"kind":"k","detail":"d"},"status":"s","goals":[{"key":"a","status":"s","value":"v","utt":"3"}],"stage":"x")",
+         "key 'goals': [0]: key 'utt': expected integer"},
         {"intervention.update", R"("phrase":"p","sequence":1)", "key 'shown_at': missing internet date-time"},
-        {"intervention.update", R"("phrase":"p","sequence":1,"shown_at":1700000000)", "key 'shown_at': expected internet date-time"},
+        {"intervention.update", R"("phrase":"p","sequence":1,"shown_at":1700000000)",
+         "key 'shown_at': expected internet date-time"},
         {"customer.audio_starved", R"("starved":1)", "key 'starved': expected bool"},
         {"call.auto_end_warning", R"("reason":"idle","seconds_remaining":12.5)", "key 'seconds_remaining': expected integer"},
     };
@@ -141,7 +153,8 @@ TEST(InboundDecoding, DropsRecordsWithAMissingNullOrMistypedField) {
             << c.fields;
     }
     LogCapture logs;
-    EXPECT_FALSE(decodeInboundEvent(R"({"type":"error","version":"1","timestamp":"2025-03-01T14:05:09Z","code":"c","message":"m","severity":"s"})"));
+    EXPECT_FALSE(decodeInboundEvent(
+        R"({"type":"error","version":"1","timestamp":"2025-03-01T14:05:09Z","code":"c","message":"m","severity":"s"})"));
     EXPECT_FALSE(decodeInboundEvent(R"({"type":"transcript.delta"})"));
     EXPECT_EQ(logs.messages(kInbound).last(),
               QStringLiteral("Failed to decode WS event type=transcript.delta: key 'version': missing integer"));

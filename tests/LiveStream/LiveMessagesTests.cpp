@@ -10,9 +10,7 @@ using namespace tx;
 
 namespace {
 
-QJsonValue parseValue(const char* json) {
-    return QJsonDocument::fromJson(QByteArray("[") + json + "]").array().at(0);
-}
+QJsonValue parseValue(const char* json) { return QJsonDocument::fromJson(QByteArray("[") + json + "]").array().at(0); }
 
 QJsonObject parseObject(const char* json) { return QJsonDocument::fromJson(json).object(); }
 
@@ -63,8 +61,10 @@ TEST(ClientEvent, EncodesPayloadAlwaysAndRefusesNonFiniteNumbers) {
     ClientEvent event{QStringLiteral("client.event"), 1, at, QStringLiteral("extend_call"), {}};
     auto object = encodeRecord(event);
     ASSERT_TRUE(object);
-    EXPECT_EQ(QJsonDocument(*object).toJson(QJsonDocument::Compact),
-              QByteArray(R"({"action":"extend_call","payload":{},"timestamp":"2025-03-01T14:05:09Z","type":"client.event","version":1})"));
+    EXPECT_EQ(
+        QJsonDocument(*object).toJson(QJsonDocument::Compact),
+        QByteArray(
+            R"({"action":"extend_call","payload":{},"timestamp":"2025-03-01T14:05:09Z","type":"client.event","version":1})"));
 
     event.payload = {{QStringLiteral("note"), JSONValue{nullptr}}, {QStringLiteral("n"), JSONValue{qint64(2)}}};
     auto back = decodeRecord<ClientEvent>(*encodeRecord(event));
@@ -78,8 +78,13 @@ TEST(ClientEvent, EncodesPayloadAlwaysAndRefusesNonFiniteNumbers) {
 }
 
 TEST(AudioChunk, TraceparentIsLeftOutWhenAbsentAndStrictWhenPresent) {
-    const AudioChunk chunk{QStringLiteral("audio.chunk"), 1, QDateTime(QDate(2025, 1, 31), QTime(9, 15, 2), Qt::UTC),
-                           QStringLiteral("rep"), QStringLiteral("AAAA"), 7, std::nullopt};
+    const AudioChunk chunk{QStringLiteral("audio.chunk"),
+                           1,
+                           QDateTime(QDate(2025, 1, 31), QTime(9, 15, 2), Qt::UTC),
+                           QStringLiteral("rep"),
+                           QStringLiteral("AAAA"),
+                           7,
+                           std::nullopt};
     auto object = encodeRecord(chunk);
     ASSERT_TRUE(object);
     EXPECT_FALSE(object->contains(QLatin1StringView("traceparent")));

@@ -59,8 +59,8 @@ StartedCall startCall(dev::DevBackend& backend) {
     QNetworkRequest request(backend.baseUrl().resolved(QUrl(QStringLiteral("/v1/calls"))));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("Authorization", "Bearer " + dev::DevBackendOptions{}.bearerToken.toUtf8());
-    QNetworkReply* reply = network.post(
-        request, QByteArray(R"({"consent_attested":true,"post_call_contract":"saved-post-call-analysis-v1"})"));
+    QNetworkReply* reply =
+        network.post(request, QByteArray(R"({"consent_attested":true,"post_call_contract":"saved-post-call-analysis-v1"})"));
     EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }, 5000));
     const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
@@ -160,10 +160,12 @@ TEST_F(LiveStreamEndToEnd, OnlyTheIssuedTokenIsAcceptedADropReconnectsAndAConfli
     EXPECT_EQ(client->state(), WSConnectionState::failed(WSClientError::engineConflict()));
     std::vector<WSConnectionState> seen;
     while (auto state = states.tryNext()) seen.push_back(*state);
-    const std::vector<WSConnectionState> expected{
-        WSConnectionState::failed(WSClientError::unauthorized()), WSConnectionState::connecting(),
-        WSConnectionState::connected(), WSConnectionState::reconnecting(1), WSConnectionState::connected(),
-        WSConnectionState::failed(WSClientError::engineConflict())};
+    const std::vector<WSConnectionState> expected{WSConnectionState::failed(WSClientError::unauthorized()),
+                                                  WSConnectionState::connecting(),
+                                                  WSConnectionState::connected(),
+                                                  WSConnectionState::reconnecting(1),
+                                                  WSConnectionState::connected(),
+                                                  WSConnectionState::failed(WSClientError::engineConflict())};
     EXPECT_EQ(seen, expected);
 }
 
@@ -185,13 +187,13 @@ TEST_F(LiveStreamEndToEnd, TheEndpointRefusesFramesThatBreakTheProtocol) {
     };
     for (const QByteArray& f : frames) ASSERT_TRUE(QCoro::waitFor(client->send(f)));
     ASSERT_TRUE(waitUntil([&] { return endpoint->stats().rejections.size() == 7; }, 5000));
-    EXPECT_EQ(endpoint->stats().rejections.join(u'|').toStdString(),
-              (QStringList{"audio.chunk: rep sequence does not increase", "audio.chunk: unknown channel",
-                           "audio.chunk: payload is not Base64 of 1600 bytes", "client.heartbeat: version is not 1",
-                           "client.heartbeat: bad timestamp", "client.event: needs an action and a payload object",
-                           "not a JSON object"}
-                  .join(u'|')
-                  .toStdString()));
+    EXPECT_EQ(
+        endpoint->stats().rejections.join(u'|').toStdString(),
+        (QStringList{"audio.chunk: rep sequence does not increase", "audio.chunk: unknown channel",
+                     "audio.chunk: payload is not Base64 of 1600 bytes", "client.heartbeat: version is not 1",
+                     "client.heartbeat: bad timestamp", "client.event: needs an action and a payload object", "not a JSON object"}
+             .join(u'|')
+             .toStdString()));
     EXPECT_EQ(endpoint->stats().chunks.value(QStringLiteral("rep")), 1);
     EXPECT_EQ(endpoint->stats().chunks.value(QStringLiteral("customer")), 1);
 }

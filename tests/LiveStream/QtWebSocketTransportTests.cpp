@@ -39,7 +39,9 @@ public:
             }
         });
     }
-    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/calls/c/stream?token=s3cret-token").arg(m_server.serverPort())); }
+    QUrl url() const {
+        return QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/calls/c/stream?token=s3cret-token").arg(m_server.serverPort()));
+    }
 
 private:
     QWebSocketServer m_server;
@@ -61,15 +63,15 @@ public:
             }
         });
     }
-    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/calls/c/stream?token=s3cret-token").arg(m_server.serverPort())); }
+    QUrl url() const {
+        return QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/calls/c/stream?token=s3cret-token").arg(m_server.serverPort()));
+    }
 
 private:
     QTcpServer m_server;
 };
 
-tl::expected<WSMessage, QString> receiveWithin(WebSocketTaskProviding& task) {
-    return QCoro::waitFor(task.receive());
-}
+tl::expected<WSMessage, QString> receiveWithin(WebSocketTaskProviding& task) { return QCoro::waitFor(task.receive()); }
 
 }  // namespace
 
@@ -181,7 +183,8 @@ TEST(QtWebSocketTask, AMessageOverTheCapIsDroppedUndecodedAndEndsTheSocketLikeAD
         EXPECT_EQ(task->closeCode(), 0);  // no close frame of the peer: a transient drop
         const QStringList lines = logs.messages(QStringLiteral("ws-socket"));
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Dropped an inbound message over 1048576 bytes: "))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Dropped an inbound message over 1048576 bytes: ")))
+            << lines[0].toStdString();
     }
 }
 

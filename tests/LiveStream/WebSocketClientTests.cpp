@@ -27,8 +27,8 @@ QString heartbeat(int second) {
 class WebSocketClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        client = std::make_unique<WebSocketClient>(QUrl(QStringLiteral("https://api.example.test:8443/base")), transport,
-                                                   30.0, std::make_shared<MonotonicReconnectClock>(clock.uptimeClock()),
+        client = std::make_unique<WebSocketClient>(QUrl(QStringLiteral("https://api.example.test:8443/base")), transport, 30.0,
+                                                   std::make_shared<MonotonicReconnectClock>(clock.uptimeClock()),
                                                    clock.sleepFunction(), clock.wallClock());
         states = client->stateStream();
         drainStates();  // the initial state
@@ -50,8 +50,7 @@ protected:
     }
     // Lets the client's next reconnect delay run out; false when it asked for none.
     bool passNextDelay() {
-        if (!waitUntil([&] { return clock.pendingSleepers() == 1 || client->state().kind == State::Kind::Failed; }))
-            return false;
+        if (!waitUntil([&] { return clock.pendingSleepers() == 1 || client->state().kind == State::Kind::Failed; })) return false;
         if (clock.pendingSleepers() != 1) return false;
         clock.advance(clock.requestedSleeps().back());
         return true;
@@ -79,13 +78,14 @@ TEST(LiveStreamURL, BuildsFromSchemeHostAndPortOnly) {
               (QList<QPair<QString, QString>>{{QStringLiteral("token"), QStringLiteral("a+b&c=d")},
                                               {QStringLiteral("live_engine"), QStringLiteral("v2")},
                                               {QStringLiteral("client_caps"), QStringLiteral("auto_end")}}));
-    EXPECT_EQ(liveStreamURL(QUrl(QStringLiteral("http://127.0.0.1")), QStringLiteral("a/b"), QStringLiteral("t"))->toString(
-                  QUrl::RemoveQuery),
+    EXPECT_EQ(liveStreamURL(QUrl(QStringLiteral("http://127.0.0.1")), QStringLiteral("a/b"), QStringLiteral("t"))
+                  ->toString(QUrl::RemoveQuery),
               QStringLiteral("ws://127.0.0.1/v1/calls/a%2Fb/stream"));
     EXPECT_FALSE(liveStreamURL(QUrl(QStringLiteral("/relative")), QStringLiteral("c"), QStringLiteral("t")));
     // Call IDs that would not stay one path segment.
     for (const char* id : {"", ".", ".."})
-        EXPECT_FALSE(liveStreamURL(QUrl(QStringLiteral("https://h.example")), QString::fromLatin1(id), QStringLiteral("t"))) << id;
+        EXPECT_FALSE(liveStreamURL(QUrl(QStringLiteral("https://h.example")), QString::fromLatin1(id), QStringLiteral("t")))
+            << id;
     EXPECT_TRUE(liveStreamURL(QUrl(QStringLiteral("https://h.example")), QStringLiteral("..."), QStringLiteral("t")));
 }
 
@@ -135,7 +135,8 @@ TEST_F(WebSocketClientTest, RefusedSocketsAreRetriedWithBackoffUntilTheWindowPas
     }
     expected.push_back(State::failed(WSClientError::disconnected(std::nullopt)));
     EXPECT_EQ(drainStates(), expected);
-    EXPECT_TRUE(logs.contains(kClient, LogLevel::Error, QStringLiteral("WS reconnect window elapsed without recovery; giving up")));
+    EXPECT_TRUE(
+        logs.contains(kClient, LogLevel::Error, QStringLiteral("WS reconnect window elapsed without recovery; giving up")));
     EXPECT_TRUE(logs.contains(kClient, LogLevel::Info, QStringLiteral("WS reconnect attempt 9")));
     EXPECT_EQ(logs.messages(kClient).filter(QStringLiteral("WS recv error: connection ended code=0")).size(), 10);
 }
@@ -143,8 +144,10 @@ TEST_F(WebSocketClientTest, RefusedSocketsAreRetriedWithBackoffUntilTheWindowPas
 TEST_F(WebSocketClientTest, ASocketWithTrafficRestartsTheWindowAndTheAttemptCount) {
     transport->onCreate = [](FakeSocket& socket, std::size_t index) {
         if (index == 3) socket.deliver(heartbeat(3));
-        if (index == 4) socket.end(4409);
-        else socket.end(index == 3 ? 1006 : 0);
+        if (index == 4)
+            socket.end(4409);
+        else
+            socket.end(index == 3 ? 1006 : 0);
     };
     auto events = connect();
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(passNextDelay());
@@ -152,10 +155,17 @@ TEST_F(WebSocketClientTest, ASocketWithTrafficRestartsTheWindowAndTheAttemptCoun
 
     std::vector<std::chrono::nanoseconds> expectedSleeps{1s, 2s, 4s, 1s};
     EXPECT_EQ(clock.requestedSleeps(), expectedSleeps);
-    const std::vector<State> expected{State::connecting(),    State::connected(), State::reconnecting(1),
-                                      State::connected(),     State::reconnecting(2), State::connected(),
-                                      State::reconnecting(3), State::connected(), State::reconnecting(1),
-                                      State::connected(),     State::failed(WSClientError::engineConflict())};
+    const std::vector<State> expected{State::connecting(),
+                                      State::connected(),
+                                      State::reconnecting(1),
+                                      State::connected(),
+                                      State::reconnecting(2),
+                                      State::connected(),
+                                      State::reconnecting(3),
+                                      State::connected(),
+                                      State::reconnecting(1),
+                                      State::connected(),
+                                      State::failed(WSClientError::engineConflict())};
     EXPECT_EQ(drainStates(), expected);
     auto first = events.tryNext();
     ASSERT_TRUE(first && std::holds_alternative<ClientHeartbeat>(*first));
@@ -187,9 +197,10 @@ TEST_F(WebSocketClientTest, DisconnectDuringADelayEndsEverythingQuietly) {
     clock.advance(10s);
     QCoreApplication::processEvents();
     EXPECT_EQ(transport->count(), 1u);
-    EXPECT_EQ(drainStates(), (std::vector<State>{State::connecting(), State::connected(), State::reconnecting(1),
-                                                 State::disconnected()}));
-    EXPECT_FALSE(logs.contains(kClient, LogLevel::Error, QStringLiteral("WS reconnect window elapsed without recovery; giving up")));
+    EXPECT_EQ(drainStates(),
+              (std::vector<State>{State::connecting(), State::connected(), State::reconnecting(1), State::disconnected()}));
+    EXPECT_FALSE(
+        logs.contains(kClient, LogLevel::Error, QStringLiteral("WS reconnect window elapsed without recovery; giving up")));
     EXPECT_EQ(logs.messages(kClient).last(), QStringLiteral("WS disconnected."));
 }
 
@@ -227,7 +238,10 @@ TEST_F(WebSocketClientTest, SendChecksTheSocketAndTheTextThenSendsOneTextFrame) 
     const auto sent = transport->socket(0)->sent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], WSMessage::ofText("{\"a\":\"ü\"}"));
-    EXPECT_EQ(sent[1].bytes, QByteArray(R"({"action":"help_request","payload":{},"timestamp":"2026-01-15T09:00:00Z","type":"client.event","version":1})"));
+    EXPECT_EQ(
+        sent[1].bytes,
+        QByteArray(
+            R"({"action":"help_request","payload":{},"timestamp":"2026-01-15T09:00:00Z","type":"client.event","version":1})"));
 
     transport->socket(0)->end(0);  // the dropped socket stays current until the next attempt
     ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));

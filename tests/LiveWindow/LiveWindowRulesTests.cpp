@@ -19,10 +19,20 @@ TEST(CallTimerText, FormatsMinutesBelowAnHourAndHoursFromThere) {
         double elapsed;
         const char* text;
     } cases[] = {
-        {0, "00:00"},       {59.9, "00:59"},     {65, "01:05"},          {425, "07:05"},
-        {3599.99, "59:59"}, {3600, "1:00:00"},   {36000, "10:00:00"},    {45296, "12:34:56"},
-        {-0.5, "00:00"},    {-30, "00:00"},      {std::nan(""), "00:00"}, {-inf, "00:00"},
-        {1e300, "2562047788015215:30:07"},       {inf, "2562047788015215:30:07"},
+        {0, "00:00"},
+        {59.9, "00:59"},
+        {65, "01:05"},
+        {425, "07:05"},
+        {3599.99, "59:59"},
+        {3600, "1:00:00"},
+        {36000, "10:00:00"},
+        {45296, "12:34:56"},
+        {-0.5, "00:00"},
+        {-30, "00:00"},
+        {std::nan(""), "00:00"},
+        {-inf, "00:00"},
+        {1e300, "2562047788015215:30:07"},
+        {inf, "2562047788015215:30:07"},
     };
     for (const auto& c : cases) EXPECT_EQ(callTimerText(c.elapsed), QLatin1String(c.text)) << c.elapsed;
 }
@@ -33,7 +43,7 @@ TEST(AutoEndMessage, CountsWholeSecondsUpWithoutAnHoursField) {
     const struct {
         qint64 leftMs;
         const char* time;
-    } cases[] = {{200, "0:01"}, {0, "0:00"}, {-5000, "0:00"}, {59000, "0:59"},
+    } cases[] = {{200, "0:01"},   {0, "0:00"},     {-5000, "0:00"}, {59000, "0:59"},
                  {60000, "1:00"}, {61500, "1:02"}, {65000, "1:05"}, {3600000, "60:00"}};
     for (const auto& c : cases) {
         const QDateTime endsAt = kNow.addMSecs(c.leftMs);
@@ -68,7 +78,8 @@ TEST(Identity, JoinsTheNonEmptyNamesWithAMiddleDot) {
 
 TEST(ConnectionOverlay, EachStateHasItsCopyAndReconnectingOnlyABanner) {
     EXPECT_EQ(overlayCopy(ConnectionBannerState::Reconnecting), overlayCopy(ConnectionBannerState::ConnectionLost));
-    EXPECT_EQ(overlayCopy(ConnectionBannerState::ConnectionLost).title, QStringLiteral("Connection lost \u2014 coaching stopped"));
+    EXPECT_EQ(overlayCopy(ConnectionBannerState::ConnectionLost).title,
+              QStringLiteral("Connection lost \u2014 coaching stopped"));
     EXPECT_EQ(overlayCopy(ConnectionBannerState::ConnectionLost).iconName, QStringLiteral("wifi.slash"));
     EXPECT_EQ(overlayCopy(ConnectionBannerState::Throttled).hint, QStringLiteral("End this call"));
     EXPECT_EQ(overlayCopy(ConnectionBannerState::Throttled).iconName, QStringLiteral("person.2.slash"));
@@ -77,7 +88,8 @@ TEST(ConnectionOverlay, EachStateHasItsCopyAndReconnectingOnlyABanner) {
 
     EXPECT_FALSE(isOverlayCondition(std::nullopt));
     EXPECT_FALSE(isOverlayCondition(ConnectionBannerState::Reconnecting));
-    for (auto state : {ConnectionBannerState::ConnectionLost, ConnectionBannerState::Throttled, ConnectionBannerState::EngineConflict})
+    for (auto state :
+         {ConnectionBannerState::ConnectionLost, ConnectionBannerState::Throttled, ConnectionBannerState::EngineConflict})
         EXPECT_TRUE(isOverlayCondition(state));
     // The controller hands the state to QML as a variant of the enumeration.
     EXPECT_TRUE(LiveWindowRules().isOverlayCondition(QVariant::fromValue(ConnectionBannerState::Throttled)));
@@ -88,8 +100,8 @@ TEST(ConnectionOverlay, EachStateHasItsCopyAndReconnectingOnlyABanner) {
 TEST(LivePulse, RunsDownToItsMidPeriodAndBackEachPeriod) {
     const struct {
         double t, scale, opacity;
-    } cases[] = {{0, 1, 1}, {0.4, 0.8727, 0.5404}, {0.8, 0.82, 0.35}, {1.2, 0.8727, 0.5404}, {1.6, 1, 1},
-                 {800000000.4, 0.8727, 0.5404}, {std::nan(""), 1, 1}};
+    } cases[] = {{0, 1, 1},   {0.4, 0.8727, 0.5404},         {0.8, 0.82, 0.35},   {1.2, 0.8727, 0.5404},
+                 {1.6, 1, 1}, {800000000.4, 0.8727, 0.5404}, {std::nan(""), 1, 1}};
     for (const auto& c : cases) {
         EXPECT_NEAR(livePulse(c.t).scale, c.scale, 1e-3) << c.t;
         EXPECT_NEAR(livePulse(c.t).opacity, c.opacity, 1e-3) << c.t;
@@ -103,10 +115,10 @@ TEST(StatusPill, TheTableHoldsAndAnythingElseShowsAsReceived) {
         const char* label;
         const char* tone;
     } cases[] = {
-        {"on_track", false, "On track", "none"},      {"ON_TRACK", true, "Auf Kurs", "none"},
-        {"signal", true, "Kaufsignal", "positive"},   {"Won", false, "Won", "positive"},
-        {"success", true, "Success", "positive"},     {"losing", false, "Losing them", "caution"},
-        {"critical", true, "Kritisch", "caution"},    {"drifting", true, "Drifting", "caution"},
+        {"on_track", false, "On track", "none"},       {"ON_TRACK", true, "Auf Kurs", "none"},
+        {"signal", true, "Kaufsignal", "positive"},    {"Won", false, "Won", "positive"},
+        {"success", true, "Success", "positive"},      {"losing", false, "Losing them", "caution"},
+        {"critical", true, "Kritisch", "caution"},     {"drifting", true, "Drifting", "caution"},
         {"Stalled_Out", false, "Stalled_Out", "none"}, {"critical ", false, "critical ", "none"},
     };
     for (const auto& c : cases)

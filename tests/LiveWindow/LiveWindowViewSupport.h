@@ -26,8 +26,7 @@ public:
     LiveView(const QString& file, const QVariantMap& properties, QSize size = {1000, 640}) {
         AppMenuIcon::installImageProviders(engine);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Talvoranex/LiveWindow/") + file));
-        if (component.isReady())
-            root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
+        if (component.isReady()) root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
         if (!root) {
             ADD_FAILURE() << component.errorString().toStdString();
             return;

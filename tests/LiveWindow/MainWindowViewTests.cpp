@@ -35,7 +35,8 @@ public:
     void SetUp() override {
         LiveCallTest::SetUp();
         root.reset();  // the window's own screen state follows the controller instead
-        screen = std::make_unique<ContentViewState>(session.get(), [this] { ++anotherCalls; }, [this] { ++exitsHome; });
+        screen = std::make_unique<ContentViewState>(
+            session.get(), [this] { ++anotherCalls; }, [this] { ++exitsHome; });
     }
     void TearDown() override {
         view.reset();
@@ -51,8 +52,10 @@ public:
         return *view;
     }
     void startCall(const QString& scenario = {}, std::optional<QUuid> scriptID = std::nullopt) {
-        if (scenario.isEmpty()) endpoint->setScenario(QList<dev::ScenarioStep>{});
-        else endpoint->setScenario(shippedScenario(scenario, 20));
+        if (scenario.isEmpty())
+            endpoint->setScenario(QList<dev::ScenarioStep>{});
+        else
+            endpoint->setScenario(shippedScenario(scenario, 20));
         readyToStart(scriptID);
         start();
         ASSERT_TRUE(session->isActive());
@@ -101,7 +104,10 @@ TEST_F(MainWindowTest, AScenarioCallReachesTheWindowThroughTheHub) {
     const auto* moveCard = screen->viewModels()->moveCard();
     ASSERT_TRUE(waitFor([&] { return moveCard->content().has_value() && window.shown(QStringLiteral("sayThisHero")); }));
     EXPECT_EQ(window.text(QStringLiteral("intent")), moveCard->content()->intent);
-    EXPECT_EQ(window.find(QStringLiteral("moveCardView"))->findChild<QQuickItem*>(QStringLiteral("sayThisPhrase"))->property("text").toString(),
+    EXPECT_EQ(window.find(QStringLiteral("moveCardView"))
+                  ->findChild<QQuickItem*>(QStringLiteral("sayThisPhrase"))
+                  ->property("text")
+                  .toString(),
               moveCard->displayPhrase().value_or(QString()));
     // Chips and phases of the same stream.
     EXPECT_TRUE(window.shown(QStringLiteral("chipsRow")));
@@ -127,9 +133,11 @@ TEST_F(MainWindowTest, BannersStackInFixedOrderAndTheWarningIsAnnouncedOnce) {
     ASSERT_TRUE(announcer);
     ASSERT_TRUE(waitFor([&] { return !announcer->announcement().isEmpty(); }));
     // The alert element carries the sentence a screen reader speaks.
-    EXPECT_EQ(window.find<QObject>(QStringLiteral("autoEndAlert"))->property("announcedSentence").toString(), announcer->announcement());
+    EXPECT_EQ(window.find<QObject>(QStringLiteral("autoEndAlert"))->property("announcedSentence").toString(),
+              announcer->announcement());
     QStringList later;
-    QObject::connect(announcer, &AutoEndAnnouncer::announced, announcer, [&](const QString& sentence) { later.append(sentence); });
+    QObject::connect(announcer, &AutoEndAnnouncer::announced, announcer,
+                     [&](const QString& sentence) { later.append(sentence); });
 
     window.root->setProperty("frozenNow", endsAt.addSecs(-95));
     window.screenshot(QStringLiteral("banners"));  // lays the window out
@@ -149,15 +157,18 @@ TEST_F(MainWindowTest, BannersStackInFixedOrderAndTheWarningIsAnnouncedOnce) {
     EXPECT_EQ(opacityOf(QStringLiteral("coachingColumn")), 1);
     EXPECT_FALSE(window.shown(QStringLiteral("connectionLostOverlay")));
     // The countdown reads the frozen instant; the announcement the real clock.
-    EXPECT_TRUE(window.text(QStringLiteral("countdown")).startsWith(QStringLiteral("No one has spoken for a while. This call ends in ")));
-    EXPECT_TRUE(announcer->announcement().endsWith(QStringLiteral("2:05.")) || announcer->announcement().endsWith(QStringLiteral("2:04.")))
+    EXPECT_TRUE(
+        window.text(QStringLiteral("countdown")).startsWith(QStringLiteral("No one has spoken for a while. This call ends in ")));
+    EXPECT_TRUE(announcer->announcement().endsWith(QStringLiteral("2:05.")) ||
+                announcer->announcement().endsWith(QStringLiteral("2:04.")))
         << announcer->announcement().toStdString();
 
     // Redraws and an equal warning announce nothing new; a new end time does.
     session->setAutoEndWarning(CoachingSessionState::AutoEndWarning{CoachingSessionState::AutoEndWarning::Reason::Idle, endsAt});
     waitFor([] { return false; }, 300);
     EXPECT_TRUE(later.isEmpty());
-    session->setAutoEndWarning(CoachingSessionState::AutoEndWarning{CoachingSessionState::AutoEndWarning::Reason::MaxDuration, endsAt.addSecs(60)});
+    session->setAutoEndWarning(
+        CoachingSessionState::AutoEndWarning{CoachingSessionState::AutoEndWarning::Reason::MaxDuration, endsAt.addSecs(60)});
     ASSERT_TRUE(waitFor([&] { return later.size() == 1; }));
     EXPECT_TRUE(later.constFirst().startsWith(QStringLiteral("This call has reached its maximum length.")));
 
@@ -185,7 +196,9 @@ TEST_F(MainWindowTest, AFinalLossDimsBothColumnsAndLaysItsOverlay) {
         EXPECT_EQ(window.text(QStringLiteral("overlayTitle")), QString::fromUtf8(c.title));
         EXPECT_FALSE(window.find(QStringLiteral("coachingColumn"))->isEnabled());
         EXPECT_TRUE(window.find(QStringLiteral("leftColumn"))->isEnabled());
-        ASSERT_TRUE(waitFor([&] { return opacityOf(QStringLiteral("coachingColumn")) == 0.28 && opacityOf(QStringLiteral("leftColumn")) == 0.45; }));
+        ASSERT_TRUE(waitFor([&] {
+            return opacityOf(QStringLiteral("coachingColumn")) == 0.28 && opacityOf(QStringLiteral("leftColumn")) == 0.45;
+        }));
         window.screenshot(QString::fromLatin1(c.screenshot));
         endCall();
         session->dismissSummary();
@@ -251,5 +264,4 @@ TEST_F(MainWindowTest, AGuidanceCallShowsTheSayThisCardAndReportsItDrawn) {
     waitFor([&] { return QGuiApplication::focusWindow() == &window.window; }, 2000);
     QTest::keyClick(&window.window, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitFor([&] { return endpoint->stats(currentCall()).clientActions.contains(QStringLiteral("help_request")); }));
-
 }

@@ -164,7 +164,8 @@ TEST_F(AuthClientTest, FirstFactorEmailCode) {
     const QString code = *standIn->lastCode(QStringLiteral("code@talvoranex.dev"));
     secrets << code;
 
-    const auto wrongCode = wait(client->attemptFirstFactorEmailCode(*prepared, QStringLiteral("000000") == code ? "111111" : "000000"));
+    const auto wrongCode =
+        wait(client->attemptFirstFactorEmailCode(*prepared, QStringLiteral("000000") == code ? "111111" : "000000"));
     ASSERT_FALSE(wrongCode);
     EXPECT_EQ(describe(wrongCode.error()), "Incorrect code");
 
@@ -214,8 +215,8 @@ TEST_F(AuthClientTest, MembershipsInTheUserRecordThroughTheEndpointOrNone) {
         std::optional<int> inUserRecord;  // none: the record does not list them
         int fromEndpoint;
     };
-    for (const Case& c : {Case{"rep@talvoranex.dev", 1, 1}, Case{"code@talvoranex.dev", std::nullopt, 1},
-                          Case{"symbols@talvoranex.dev", 0, 0}}) {
+    for (const Case& c :
+         {Case{"rep@talvoranex.dev", 1, 1}, Case{"code@talvoranex.dev", std::nullopt, 1}, Case{"symbols@talvoranex.dev", 0, 0}}) {
         SCOPED_TRACE(c.email.toStdString());
         auto client = loadedClient();
         if (c.email.startsWith("code")) {

@@ -28,9 +28,9 @@ TEST(FrontendApi, OriginComesFromThePublishableKey) {
         {key("pk_live_", "clerk.talvoranex.com$"), QUrl("https://clerk.talvoranex.com")},
         {key("pk_test_", "127.0.0.1:8123$"), QUrl("http://127.0.0.1:8123")},
         {key("pk_test_", "localhost:9$"), QUrl("http://localhost:9")},
-        {key("pk_test_", "clerk.example.com"), std::nullopt},     // no "$"
-        {key("pk_prod_", "clerk.example.com$"), std::nullopt},    // unknown prefix
-        {key("pk_test_", "evil.example/path$"), std::nullopt},    // not a bare host
+        {key("pk_test_", "clerk.example.com"), std::nullopt},   // no "$"
+        {key("pk_prod_", "clerk.example.com$"), std::nullopt},  // unknown prefix
+        {key("pk_test_", "evil.example/path$"), std::nullopt},  // not a bare host
         {key("pk_test_", "user@evil.example$"), std::nullopt},
         {key("pk_test_", "$"), std::nullopt},
         {QStringLiteral("pk_test_!!!"), std::nullopt},
@@ -47,8 +47,8 @@ TEST(FrontendApi, FormBodiesEncodeEveryReservedCharacter) {
 
 TEST(FrontendApi, JwtExpiryReadsTheExpClaim) {
     const auto jwt = [](const QByteArray& payload) {
-        return QStringLiteral("e30.%1.sig").arg(QString::fromLatin1(
-            payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+        return QStringLiteral("e30.%1.sig")
+            .arg(QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
     };
     EXPECT_EQ(auth::jwtExpiry(jwt(R"({"exp":1700000000})")), QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
     EXPECT_EQ(auth::jwtExpiry(jwt(R"({"exp":"soon"})")), std::nullopt);
@@ -75,7 +75,8 @@ TEST(AuthRecords, ClientReadsTheActiveCurrentSessionAndItsUser) {
                   "primary_email_address_id": "e2",
                   "email_addresses": [{"id": "e1", "email_address": "old@x.io"}, {"id": "e2", "email_address": "ada@x.io"}],
                   "organization_memberships": [{"id": "m1", "role": "org:member", "organization": {"id": "org_1", "name": "One"}}]}}
-      ]})").object();
+      ]})")
+                          .object();
     const auto client = readClient(json);
     ASSERT_TRUE(client);
     const auto session = client->currentSession();
@@ -99,12 +100,13 @@ TEST(AuthRecords, ClientReadsTheActiveCurrentSessionAndItsUser) {
 
 TEST(AuthRecords, SignInStatusesAndSecondFactorKinds) {
     const auto signIn = readSignIn(QJsonDocument::fromJson(R"({"id":"sia_1","status":"needs_client_trust",
-        "supported_second_factors":null})").object());
+        "supported_second_factors":null})")
+                                       .object());
     ASSERT_TRUE(signIn);
     EXPECT_EQ(signIn->status, SignInStatus::Other);
     EXPECT_TRUE(signIn->supportedSecondFactors.isEmpty());
-    for (auto kind : {SecondFactorKind::PhoneCode, SecondFactorKind::EmailCode, SecondFactorKind::Totp,
-                      SecondFactorKind::BackupCode})
+    for (auto kind :
+         {SecondFactorKind::PhoneCode, SecondFactorKind::EmailCode, SecondFactorKind::Totp, SecondFactorKind::BackupCode})
         EXPECT_EQ(secondFactorKindFromWire(toWire(kind)), kind);
     EXPECT_EQ(secondFactorKindFromWire("passkey"), std::nullopt);
 }

@@ -9,8 +9,7 @@ TEST(BundleInfo, CarriesIdentifierAndVersionAndOnlyConfiguredKeys) {
     const QVariantMap info = mainBundleInfo();
     EXPECT_EQ(bundleIdentifier(info), "com.talvoranex.app");
     EXPECT_FALSE(info.value("CFBundleShortVersionString").toString().isEmpty());
-    for (const auto& [key, value] : info.asKeyValueRange())
-        EXPECT_FALSE(value.toString().isEmpty()) << key.toStdString();
+    for (const auto& [key, value] : info.asKeyValueRange()) EXPECT_FALSE(value.toString().isEmpty()) << key.toStdString();
 }
 
 TEST(HostPolicy, PlainHttpOnlyToThisMachine) {

@@ -21,9 +21,9 @@ TEST(CrashDsn, AcceptsAKeyedProjectAddressOverHttpsOrToThisMachine) {
     EXPECT_EQ(dsn->projectID, "42");
     EXPECT_EQ(dsn->envelopeUrl(), QUrl("https://errors.example.com/reports/api/42/envelope/"));
     EXPECT_EQ(CrashDsn::parse("http://k@127.0.0.1:9000/7")->envelopeUrl(), QUrl("http://127.0.0.1:9000/api/7/envelope/"));
-    for (const char* refused : {"http://k@errors.example.com/42", "https://errors.example.com/42", "https://k:secret@h.example/42",
-                                "https://k@errors.example.com/", "ftp://k@errors.example.com/42", "", "not a dsn",
-                                "https://k@errors.example.com/4%2F2"})
+    for (const char* refused : {"http://k@errors.example.com/42", "https://errors.example.com/42",
+                                "https://k:secret@h.example/42", "https://k@errors.example.com/", "ftp://k@errors.example.com/42",
+                                "", "not a dsn", "https://k@errors.example.com/4%2F2"})
         EXPECT_FALSE(CrashDsn::parse(refused)) << refused;
     EXPECT_EQ(releaseName("0.1.0"), "talvoranex-linux@0.1.0");
     EXPECT_EQ(releaseName(""), "talvoranex-linux@0.0.0");

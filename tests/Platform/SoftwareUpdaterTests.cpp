@@ -32,8 +32,7 @@ TEST(UpdateFeed, ParsesOnlyWellFormedFeeds) {
         R"({"version":"1.4.2","release_page":"http://example.com"})",
         R"({"version":"1.4.2","release_page":"file:///tmp/x"})",
     };
-    for (const char* body : bad)
-        EXPECT_FALSE(parseUpdateFeed(body)) << body;
+    for (const char* body : bad) EXPECT_FALSE(parseUpdateFeed(body)) << body;
 }
 
 TEST(UpdateFeed, OnlyNewerVersionsAreUpdates) {
@@ -154,8 +153,7 @@ TEST_F(SoftwareUpdaterTest, SameVersionIsNoUpdateAndFailuresReportNothingToTheDe
     EXPECT_EQ(finished.at(3).at(0).value<O>(), O::Failed);  // oversized feed
     QStringList failures;
     for (const tx::LogRecord& record : capture.records("software-update")) {
-        if (record.level == tx::LogLevel::Error)
-            failures.append(record.message);
+        if (record.level == tx::LogLevel::Error) failures.append(record.message);
     }
     ASSERT_EQ(failures.size(), 3);
     EXPECT_EQ(failures[0], "Update check failed: HTTP 500");
@@ -193,8 +191,7 @@ TEST_F(SoftwareUpdaterTest, AutomaticSettingIsStoredAndStartsABackgroundCheck) {
     QSignalSpy canCheck(&updater, &SoftwareUpdater::canCheckForUpdatesChanged);
     updater.startUpdater();
     ASSERT_TRUE(canCheck.wait(5000));
-    while (!updater.canCheckForUpdates())
-        ASSERT_TRUE(canCheck.wait(5000));
+    while (!updater.canCheckForUpdates()) ASSERT_TRUE(canCheck.wait(5000));
     EXPECT_EQ(feed.requests, 1);
     EXPECT_EQ(delegate.events, QStringList{"found 2.0.1"});
     EXPECT_TRUE(userFinished.isEmpty());  // a background check shows nothing

@@ -91,10 +91,12 @@ TEST_F(RoundTripAgainstDevBackend, ScriptedAnswers) {
         {dev::PreFlightScenario::Create404, "http 404", 1, "Pre-flight server check failed on attempt 1 (record none): http 404"},
         {dev::PreFlightScenario::HandshakeRefused, "websocket failure", 2, "websocket failure"},
         {dev::PreFlightScenario::DropMidSend, "websocket failure", 2, "websocket failure"},
-        {dev::PreFlightScenario::CompleteBeforeTranscript, "PreFlightRoundTripError.incomplete", 1, "PreFlightRoundTripError.incomplete"},
+        {dev::PreFlightScenario::CompleteBeforeTranscript, "PreFlightRoundTripError.incomplete", 1,
+         "PreFlightRoundTripError.incomplete"},
         {dev::PreFlightScenario::RepBytesShort, "PreFlightRoundTripError.incomplete", 1, "PreFlightRoundTripError.incomplete"},
         {dev::PreFlightScenario::RepBytesString, "PreFlightRoundTripError.incomplete", 1, "PreFlightRoundTripError.incomplete"},
-        {dev::PreFlightScenario::NoTranscriptCount, "PreFlightRoundTripError.incomplete", 1, "PreFlightRoundTripError.incomplete"},
+        {dev::PreFlightScenario::NoTranscriptCount, "PreFlightRoundTripError.incomplete", 1,
+         "PreFlightRoundTripError.incomplete"},
         {dev::PreFlightScenario::Silent, "PreFlightRoundTripError.timedOut", 2, "PreFlightRoundTripError.timedOut"},
         {dev::PreFlightScenario::SilentFirstAttempt, "3", 2, ""},
     };
@@ -143,7 +145,8 @@ TEST_F(RoundTripAgainstDevBackend, CancellingDuringAHangingCreationLogsNothing) 
     CancelToken cancel;
     QTimer::singleShot(300ms, [cancel] { cancel.cancel(); });
     auto trip = roundTrip();
-    const auto result = QCoro::waitFor(trip.run(tone(12), [&] { return dev.service->createPreFlight({}, cancel); }, cancel));
+    const auto result = QCoro::waitFor(trip.run(
+        tone(12), [&] { return dev.service->createPreFlight({}, cancel); }, cancel));
     ASSERT_FALSE(result);
     EXPECT_TRUE(std::holds_alternative<RoundTripCancelled>(result.error()));
     EXPECT_TRUE(log.records("pre-flight").isEmpty());

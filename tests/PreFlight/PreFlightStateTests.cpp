@@ -121,9 +121,11 @@ TEST_F(PreFlightStateTest, RetryGoesBackWithoutClearingResults) {
     EXPECT_TRUE(state.creditBalance().has_value());
     EXPECT_EQ(state.capturedRepPCM().size(), 10);
 
-    const QList<std::pair<QString, Kind>> targets{{"Audio Capture", Kind::Capturing}, {"Audio Playback", Kind::Capturing},
+    const QList<std::pair<QString, Kind>> targets{{"Audio Capture", Kind::Capturing},
+                                                  {"Audio Playback", Kind::Capturing},
                                                   {"Backend Connection", Kind::BackendRoundTrip},
-                                                  {"Credits", Kind::CreditDisplay}, {"AUDIO CAPTURE", Kind::Permissions}};
+                                                  {"Credits", Kind::CreditDisplay},
+                                                  {"AUDIO CAPTURE", Kind::Permissions}};
     for (const auto& [name, kind] : targets) {
         state.setCaptureComplete(true);
         state.setCaptureElapsed(12);
@@ -138,15 +140,20 @@ TEST_F(PreFlightStateTest, RetryGoesBackWithoutClearingResults) {
 TEST_F(PreFlightStateTest, OutcomesOfTheSteps) {
     state.completeCaptureStep(false, true);
     EXPECT_TRUE(state.captureComplete());
-    EXPECT_EQ(state.currentStep(), Step::troubleshooting("Audio Capture", "No audio detected from your microphone. Check that your mic is connected and not muted."));
+    EXPECT_EQ(state.currentStep(),
+              Step::troubleshooting("Audio Capture",
+                                    "No audio detected from your microphone. Check that your mic is connected and not muted."));
     state.completeCaptureStep(true, false);
     EXPECT_EQ(state.stepKind(), Kind::Playback);
     state.confirmPlayback(false);
-    EXPECT_EQ(state.currentStep(), Step::troubleshooting("Audio Playback", "Try selecting a different microphone or moving closer to the mic."));
+    EXPECT_EQ(state.currentStep(),
+              Step::troubleshooting("Audio Playback", "Try selecting a different microphone or moving closer to the mic."));
     state.confirmPlayback(true);
     EXPECT_EQ(state.stepKind(), Kind::BackendRoundTrip);
     state.completeBackendRoundTrip(0, false);
-    EXPECT_EQ(state.currentStep(), Step::troubleshooting("Backend Connection", "Could not reach the Talvoranex server. Check your internet connection."));
+    EXPECT_EQ(
+        state.currentStep(),
+        Step::troubleshooting("Backend Connection", "Could not reach the Talvoranex server. Check your internet connection."));
     state.completeBackendRoundTrip(3, true);
     EXPECT_EQ(state.stepKind(), Kind::CreditDisplay);
     EXPECT_EQ(state.transcriptChunksReceived(), 3);
@@ -220,7 +227,8 @@ TEST_F(PreFlightStateTest, CreditFetch) {
 
     dev.backend.setFault("GET", "/v1/seats/<arg>/credits", {503, "{\"secret\":1}", {}, false, std::nullopt});
     QCoro::waitFor(state.fetchCredits(dev.seatID()));
-    EXPECT_EQ(state.currentStep(), Step::troubleshooting("Credits", "Could not fetch credit balance: the server answered HTTP 503."));
+    EXPECT_EQ(state.currentStep(),
+              Step::troubleshooting("Credits", "Could not fetch credit balance: the server answered HTTP 503."));
 
     // A fetch cancelled on the way changes nothing.
     state.goToStep(Kind::CreditDisplay);

@@ -69,8 +69,7 @@ public:
 // A preferences store over a settings file of its own.
 class ScratchPreferences {
 public:
-    ScratchPreferences()
-        : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat), store(settings) {}
+    ScratchPreferences() : settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat), store(settings) {}
     QTemporaryDir dir;
     QSettings settings;
     UserDefaultsPreferencesStore store;

@@ -7,10 +7,10 @@
 #include "Shell/DeviceFingerprint.h"
 #include "ViewTestSupport.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QJSValue>
 #include <QProcess>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_PreFlightPlugin)
@@ -51,10 +51,10 @@ class MonitorRecorder {
 public:
     MonitorRecorder(PulseServer& server, const QString& sink) {
         m_recorder.setProcessEnvironment(server.environment());
-        m_recorder.start(QStringLiteral("parec"), {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"),
-                                                   QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
-                                                   QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
-                                                   QStringLiteral("--latency-msec=20")});
+        m_recorder.start(QStringLiteral("parec"),
+                         {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"), QStringLiteral("--raw"),
+                          QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
+                          QStringLiteral("--latency-msec=20")});
         m_recorder.waitForStarted(5000);
     }
     ~MonitorRecorder() {
@@ -174,7 +174,8 @@ TEST_F(PreFlightViewTest, AWholeRunPassesAndRecordsThePass) {
 
 TEST_F(PreFlightViewTest, SilentMicrophoneEndsOnAudioCapture) {
     auto state = makeState();
-    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}, {"onExit", QVariant::fromValue(QJSValue())}});
+    LoadedView view("PreFlightView.qml",
+                    {{"state", QVariant::fromValue(state.get())}, {"onExit", QVariant::fromValue(QJSValue())}});
     state->skipProcessPicker();
     ASSERT_TRUE(waitForStep(*state, Kind::Troubleshooting, 20000));
     EXPECT_EQ(state->failedStep(), "Audio Capture");
@@ -221,7 +222,11 @@ TEST_F(PreFlightViewTest, LeavingTheCaptureStopsItWithoutAVerdict) {
     EXPECT_EQ(state->stepKind(), Kind::ProcessPicker);
     EXPECT_FALSE(state->captureComplete());
     // The capture's streams are gone from the sound server.
-    EXPECT_TRUE(waitUntil([&] { return !server().pactl({"list", "short", "source-outputs"}).value_or("x").contains("mic"); }, 5000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !server().pactl({"list", "short", "source-outputs"}).value_or("x").contains("mic");
+        },
+        5000));
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(state->stepKind(), Kind::ProcessPicker);
     view.screenshot("2-picker-waiting");
@@ -271,10 +276,13 @@ TEST_F(PreFlightViewTest, CreditStates) {
         bool verdictPasses;
     };
     const QList<Case> cases{
-        {"credits-ok", R"({"balance":12500,"package_size":20000,"threshold_state":"ok"})", "CREDITS OK", "credits remaining · 20,000 per period", true},
+        {"credits-ok", R"({"balance":12500,"package_size":20000,"threshold_state":"ok"})", "CREDITS OK",
+         "credits remaining · 20,000 per period", true},
         {"credits-low", R"({"balance":40,"threshold_state":"low"})", "CREDITS LOW", "credits remaining", true},
-        {"credits-depleted", R"({"balance":-3,"package_size":500,"threshold_state":"depleted"})", "DEPLETED", "credits remaining · 500 per period", false},
-        {"credits-unprovisioned", R"({"balance":0,"threshold_state":"unprovisioned"})", "NOT PROVISIONED", "credits remaining", true},
+        {"credits-depleted", R"({"balance":-3,"package_size":500,"threshold_state":"depleted"})", "DEPLETED",
+         "credits remaining · 500 per period", false},
+        {"credits-unprovisioned", R"({"balance":0,"threshold_state":"unprovisioned"})", "NOT PROVISIONED", "credits remaining",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());

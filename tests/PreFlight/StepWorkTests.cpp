@@ -45,9 +45,9 @@ TEST(PlaybackWaveform, Buckets) {
 
     // 30 samples, 14 bars: two samples a bar, the last two unused.
     QList<qint16> values(30, 0);
-    values[0] = values[1] = 1000;   // bar 0: loudest
-    values[2] = values[3] = 500;    // bar 1: half
-    values[4] = values[5] = 100;    // bar 2: a tenth, raised to the floor
+    values[0] = values[1] = 1000;     // bar 0: loudest
+    values[2] = values[3] = 500;      // bar 1: half
+    values[4] = values[5] = 100;      // bar 2: a tenth, raised to the floor
     values[28] = values[29] = 30000;  // unused
     const QList<double> bars = PlaybackStep::waveformBuckets(samples(values), 14);
     ASSERT_EQ(bars.size(), 14);
@@ -112,7 +112,8 @@ TEST_F(PickerTest, ListSelectionFilterAndContinue) {
     picker.continueWithSelection();
     EXPECT_EQ(state.selectedProcessPID(), 10);
     EXPECT_EQ(state.selectedProcessPIDs(), (QList<qint32>{10, 11, 12}));
-    EXPECT_EQ(prefs.store.captureTarget(), PersistedCaptureTarget::app(QString("org.example.Meet"), "Meet", QString("/opt/Meet")));
+    EXPECT_EQ(prefs.store.captureTarget(),
+              PersistedCaptureTarget::app(QString("org.example.Meet"), "Meet", QString("/opt/Meet")));
 
     // The chosen app quits: its selection goes with it.
     listed = {group("Voice", {20}, std::nullopt)};

@@ -40,10 +40,12 @@ TEST_F(WelcomeViewTest, ConsentCardFollowsThePolicy) {
         WelcomeViewModel::ConsentKind kind;
     };
     const QList<Case> cases{
-        {"welcome-consent-set", R"({"status":"set","consent_line":"  This call is recorded for coaching.\n","allowed_bases":[]})", 200,
-         "This call is recorded for coaching.", WelcomeViewModel::ConsentKind::Loaded},
-        {"welcome-consent-unset", R"({"status":"Set","consent_line":"Recorded.","allowed_bases":[]})", 200, "", WelcomeViewModel::ConsentKind::Loaded},
-        {"welcome-consent-blank", R"({"status":"set","consent_line":" \n\t ","allowed_bases":[]})", 200, "", WelcomeViewModel::ConsentKind::Loaded},
+        {"welcome-consent-set", R"({"status":"set","consent_line":"  This call is recorded for coaching.\n","allowed_bases":[]})",
+         200, "This call is recorded for coaching.", WelcomeViewModel::ConsentKind::Loaded},
+        {"welcome-consent-unset", R"({"status":"Set","consent_line":"Recorded.","allowed_bases":[]})", 200, "",
+         WelcomeViewModel::ConsentKind::Loaded},
+        {"welcome-consent-blank", R"({"status":"set","consent_line":" \n\t ","allowed_bases":[]})", 200, "",
+         WelcomeViewModel::ConsentKind::Loaded},
         {"welcome-consent-failed", R"({"detail":"secret"})", 500, "", WelcomeViewModel::ConsentKind::Failed},
     };
     for (const Case& c : cases) {

@@ -29,14 +29,17 @@ struct ScriptedAnalysis {
     AsyncQueue<Answer> answers;
 };
 
-void settleModel() { waitUntil([] { return false; }, 20); }
+void settleModel() {
+    waitUntil([] { return false; }, 20);
+}
 
 }  // namespace
 
 TEST(AnalysisRequestViewModel, ResultsMapToStatesAndOnlySomeStatesMaySend) {
     const QDateTime reset(QDate(2026, 12, 17), QTime(0, 0), Qt::UTC);
     const QList<std::tuple<AnalysisRequestResult, State, bool>> cases{
-        {AnalysisRequestResult::notEligible(QStringLiteral("in_progress")), State::notEligible(QStringLiteral("in_progress")), true},
+        {AnalysisRequestResult::notEligible(QStringLiteral("in_progress")), State::notEligible(QStringLiteral("in_progress")),
+         true},
         {AnalysisRequestResult::notEligible(QStringLiteral("no_customer_speech")),
          State::notEligible(QStringLiteral("no_customer_speech")), false},
         {AnalysisRequestResult::dailyLimit(reset), State::dailyLimit(reset), false},

@@ -25,8 +25,8 @@ struct Controller {
         CoachingSessionSeams seams;
         seams.applicationIsActive = [this] { return applicationActive; };
         seams.requestAttention = [this] { ++attentionRequests; };
-        session = std::make_unique<CoachingSessionState>(false, QStringLiteral("Rep"), nullptr, client, std::nullopt,
-                                                         std::nullopt, 4.0, [] { return RepIdentity{}; }, seams);
+        session = std::make_unique<CoachingSessionState>(
+            false, QStringLiteral("Rep"), nullptr, client, std::nullopt, std::nullopt, 4.0, [] { return RepIdentity{}; }, seams);
     }
     ~Controller() { QCoro::waitFor(session->onStop()); }
 
@@ -39,9 +39,10 @@ struct Controller {
             for (const WSMessage& message : socket->sent()) {
                 const QJsonObject frame = QJsonDocument::fromJson(message.bytes).object();
                 if (frame.value(QStringLiteral("type")) == QStringLiteral("client.event"))
-                    actions.append(frame.value(QStringLiteral("action")).toString() + u' ' +
-                                   QString::fromUtf8(QJsonDocument(frame.value(QStringLiteral("payload")).toObject())
-                                                         .toJson(QJsonDocument::Compact)));
+                    actions.append(
+                        frame.value(QStringLiteral("action")).toString() + u' ' +
+                        QString::fromUtf8(
+                            QJsonDocument(frame.value(QStringLiteral("payload")).toObject()).toJson(QJsonDocument::Compact)));
             }
         return actions;
     }
@@ -53,7 +54,9 @@ struct Controller {
     std::unique_ptr<CoachingSessionState> session;
 };
 
-void settleTasks() { waitUntil([] { return false; }, 50); }
+void settleTasks() {
+    waitUntil([] { return false; }, 50);
+}
 
 }  // namespace
 
@@ -62,8 +65,7 @@ TEST(CoachingSessionState, TheGateRefusesBeforeAnyRequestAndControllersWithoutCl
     QNetworkAccessManager network;
     auto service = std::make_shared<CallSessionService>(server.baseUrl(), fixedToken(QStringLiteral("t")), &network);
     const QString preFlight = QStringLiteral("Complete the pre-flight check before starting a call.");
-    const QString consent =
-        QStringLiteral("Go back Home and confirm you'll announce that the call is recorded, then start it.");
+    const QString consent = QStringLiteral("Go back Home and confirm you'll announce that the call is recorded, then start it.");
     struct Case {
         bool withService;
         bool preFlightPassed;
@@ -71,11 +73,11 @@ TEST(CoachingSessionState, TheGateRefusesBeforeAnyRequestAndControllersWithoutCl
         std::optional<QString> refusal;
     };
     for (const Case& c : QList<Case>{{true, false, false, preFlight},
-                                      {true, true, false, consent},
-                                      {true, true, true, std::nullopt},
-                                      {false, false, false, std::nullopt}}) {
-        CoachingSessionState session(false, QStringLiteral("Rep"), c.withService ? service : nullptr, nullptr,
-                                     std::nullopt, std::nullopt, 4.0, [] { return RepIdentity{}; });
+                                     {true, true, false, consent},
+                                     {true, true, true, std::nullopt},
+                                     {false, false, false, std::nullopt}}) {
+        CoachingSessionState session(false, QStringLiteral("Rep"), c.withService ? service : nullptr, nullptr, std::nullopt,
+                                     std::nullopt, 4.0, [] { return RepIdentity{}; });
         session.setHasPassedPreFlight(c.preFlightPassed);
         session.setConsentAttestedForNextCall(c.consented);
         QCoro::waitFor(session.onStart());
@@ -169,11 +171,14 @@ TEST(CoachingSessionState, AutoEndWarningsComputeTheirEndAndAskForAttentionOnce)
         QString logged;
     };
     const QList<Case> cases{
-        {QStringLiteral("max_duration"), 90, Reason::MaxDuration, kT.addSecs(90), QStringLiteral("Auto-end warning received (max_duration, 90s)")},
+        {QStringLiteral("max_duration"), 90, Reason::MaxDuration, kT.addSecs(90),
+         QStringLiteral("Auto-end warning received (max_duration, 90s)")},
         {QStringLiteral("IDLE"), 10, Reason::Idle, kT.addSecs(10), QStringLiteral("Auto-end warning received (IDLE, 10s)")},
-        {QStringLiteral("max-duration"), 10, Reason::Idle, kT.addSecs(10), QStringLiteral("Auto-end warning received (max-duration, 10s)")},
+        {QStringLiteral("max-duration"), 10, Reason::Idle, kT.addSecs(10),
+         QStringLiteral("Auto-end warning received (max-duration, 10s)")},
         {QString(), -5, Reason::Idle, kT, QStringLiteral("Auto-end warning received (, -5s)")},
-        {QStringLiteral("idle"), std::numeric_limits<qint64>::max(), Reason::Idle, kT.addSecs(CoachingSessionState::kMaxAutoEndSeconds),
+        {QStringLiteral("idle"), std::numeric_limits<qint64>::max(), Reason::Idle,
+         kT.addSecs(CoachingSessionState::kMaxAutoEndSeconds),
          QStringLiteral("Auto-end warning received (idle, %1s)").arg(std::numeric_limits<qint64>::max())},
     };
     for (const Case& c : cases) {
@@ -233,7 +238,7 @@ TEST(CoachingSessionState, AFailedKeepGoingRestoresTheWarningUnlessANewOneCameOr
         if (variant == 2) QCoro::waitFor(c.session->onStop());
         ASSERT_TRUE(waitUntil([&] { return !logs.messages("coaching-session").filter("Keep going failed").isEmpty(); }));
         settleTasks();
-        const std::optional<Warning> expected = variant == 0 ? std::optional(shown)
+        const std::optional<Warning> expected = variant == 0   ? std::optional(shown)
                                                 : variant == 1 ? std::optional(Warning{Reason::Idle, kT.addSecs(5)})
                                                                : std::nullopt;
         EXPECT_EQ(c.session->autoEndWarning(), expected) << variant;

@@ -12,7 +12,9 @@ const QUuid kDiscoveryScript(QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6
 const QUuid kGermanScript(QStringLiteral("3b7e9f20-1a2c-4d3e-9f4a-5b6c7d8e9f01"));
 const QUuid kDraftScript(QStringLiteral("c81d4fae-7dec-41d0-a765-00a0c91e6bf6"));
 
-int threadCount() { return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+int threadCount() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 }  // namespace
 
@@ -56,9 +58,10 @@ TEST_F(LiveCallTest, AWholeCallCreatesStreamsAndEndsOnceWithASummary) {
     QCoro::waitFor(std::move(second));
     QCoro::waitFor(std::move(first));
 
-    EXPECT_EQ(callRequests(), (QStringList{QStringLiteral("POST /v1/calls"),
-                                           QStringLiteral("GET /v1/scripts/%1").arg(kDiscoveryScript.toString(QUuid::WithoutBraces)),
-                                           QStringLiteral("POST /v1/calls/%1/end").arg(callID)}));
+    EXPECT_EQ(callRequests(),
+              (QStringList{QStringLiteral("POST /v1/calls"),
+                           QStringLiteral("GET /v1/scripts/%1").arg(kDiscoveryScript.toString(QUuid::WithoutBraces)),
+                           QStringLiteral("POST /v1/calls/%1/end").arg(callID)}));
     EXPECT_EQ(backend.state().endRequestCount(callID), 1);
     ASSERT_TRUE(waitFor([&] { return !endpoint->stats(callID).closeCodes.isEmpty(); }));
     EXPECT_EQ(endpoint->stats(callID).closeCodes, QList<int>{1000});
@@ -116,11 +119,14 @@ TEST_F(LiveCallTest, RefusedStartsLeaveATextAndForBackendRefusalsARefusal) {
         std::optional<QString> code;
         bool consentStillTicked;
     };
-    const QString consent = QStringLiteral("Recording consent isn't set up for this organization yet. Ask your account "
-                                           "owner to set it in the Talvoranex dashboard under Settings.");
+    const QString consent = QStringLiteral(
+        "Recording consent isn't set up for this organization yet. Ask your account "
+        "owner to set it in the Talvoranex dashboard under Settings.");
     const QList<Case> cases{
         {"consent_required",
-         [](LiveCallTest& t) { t.backend.state().consentPolicy = QJsonObject{{QStringLiteral("status"), QStringLiteral("unset")}}; },
+         [](LiveCallTest& t) {
+             t.backend.state().consentPolicy = QJsonObject{{QStringLiteral("status"), QStringLiteral("unset")}};
+         },
          consent, QStringLiteral("consent_required"), true},
         {"script_not_coachable", [](LiveCallTest& t) { t.session->setDefaultScriptID(kDraftScript); },
          QStringLiteral("This script isn't ready for coaching yet. Ask your manager to finish it in the dashboard, or "
@@ -137,11 +143,13 @@ TEST_F(LiveCallTest, RefusedStartsLeaveATextAndForBackendRefusalsARefusal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
-        backend.state() = *dev::DevBackendState::fromSeed([] {
-            QFile seed(QStringLiteral(":/dev-backend/seed.json"));
-            seed.open(QIODevice::ReadOnly);
-            return seed.readAll();
-        }(), nullptr);
+        backend.state() = *dev::DevBackendState::fromSeed(
+            [] {
+                QFile seed(QStringLiteral(":/dev-backend/seed.json"));
+                seed.open(QIODevice::ReadOnly);
+                return seed.readAll();
+            }(),
+            nullptr);
         token = dev::DevBackendOptions{}.bearerToken;
         makeController(backend.baseUrl());
         c.arrange(*this);
@@ -245,7 +253,8 @@ TEST_F(LiveCallTest, AutoEndScenarioEndsTheCallFromTheServerUnlessKeptGoing) {
     EXPECT_TRUE(backend.state().findCall(callID)->endedAt.has_value());
     EXPECT_FALSE(session->callEndedByServer());
     EXPECT_TRUE(logs.contains("coaching-session", LogLevel::Info, QStringLiteral("Call ended by server (max_duration)")));
-    EXPECT_TRUE(logs.contains("coaching-session", LogLevel::Info, QStringLiteral("Auto-end warning received (max_duration, 10s)")));
+    EXPECT_TRUE(
+        logs.contains("coaching-session", LogLevel::Info, QStringLiteral("Auto-end warning received (max_duration, 10s)")));
 
     // Kept going: the warning is cleared and the call stays up past the countdown.
     readyToStart();
@@ -290,7 +299,8 @@ TEST_F(LiveCallTest, HelpScenarioAnswersTheFirstRequestAndRefusesTheNext) {
     session->requestHelp();
     ASSERT_TRUE(waitFor([&] { return help.isUnavailable(); }));
     EXPECT_FALSE(help.isPending());
-    EXPECT_EQ(endpoint->stats(callID).clientActions, (QStringList{QStringLiteral("help_request"), QStringLiteral("help_request")}));
+    EXPECT_EQ(endpoint->stats(callID).clientActions,
+              (QStringList{QStringLiteral("help_request"), QStringLiteral("help_request")}));
     EXPECT_EQ(endpoint->stats(callID).sentTypes,
               (QStringList{QStringLiteral("transcript.delta"), QStringLiteral("intervention.update"), QStringLiteral("error")}));
 }
@@ -333,8 +343,7 @@ TEST_F(LiveCallTest, StopOrSignOutDuringEachWaitOfAStartLeavesNothingRunning) {
         {"script context", hang(QStringLiteral("GET"), QStringLiteral("/v1/scripts/<arg>")),
          [](LiveCallTest& t) { return t.callRequests().size() == 2; }, nullptr, 1},
         {"pipeline start", [micHold](LiveCallTest& t) { t.pipelines.holdMicStart = micHold; },
-         [](LiveCallTest& t) { return !t.pipelines.made.empty() && t.pipelines.last().mic->startCalls() == 0; }, micHold,
-         1},
+         [](LiveCallTest& t) { return !t.pipelines.made.empty() && t.pipelines.last().mic->startCalls() == 0; }, micHold, 1},
     };
     for (const bool signOut : {false, true}) {
         for (const Wait& wait : waits) {

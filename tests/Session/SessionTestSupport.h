@@ -78,8 +78,8 @@ struct PipelineFactory {
             seams.makeSupervisorClock = [clock = supervisorClock] { return std::make_shared<ManualSupervisorClock>(clock); };
             seams.jitter = [](double, double) { return 0.0; };
             seams.watchdogSleep = watchdogClock.sleepFunction();
-            auto pipeline = std::make_shared<AudioPipeline>(made.mic, made.system, false, watchdogClock.wallClock(),
-                                                            std::move(seams));
+            auto pipeline =
+                std::make_shared<AudioPipeline>(made.mic, made.system, false, watchdogClock.wallClock(), std::move(seams));
             made.pipeline = pipeline;
             if (holdMicStart) made.mic->holdNextStart(std::exchange(holdMicStart, nullptr));
             this->made.push_back(made);
@@ -122,9 +122,10 @@ public:
     }
 
     void makeController(const QUrl& restURL, CoachingSessionSeams seams = {}, std::optional<QUrl> liveURL = {}) {
-        service = std::make_shared<CallSessionService>(restURL, [this] { return yieldToken(token); }, &network);
-        client = std::make_shared<WebSocketClient>(liveURL.value_or(backend.baseUrl()), std::make_shared<QtWebSocketTransport>(), 30.0,
-                                                   std::make_shared<MonotonicReconnectClock>());
+        service = std::make_shared<CallSessionService>(
+            restURL, [this] { return yieldToken(token); }, &network);
+        client = std::make_shared<WebSocketClient>(liveURL.value_or(backend.baseUrl()), std::make_shared<QtWebSocketTransport>(),
+                                                   30.0, std::make_shared<MonotonicReconnectClock>());
         seams.makePipeline = pipelines.factory();
         seams.signOut = [this]() -> QCoro::Task<tl::expected<void, QString>> {
             signOutJournalLength = backend.journal().size();
@@ -132,8 +133,9 @@ public:
             co_return signOutResult;
         };
         seams.applicationIsActive = [] { return true; };
-        session = std::make_unique<CoachingSessionState>(false, QStringLiteral("Rep"), service, client, std::nullopt,
-                                                         std::nullopt, 4.0, [this] { return identity; }, std::move(seams));
+        session = std::make_unique<CoachingSessionState>(
+            false, QStringLiteral("Rep"), service, client, std::nullopt, std::nullopt, 4.0, [this] { return identity; },
+            std::move(seams));
         root = std::make_unique<ContentViewState>(session.get(), nullptr, nullptr);
     }
 

@@ -5,18 +5,21 @@ using namespace tx::test;
 
 TEST(SessionTexts, EachStartFailureHasItsSentence) {
     using E = CallSessionServiceError;
-    const QString consent = QStringLiteral("Recording consent isn't set up for this organization yet. Ask your account "
-                                           "owner to set it in the Talvoranex dashboard under Settings.");
+    const QString consent = QStringLiteral(
+        "Recording consent isn't set up for this organization yet. Ask your account "
+        "owner to set it in the Talvoranex dashboard under Settings.");
     const QString fixNotCoachable = QStringLiteral(" Ask your manager to finish it in the dashboard, or pick another script.");
     const QList<std::pair<CallSessionFailure, QString>> cases{
-        {E::backend(422, QStringLiteral("script_not_coachable"), QStringLiteral("Draft.")), QStringLiteral("Draft.") + fixNotCoachable},
+        {E::backend(422, QStringLiteral("script_not_coachable"), QStringLiteral("Draft.")),
+         QStringLiteral("Draft.") + fixNotCoachable},
         {E::backend(422, QStringLiteral("script_not_coachable"), QString()), fixNotCoachable},
         {E::backend(403, QStringLiteral("consent_required"), QStringLiteral("x")), consent},  // the code wins over the status
         {E::backend(401, QStringLiteral("seat_inactive"), QStringLiteral("x")),
          QStringLiteral("Backend rejected the call request (401). Check your sign-in + seat.")},
         {E::backend(422, QStringLiteral("Script_Not_Coachable"), QStringLiteral("x")),
          QStringLiteral("Backend error (422). Try again in a moment.")},
-        {E::http(403, QStringLiteral("nope")), QStringLiteral("Backend rejected the call request (403). Check your sign-in + seat.")},
+        {E::http(403, QStringLiteral("nope")),
+         QStringLiteral("Backend rejected the call request (403). Check your sign-in + seat.")},
         {E::http(402, QStringLiteral("pay")), QStringLiteral("Backend error (402). Try again in a moment.")},
         {E::http(0, QString()), QStringLiteral("Backend error (0). Try again in a moment.")},
         {E::decodeFailed(QStringLiteral("call_id")), QStringLiteral("Couldn't read the backend response.")},
@@ -71,8 +74,8 @@ TEST(DevBackendScenarioFormat, StepsTiedToClientActionsParseAndMalformedOnesAreR
     EXPECT_EQ(steps->at(1).atMs, 5);
     for (const char* bad : {R"({"on_action": "help_request", "at_ms": 5, "close": 1000})",
                             R"({"on_action": "help_request", "after_ms": 5, "unless_action": "x", "close": 1000})",
-                            R"({"at_ms": 5, "unless_action": 3, "close": 1000})",
-                            R"({"after_ms": 5, "close": 1000})"})
+                            R"({"at_ms": 5, "unless_action": 3, "close": 1000})", R"({"after_ms": 5, "close": 1000})"})
         EXPECT_FALSE(dev::parseScenario(bad, &reason)) << bad;
-    for (const char* name : {"auto-end", "help", "server-end"}) EXPECT_FALSE(shippedScenario(QString::fromLatin1(name)).isEmpty());
+    for (const char* name : {"auto-end", "help", "server-end"})
+        EXPECT_FALSE(shippedScenario(QString::fromLatin1(name)).isEmpty());
 }

@@ -21,8 +21,8 @@ using CK = CalcomConnectionError::Kind;
 
 namespace tx {
 inline void PrintTo(const State& s, std::ostream* os) {
-    *os << "state(" << int(s.kind) << ", options " << s.options.size() << ", error "
-        << (s.error ? int(*s.error) : -1) << ", connected " << s.status.connected << ")";
+    *os << "state(" << int(s.kind) << ", options " << s.options.size() << ", error " << (s.error ? int(*s.error) : -1)
+        << ", connected " << s.status.connected << ")";
 }
 }  // namespace tx
 
@@ -206,8 +206,7 @@ TEST(CalendarModel, AHiddenPanesCheckAndAnEarlierUsersOperationsApplyNothing) {
     model.resetForUserChange();  // reloads for the pane that is shown
     EXPECT_EQ(model.apiKey(), "");
     EXPECT_EQ(model.state(), State::of(Kind::Loading));
-    for (std::size_t i = 1; i < service.held.size(); ++i)
-        service.release(i);
+    for (std::size_t i = 1; i < service.held.size(); ++i) service.release(i);
     ASSERT_TRUE(tx::test::waitUntil([&] { return model.stateKind() == Kind::NotConnected; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(model.state(), State::of(Kind::NotConnected));
@@ -232,7 +231,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(backend.loadError().isEmpty()) << backend.loadError().toStdString();
         ASSERT_NE(backend.start(0), 0);
-        service = std::make_unique<CallSessionService>(backend.baseUrl(), [] { return token(); }, &nam);
+        service = std::make_unique<CallSessionService>(
+            backend.baseUrl(), [] { return token(); }, &nam);
         model = std::make_unique<Model>(*service);
     }
     static QCoro::Task<std::optional<QString>> token() { co_return QStringLiteral("dev-session-token"); }

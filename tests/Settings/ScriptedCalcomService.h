@@ -24,7 +24,6 @@ signals:
 
 class ScriptedCalcomService final : public CalcomConnectionServicing {
 public:
-
     QStringList calls;  // "validate:<key>", "save:<key>:<id>", "fetch", "disconnect"
 
     // The answer of the next call of each kind, and whether it waits for release().
@@ -58,8 +57,7 @@ public:
 private:
     template <typename R>
     static R take(std::deque<R>& answers) {
-        if (answers.empty())
-            return tl::unexpected(CalcomFailure(CalcomConnectionError::http(500, "unscripted")));
+        if (answers.empty()) return tl::unexpected(CalcomFailure(CalcomConnectionError::http(500, "unscripted")));
         R next = std::move(answers.front());
         answers.pop_front();
         return next;

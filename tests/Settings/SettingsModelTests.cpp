@@ -166,11 +166,10 @@ TEST_F(SettingsModelTest, PendingPaneIsServedWhenShownAndWhileOpen) {
 
 TEST(SettingsPanes, Initials) {
     const std::pair<QString, QString> cases[] = {
-        {"anna maria schmidt", "AM"}, {"  ", "\u00B7"},     {"", "\u00B7"},
-        {"élodie", "É"},              {"e\u0301mile x", "E\u0301X"}, {"Rep", "R"},
+        {"anna maria schmidt", "AM"},  {"  ", "\u00B7"}, {"", "\u00B7"}, {"élodie", "É"},
+        {"e\u0301mile x", "E\u0301X"}, {"Rep", "R"},
     };
-    for (const auto& [name, expected] : cases)
-        EXPECT_EQ(SettingsPanes::initials(name), expected) << name.toStdString();
+    for (const auto& [name, expected] : cases) EXPECT_EQ(SettingsPanes::initials(name), expected) << name.toStdString();
 }
 
 TEST(SettingsPanes, BalanceAndPill) {
@@ -228,14 +227,11 @@ TEST_F(SettingsModelTest, CreditsFollowTheHomeTileAndIdentityFollowsTheUser) {
 
 TEST_F(SettingsModelTest, SignOutRunsTheControllersSignOutAndAnotherUserStartsTheCalendarAfresh) {
     int signOuts = 0;
-    SettingsViewModel model({.preferences = store,
-                             .calcomService = calcom,
-                             .navigator = navigator,
-                             .auth = &auth,
-                             .signOut = [&]() -> QCoro::Task<> {
-                                 ++signOuts;
-                                 co_return;
-                             }});
+    SettingsViewModel model(
+        {.preferences = store, .calcomService = calcom, .navigator = navigator, .auth = &auth, .signOut = [&]() -> QCoro::Task<> {
+             ++signOuts;
+             co_return;
+         }});
     auth.setUser(AuthUser{"u1"});
     model.calendar()->setApiKey("u1's key");
     model.calendar()->startOver();
@@ -281,7 +277,10 @@ TEST(SettingsPanes, AStalledDeviceQueryCountsAsNoDevices) {
         std::chrono::milliseconds(100));
     EXPECT_TRUE(devices.isEmpty());
     EXPECT_LT(timer.elapsed(), 2000);
-    EXPECT_EQ(SettingsPanes::boundedDeviceQuery([] { return QList<AudioInputDevice>{{"m", "M"}}; },
-                                                std::chrono::seconds(5)),
+    EXPECT_EQ(SettingsPanes::boundedDeviceQuery(
+                  [] {
+                      return QList<AudioInputDevice>{{"m", "M"}};
+                  },
+                  std::chrono::seconds(5)),
               (QList<AudioInputDevice>{{"m", "M"}}));
 }

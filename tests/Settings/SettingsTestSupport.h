@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Settings/SettingsPanes.h"
 #include "Platform/Auth/AuthState.h"
+#include "Settings/SettingsPanes.h"
 
 #include <QTemporaryDir>
 #include <QtGlobal>

@@ -6,6 +6,7 @@
 #include "Shell/UpdateAvailabilityModel.h"
 #include "WaitUntil.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QFile>
 #include <QQmlEngine>
@@ -13,7 +14,6 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
@@ -28,26 +28,20 @@ using CK = CalcomConnectionError::Kind;
 namespace {
 
 void collectTexts(QQuickItem* item, QStringList& texts) {
-    if (!item->isVisible() || item->opacity() == 0)
-        return;
+    if (!item->isVisible() || item->opacity() == 0) return;
     const QVariant text = item->property("text");
-    if (text.isValid() && text.typeId() == QMetaType::QString && !text.toString().isEmpty())
-        texts.append(text.toString());
-    for (QQuickItem* child : item->childItems())
-        collectTexts(child, texts);
+    if (text.isValid() && text.typeId() == QMetaType::QString && !text.toString().isEmpty()) texts.append(text.toString());
+    for (QQuickItem* child : item->childItems()) collectTexts(child, texts);
 }
 
 void typeText(QWindow* window, const QString& text) {
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
+    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
 }
 
 QQuickItem* findItem(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name && item->isVisible())
-        return item;
+    if (item->objectName() == name && item->isVisible()) return item;
     for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
+        if (QQuickItem* found = findItem(child, name)) return found;
     }
     return nullptr;
 }
@@ -59,8 +53,7 @@ protected:
         updater.startUpdater();
     }
     void TearDown() override {
-        if (window)
-            window->hide();
+        if (window) window->hide();
     }
 
     void open(SettingsViewModel::Parts parts) {
@@ -110,7 +103,10 @@ protected:
     // Waits until the pop-up menu of this name has closed.
     bool menuClosed(const char* name) {
         QObject* menu = window->findChild<QObject*>(name);
-        if (!menu) { qWarning() << "no menu" << name; return false; }
+        if (!menu) {
+            qWarning() << "no menu" << name;
+            return false;
+        }
         const bool closed = QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 10000);
         if (!closed) qWarning() << menu << menu->property("opened") << menu->property("opacity");
         return closed;
@@ -285,8 +281,8 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     input->forceActiveFocus();
     QTest::keySequence(window, QKeySequence::SelectAll);
     typeText(window, "cal_live_dev_key");
-    calcom.validateAnswers.push_back(QList<CalcomEventTypeOption>{{101, "30 min demo", "demo-30"},
-                                                                   {102, "15 min follow-up", "follow-up-15"}});
+    calcom.validateAnswers.push_back(
+        QList<CalcomEventTypeOption>{{101, "30 min demo", "demo-30"}, {102, "15 min follow-up", "follow-up-15"}});
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calcom.held.size() == 3; }, 10000));
     EXPECT_EQ(calcom.calls.last(), "validate:cal_live_dev_key");

@@ -21,8 +21,7 @@ Environment with(Environment base, const QString& key, const QString& value) {
 TEST(AppConfig, DefaultsWithOnlyAKey) {
     const auto config = AppConfig::resolve(kKey, {}, false);
     ASSERT_TRUE(config);
-    EXPECT_EQ(*config, (AppConfig{QUrl("http://127.0.0.1:8000"), "pk_env", std::nullopt, "development", 4.0,
-                                  std::nullopt}));
+    EXPECT_EQ(*config, (AppConfig{QUrl("http://127.0.0.1:8000"), "pk_env", std::nullopt, "development", 4.0, std::nullopt}));
 }
 
 TEST(AppConfig, InfoDictionaryWinsWhenTextualAndNotBlank) {
@@ -41,12 +40,13 @@ TEST(AppConfig, InfoDictionaryWinsWhenTextualAndNotBlank) {
         ASSERT_TRUE(config);
         EXPECT_EQ(config->clerkPublishableKey, c.expectedKey) << c.plistValue.toString().toStdString();
     }
-    const auto all = AppConfig::resolve({}, {{"TXClerkPublishableKey", "k"},
-                                             {"TXBackendURL", " https://api.example.com "},
-                                             {"TXDeploymentEnv", "production"},
-                                             {"TXSentryDSN", "https://dsn@example.com/1"},
-                                             {"TXDashboardURL", "https://dash.example.com"},
-                                             {"ENGINE_INTERVENTION_TIMEOUT_S", "not a number"}},
+    const auto all = AppConfig::resolve({},
+                                        {{"TXClerkPublishableKey", "k"},
+                                         {"TXBackendURL", " https://api.example.com "},
+                                         {"TXDeploymentEnv", "production"},
+                                         {"TXSentryDSN", "https://dsn@example.com/1"},
+                                         {"TXDashboardURL", "https://dash.example.com"},
+                                         {"ENGINE_INTERVENTION_TIMEOUT_S", "not a number"}},
                                         false);
     ASSERT_TRUE(all);
     EXPECT_EQ(*all, (AppConfig{QUrl("https://api.example.com"), "k", "https://dsn@example.com/1", "production", 4.0,
@@ -54,8 +54,8 @@ TEST(AppConfig, InfoDictionaryWinsWhenTextualAndNotBlank) {
 }
 
 TEST(AppConfig, EnvironmentValuesAreUsedUntrimmedAndEmptyCountsAsPresent) {
-    const auto config = AppConfig::resolve(
-        {{"CLERK_PUBLISHABLE_KEY", ""}, {"TALVORANEX_ENV", ""}, {"SENTRY_DSN_MACOS", ""}}, {}, false);
+    const auto config =
+        AppConfig::resolve({{"CLERK_PUBLISHABLE_KEY", ""}, {"TALVORANEX_ENV", ""}, {"SENTRY_DSN_MACOS", ""}}, {}, false);
     ASSERT_TRUE(config);
     EXPECT_EQ(config->clerkPublishableKey, "");
     EXPECT_EQ(config->deploymentEnv, "");

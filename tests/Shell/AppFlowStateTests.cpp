@@ -84,8 +84,7 @@ TEST_F(AppFlowStateTest, ConfirmSeatAndRecordPass) {
     flow.resolveEntry(QString("u1"));
     flow.recordPass("seat-a", at("2025-03-04T09:15:00Z"));
     EXPECT_TRUE(session.passed);
-    EXPECT_EQ(store.preFlightPasses("u1", "here"),
-              (QList<PreFlightPassRecord>{{"seat-a", "here", at("2025-03-04T09:15:00Z")}}));
+    EXPECT_EQ(store.preFlightPasses("u1", "here"), (QList<PreFlightPassRecord>{{"seat-a", "here", at("2025-03-04T09:15:00Z")}}));
     flow.confirmSeat("seat-b");
     EXPECT_FALSE(session.passed);
     flow.confirmSeat("seat-a");
@@ -122,8 +121,7 @@ TEST_F(AppFlowStateTest, PreFlightRunsBeginCompleteAndAbort) {
     passed->seat = "seat-9";
     flow.completePreFlight();
     EXPECT_TRUE(session.passed);
-    EXPECT_EQ(store.preFlightPasses("u1", "here"),
-              (QList<PreFlightPassRecord>{{"seat-9", "here", at("2025-06-01T12:00:00Z")}}));
+    EXPECT_EQ(store.preFlightPasses("u1", "here"), (QList<PreFlightPassRecord>{{"seat-9", "here", at("2025-06-01T12:00:00Z")}}));
 
     FakeRun* aborted = begin();
     aborted->passed = true;

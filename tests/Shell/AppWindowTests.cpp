@@ -5,6 +5,7 @@
 #include "SignInStandIn.h"
 #include "WaitUntil.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QJSValue>
 #include <QJsonArray>
@@ -16,7 +17,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_ShellPlugin)
@@ -38,12 +38,9 @@ namespace {
 
 QQuickItem* findIn(QQuickItem* root, QLatin1StringView name) {
     for (QQuickItem* child : root->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem* found = findIn(child, name))
-            return found;
+        if (!child->isVisible()) continue;
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = findIn(child, name)) return found;
     }
     return nullptr;
 }
@@ -120,8 +117,7 @@ protected:
         QList<QJsonObject> found;
         for (const QJsonObject& envelope : backend.state().crashEnvelopes)
             for (const QJsonValue& item : envelope.value("items").toArray())
-                if (item.toObject().value("type") == "session")
-                    found.append(item.toObject().value("payload").toObject());
+                if (item.toObject().value("type") == "session") found.append(item.toObject().value("payload").toObject());
         return found;
     }
 
@@ -144,7 +140,8 @@ TEST_F(AppWindowTest, EachRowOfTheSwitchShowsItsScreenFromSignInToSignOut) {
     signIn();
     ASSERT_TRUE(showsScreen(Root::Welcome, "getStartedButton"));
     EXPECT_EQ(objects->flow->currentClerkUserID(), objects->auth->currentUser()->id);
-    EXPECT_TRUE(test::waitUntil([&] { return objects->welcomeViewModel->consentKind() != WelcomeViewModel::ConsentKind::Loading; }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return objects->welcomeViewModel->consentKind() != WelcomeViewModel::ConsentKind::Loading; }));
     screenshot("welcome");
     // It hides every other screen, the call included.
     objects->flow->setScreen(Screen::call());

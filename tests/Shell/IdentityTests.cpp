@@ -35,10 +35,8 @@ TEST(RepIdentity, NamesFromNameOrEmail) {
 
 TEST(RepIdentity, FromTheSignedInUser) {
     EXPECT_EQ(RepIdentity::from(std::nullopt), RepIdentity{});
-    EXPECT_EQ(RepIdentity::from(AuthUser{"u1", " Ada ", "\n", "ada@example.com"}),
-              (RepIdentity{"Ada", "ada@example.com"}));
-    EXPECT_EQ(RepIdentity::from(AuthUser{"u1", std::nullopt, "Lovelace", std::nullopt}),
-              (RepIdentity{"Lovelace", std::nullopt}));
+    EXPECT_EQ(RepIdentity::from(AuthUser{"u1", " Ada ", "\n", "ada@example.com"}), (RepIdentity{"Ada", "ada@example.com"}));
+    EXPECT_EQ(RepIdentity::from(AuthUser{"u1", std::nullopt, "Lovelace", std::nullopt}), (RepIdentity{"Lovelace", std::nullopt}));
     EXPECT_EQ(repDisplayName(QString(" Ada "), QString(" Lovelace ")), QString("Ada Lovelace"));
     EXPECT_EQ(repDisplayName(QString(" "), std::nullopt), std::nullopt);
 }

@@ -134,8 +134,8 @@ TEST_F(PreferencesStoreTest, APassWhoseDateCannotBeWrittenLeavesTheStoredMapAlon
 }
 
 TEST(PassMapJson, DecodesOnlyWholeMaps) {
-    const auto good = decodePassMap(
-        R"({"s":{"seatID":"s","deviceFingerprint":"f","passedAt":"2025-03-04T09:15:00Z","extra":1}})");
+    const auto good =
+        decodePassMap(R"({"s":{"seatID":"s","deviceFingerprint":"f","passedAt":"2025-03-04T09:15:00Z","extra":1}})");
     ASSERT_TRUE(good);
     EXPECT_EQ(good->at("s"), (PreFlightPassRecord{"s", "f", at("2025-03-04T09:15:00Z")}));
 
@@ -149,8 +149,7 @@ TEST(PassMapJson, DecodesOnlyWholeMaps) {
         R"({"s":"record"})",
         R"({"ok":{"seatID":"ok","deviceFingerprint":"f","passedAt":"2025-03-04T09:15:00Z"},"x":{}})",
     };
-    for (const char* json : bad)
-        EXPECT_EQ(decodePassMap(json), std::nullopt) << json;
+    for (const char* json : bad) EXPECT_EQ(decodePassMap(json), std::nullopt) << json;
 }
 
 TEST_F(PreferencesStoreTest, PassesAreKeptPerUserAndSeatAndReadPerDevice) {
@@ -160,7 +159,7 @@ TEST_F(PreferencesStoreTest, PassesAreKeptPerUserAndSeatAndReadPerDevice) {
     store.setPreFlightPass({"seat-c", kElsewhere, at("2025-03-06T09:15:00Z")}, user);
 
     const auto again = reopen();
-        UserDefaultsPreferencesStore reopened(*again);
+    UserDefaultsPreferencesStore reopened(*again);
     const auto passes = reopened.preFlightPasses(user, kHere);
     ASSERT_EQ(passes.size(), 2);
     EXPECT_EQ(passes[0].seatID, "seat-a");
@@ -198,7 +197,7 @@ TEST_F(PreferencesStoreTest, UserKeysStaySpelledAndAreNeverSplitIntoGroups) {
         store.setPreFlightPass({"s", "f", at("2025-03-04T09:15:00Z")}, id);
     }
     const auto again = reopen();
-        UserDefaultsPreferencesStore reopened(*again);
+    UserDefaultsPreferencesStore reopened(*again);
     for (const QString& id : ids) {
         EXPECT_TRUE(reopened.hasSeenWelcome(id)) << id.toStdString();
         EXPECT_EQ(reopened.preFlightPasses(id, "f").size(), 1) << id.toStdString();

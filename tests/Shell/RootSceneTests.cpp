@@ -1,5 +1,6 @@
 #include "Shell/TalvoranexApp.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -7,7 +8,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "Screenshots.h"
 
@@ -93,8 +93,7 @@ TEST(RootScreenChoice, FirstRowThatApplies) {
         {{true, true, false, Screen::preFlight(true), true}, Root::PreFlight},
         {{true, true, false, Screen::preFlight(false), false}, Root::PreFlightWithoutRun},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(TalvoranexApp::chooseRootScreen(c.in), c.expected) << static_cast<int>(c.expected);
+    for (const auto& c : cases) EXPECT_EQ(TalvoranexApp::chooseRootScreen(c.in), c.expected) << static_cast<int>(c.expected);
 }
 
 TEST_F(RootSceneTest, LoadingThenSignInThenWelcomeGateForEachUser) {
@@ -155,24 +154,18 @@ namespace {
 
 QStringList visibleTexts(QQuickItem* item) {
     QStringList texts;
-    if (!item->isVisible())
-        return texts;
+    if (!item->isVisible()) return texts;
     const QVariant text = item->property("text");
-    if (text.isValid() && !text.toString().isEmpty())
-        texts.append(text.toString());
-    for (QQuickItem* child : item->childItems())
-        texts.append(visibleTexts(child));
+    if (text.isValid() && !text.toString().isEmpty()) texts.append(text.toString());
+    for (QQuickItem* child : item->childItems()) texts.append(visibleTexts(child));
     return texts;
 }
 
 QQuickItem* visibleItem(QQuickItem* item, const QString& objectName) {
-    if (!item->isVisible())
-        return nullptr;
-    if (item->objectName() == objectName)
-        return item;
+    if (!item->isVisible()) return nullptr;
+    if (item->objectName() == objectName) return item;
     for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = visibleItem(child, objectName))
-            return found;
+        if (QQuickItem* found = visibleItem(child, objectName)) return found;
     }
     return nullptr;
 }
@@ -199,8 +192,7 @@ TEST_F(RootSceneTest, MainWindowShowsLoadingUntilTheClientHasLoaded) {
     // The menu command's check answers in the updater's own dialog.
     updater.startUpdater();
     app.checkForUpdates()->checkForUpdates();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return visibleTexts(window->contentItem()).contains("Talvoranex is up to date."); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleTexts(window->contentItem()).contains("Talvoranex is up to date."); }, 2000));
     test::saveScreenshot(window->grabWindow(), "Shell", "update-check-up-to-date");
 
     // The sign-in screen itself comes from a later module (its tests cover the window with it).

@@ -43,8 +43,7 @@ TEST_P(UnresolvableConfiguration, StopsBeforeAnyWindowWithTheErrorText) {
     QProcessEnvironment environment;
     environment.insert("PATH", "/usr/bin:/bin");
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    for (const QString& entry : c.environment)
-        environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    for (const QString& entry : c.environment) environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
     app.setProcessEnvironment(environment);
     app.start(TX_APP_BINARY, {});
     ASSERT_TRUE(app.waitForFinished(20000));
@@ -54,26 +53,26 @@ TEST_P(UnresolvableConfiguration, StopsBeforeAnyWindowWithTheErrorText) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Startup, UnresolvableConfiguration,
-    testing::Values(StartupCase{"NoPublishableKey", {}, true, "CLERK_PUBLISHABLE_KEY is not set\n"},
-                    StartupCase{"EmptyBackendURL",
-                                {"CLERK_PUBLISHABLE_KEY=pk_test_x", "BACKEND_URL="},
-                                false,
-                                "Failed to resolve a valid BACKEND_URL: \n"}),
-    [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Startup, UnresolvableConfiguration,
+                         testing::Values(StartupCase{"NoPublishableKey", {}, true, "CLERK_PUBLISHABLE_KEY is not set\n"},
+                                         StartupCase{"EmptyBackendURL",
+                                                     {"CLERK_PUBLISHABLE_KEY=pk_test_x", "BACKEND_URL="},
+                                                     false,
+                                                     "Failed to resolve a valid BACKEND_URL: \n"}),
+                         [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 TEST(AppRelauncher, QuitsOnlyWhenTheNewInstanceStarted) {
     LogCapture capture;
     int quits = 0;
     QList<AppRelauncher::Launch> started;
     auto quit = [&] { ++quits; };
-    AppRelauncher::relaunch({"/usr/bin/true", {"-x"}},
-                            [&](const AppRelauncher::Launch& launch) {
-                                started.append(launch);
-                                return QString();
-                            },
-                            quit);
+    AppRelauncher::relaunch(
+        {"/usr/bin/true", {"-x"}},
+        [&](const AppRelauncher::Launch& launch) {
+            started.append(launch);
+            return QString();
+        },
+        quit);
     EXPECT_EQ(quits, 1);
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0].arguments, QStringList{"-x"});

@@ -26,12 +26,11 @@ TEST(WindowSizing, CentredFrameAddsDecorationsClampsAndCentres) {
         {{560, 640}, {}, QRect(0, 25, 1920, 1055), {}, QRect(680, 233, 560, 640)},
         {{560, 640}, {1, 28, 1, 1}, QRect(0, 0, 1920, 1080), {}, QRect(679, 206, 562, 669)},
         {{1240, 780}, {}, QRect(100, 0, 1000, 700), {}, QRect(100, 0, 1000, 700)},
-        {{1240, 780}, {}, QRect(0, 0, 1241, 1000), {}, QRect(1, 110, 1240, 780)},  // 0.5 rounds away from zero
+        {{1240, 780}, {}, QRect(0, 0, 1241, 1000), {}, QRect(1, 110, 1240, 780)},          // 0.5 rounds away from zero
         {{1240, 780}, {}, QRect(-1241, 0, 1241, 1000), {}, QRect(-1241, 110, 1240, 780)},  // also left of zero
         {{560, 640}, {}, std::nullopt, QRect(10, 10, 600, 600), QRect(30, 10, 560, 600)},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(centredFrame(c.content, c.margins, c.visible, c.current), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(centredFrame(c.content, c.margins, c.visible, c.current), c.expected);
 }
 
 TEST(WindowSizing, CoordinatorShrinksOnceAndGrowsBackAnimated) {

@@ -32,8 +32,7 @@ protected:
 
     void TearDown() override {
         for (const auto& record : logs.records())
-            for (const QString& secret : secrets)
-                EXPECT_FALSE(record.message.contains(secret)) << record.message.toStdString();
+            for (const QString& secret : secrets) EXPECT_FALSE(record.message.contains(secret)) << record.message.toStdString();
     }
 
     void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
@@ -73,8 +72,7 @@ TEST_F(SignInFlowTest, ARejectedAddressSendsNothingAndKeepsWhatWasTyped) {
 TEST_F(SignInFlowTest, ATrimmedAddressSignsInAndActivatesTheListedOrganisation) {
     signIn(" \trep@talvoranex.dev\n");
     EXPECT_EQ(flow->email(), "rep@talvoranex.dev");
-    EXPECT_EQ(standIn->requests().first().body,
-              "strategy=password&identifier=rep%40talvoranex.dev&password=talvoranex-dev");
+    EXPECT_EQ(standIn->requests().first().body, "strategy=password&identifier=rep%40talvoranex.dev&password=talvoranex-dev");
     EXPECT_FALSE(flow->isLoading());
     EXPECT_EQ(flow->errorMessage(), "");
     EXPECT_EQ(client->currentUser()->id, "user_dev_rep");

@@ -26,7 +26,7 @@ TEST(SignInCodeFilter, KeepsUpToSixNumericCharacters) {
         {"1234567890", "123456"},
         {QString::fromUtf8("\uFF11\u0663"), QString::fromUtf8("\uFF11\u0663")},  // full-width one, Arabic-Indic three
         {QString::fromUtf8("\u00B2\u00BD"), QString::fromUtf8("\u00B2\u00BD")},  // superscript two, one half
-        {QString::fromUtf8("1\u0301x2"), QString::fromUtf8("1\u03012")},         // a digit with a combining accent is one character
+        {QString::fromUtf8("1\u0301x2"), QString::fromUtf8("1\u03012")},  // a digit with a combining accent is one character
         {"abc", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(SignInCodeFilter::sanitized(c.typed), c.kept) << c.typed.toStdString();

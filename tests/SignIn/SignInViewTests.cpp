@@ -6,6 +6,7 @@
 #include "SignInStandIn.h"
 #include "WaitUntil.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -19,7 +20,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,8 @@ protected:
                 width: 560; height: 640; visible: true
                 property alias view: view
                 SignInView { id: view; anchors.fill: parent }
-            })", QUrl());
+            })",
+                          QUrl());
         window.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties({})));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         view = window->property("view").value<QQuickItem*>();
@@ -191,9 +192,11 @@ TEST_F(SignInViewTest, CodeFormFiltersTypingAndPasteAndShowsTheCaret) {
     click(find(window.get(), "resendLink"));
     ASSERT_TRUE(test::waitUntil([&] { return standIn->lastCode("code@talvoranex.dev").has_value(); }));
     const qreal cardHeight = find(window.get(), "signInCard")->height();
-    backend.setFault("POST", "/v1/client/sign_ins/<arg>/<arg>", dev::SignInStandIn::refusal(422, {},
-                      "This verification code has expired or has already been used. Request a new code with "
-                      "\"Resend code\" and enter the six digits from the newest e-mail we sent you."));
+    backend.setFault(
+        "POST", "/v1/client/sign_ins/<arg>/<arg>",
+        dev::SignInStandIn::refusal(422, {},
+                                    "This verification code has expired or has already been used. Request a new code with "
+                                    "\"Resend code\" and enter the six digits from the newest e-mail we sent you."));
     QTest::keyClick(window.get(), Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil([&] { return !flow->errorMessage().isEmpty() && !flow->isLoading(); }));
     // Several lines, none cut off, and a taller card.

@@ -7,6 +7,7 @@
 #include "SignInStandIn.h"
 #include "WaitUntil.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
@@ -17,7 +18,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,8 @@ TEST_F(SignInWindowTest, SignedOutThenSignedInThenSignedOutAgainToAnEmptyForm) {
                     Button { objectName: "signOutButton"; text: "Sign out"; onClicked: window.app.auth.requestSignOut() }
                 }
             }
-        })", QUrl("qrc:/SignInWindowTest.qml"));
+        })",
+                      QUrl("qrc:/SignInWindowTest.qml"));
     created.reset(component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())}}));
     window = qobject_cast<QQuickWindow*>(created.get());
     ASSERT_TRUE(window) << component.errorString().toStdString();
@@ -125,9 +126,8 @@ TEST_F(SignInWindowTest, SignedOutThenSignedInThenSignedOutAgainToAnEmptyForm) {
     EXPECT_EQ(find("userName")->property("text").toString(), "Alex Rivera");
     EXPECT_FALSE(shows("signInCard"));
     // The organisation is activated after the screen has gone.
-    EXPECT_TRUE(test::waitUntil([&] {
-        return client->currentSession()->lastActiveOrganizationID == QString("org_dev_talvoranex");
-    }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return client->currentSession()->lastActiveOrganizationID == QString("org_dev_talvoranex"); }));
     // Back to the application size, as far as the (virtual) screen allows.
     EXPECT_TRUE(test::waitUntil([&] { return window->width() > 560; }));
     screenshot("window-signed-in");

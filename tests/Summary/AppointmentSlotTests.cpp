@@ -197,7 +197,8 @@ TEST_F(AppointmentSlotTest, RetriesRepeatTheOperationAndChangedDetailsAreRefused
 TEST_F(AppointmentSlotTest, ANotConnectedAnswerBlocksForGoodWithoutASentence) {
     auto slot = makeSlot(proposal(), true);
     AppointmentConfirmCard* card = slot->card();
-    booking.bookings = {AppointmentBookingResult(tl::unexpect, CallSessionServiceError::http(409, R"({"code":"calcom_not_connected"})"))};
+    booking.bookings = {
+        AppointmentBookingResult(tl::unexpect, CallSessionServiceError::http(409, R"({"code":"calcom_not_connected"})"))};
     card->submit();
     EXPECT_TRUE(card->lateBlocked());
     EXPECT_EQ(card->errorText(), "");

@@ -22,9 +22,9 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
 
 TEST(SummaryText, DurationRoundsHalvesAwayFromZeroAndNeverGoesNegative) {
     const std::pair<double, const char*> cases[] = {
-        {0, "0:00"},       {59.4, "0:59"},     {59.5, "1:00"},   {3725, "62:05"}, {-3, "0:00"},
-        {-0.5, "0:00"},    {0.5, "0:01"},      {std::nan(""), "0:00"},
-        {std::numeric_limits<double>::infinity(), "0:00"},
+        {0, "0:00"},     {59.4, "0:59"},         {59.5, "1:00"},
+        {3725, "62:05"}, {-3, "0:00"},           {-0.5, "0:00"},
+        {0.5, "0:01"},   {std::nan(""), "0:00"}, {std::numeric_limits<double>::infinity(), "0:00"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(summary::durationText(seconds), QString(text)) << seconds;
 }
@@ -38,7 +38,7 @@ TEST(BookingRules, PrefillDateReadsStrictDateAndTimeInTheGivenZone) {
         {"2026-03-05", "09:05", utc(2026, 3, 5, 8, 5)},
         {"2026-3-5", "9:5", utc(2026, 3, 5, 8, 5)},
         {"2026-07-01", "14:30", utc(2026, 7, 1, 12, 30)},  // summer time
-        {"2026-02-29", "09:05", std::nullopt},            // not a leap year
+        {"2026-02-29", "09:05", std::nullopt},             // not a leap year
         {"2026-02-30", "09:05", std::nullopt},
         {"2026-04-31", "09:05", std::nullopt},
         {"2026-03-05", "24:00", std::nullopt},

@@ -25,8 +25,7 @@ TEST(SummaryRules, SubtitleJoinsWhatIsKnown) {
         {"Rep", std::nullopt, 0.4, "Rep \u00B7 0:00"},
         {"", "Demo", std::nullopt, " \u00B7 Demo"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(subtitle(c.rep, c.script, c.duration), QString::fromUtf8(c.expected)) << c.expected;
+    for (const auto& c : cases) EXPECT_EQ(subtitle(c.rep, c.script, c.duration), QString::fromUtf8(c.expected)) << c.expected;
 }
 
 TEST(SummaryRules, MetricsAndLabelFollowTheEngine) {
@@ -71,13 +70,18 @@ TEST(SummaryRules, AnalysisTextsPerState) {
          QString::fromUtf8("German discovery calls can\u2019t be analysed yet.")},
         {State::notEligible("before_launch"), "This call was made before analysis was switched on.",
          "This call was made before analysis was switched on."},
-        {State::notEligible(""), QString::fromUtf8("This call can\u2019t be sent for analysis."), QString::fromUtf8("This call can\u2019t be sent for analysis.")},
-        {State::notEligible("mystery"), QString::fromUtf8("This call can\u2019t be sent for analysis."), QString::fromUtf8("This call can\u2019t be sent for analysis.")},
-        {State::dailyLimit(at1705), "Daily analysis limit reached. Try again after 17:05.", "Daily analysis limit reached. Try again after 17:05."},
-        {State::dailyLimit(at0930), "Daily analysis limit reached. Try again after 09:30.", "Daily analysis limit reached. Try again after 09:30."},
+        {State::notEligible(""), QString::fromUtf8("This call can\u2019t be sent for analysis."),
+         QString::fromUtf8("This call can\u2019t be sent for analysis.")},
+        {State::notEligible("mystery"), QString::fromUtf8("This call can\u2019t be sent for analysis."),
+         QString::fromUtf8("This call can\u2019t be sent for analysis.")},
+        {State::dailyLimit(at1705), "Daily analysis limit reached. Try again after 17:05.",
+         "Daily analysis limit reached. Try again after 17:05."},
+        {State::dailyLimit(at0930), "Daily analysis limit reached. Try again after 09:30.",
+         "Daily analysis limit reached. Try again after 09:30."},
         {State::dailyLimit(std::nullopt), QString::fromUtf8("Analysis isn\u2019t available right now. Try again later."),
          QString::fromUtf8("Analysis isn\u2019t available right now. Try again later.")},
-        {State::of(Kind::Unavailable), QString::fromUtf8("Analysis isn\u2019t available for this call."), QString::fromUtf8("Analysis isn\u2019t available for this call.")},
+        {State::of(Kind::Unavailable), QString::fromUtf8("Analysis isn\u2019t available for this call."),
+         QString::fromUtf8("Analysis isn\u2019t available for this call.")},
         {State::of(Kind::Failed), QString::fromUtf8("Couldn\u2019t send this call for analysis. Try again."),
          QString::fromUtf8("Couldn\u2019t send this call for analysis. Try again.")},
     };

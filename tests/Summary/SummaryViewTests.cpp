@@ -87,15 +87,17 @@ TEST_F(SummaryViewTest, TheBarFillsOverTheFirstSecondsAndTheFiguresComeFromTheMo
         auto* bar = view.find<QQuickItem>("qualityBar");
         ASSERT_TRUE(bar);
         const int score = view.find("score")->property("text").toString().toInt();
-        EXPECT_NEAR(qobject_cast<QQuickItem*>(SummaryWindow::findIn(bar, "fill"))->width(), score / 100.0 * bar->width() * progress, 0.5) << ms;
+        EXPECT_NEAR(qobject_cast<QQuickItem*>(SummaryWindow::findIn(bar, "fill"))->width(),
+                    score / 100.0 * bar->width() * progress, 0.5)
+            << ms;
         EXPECT_EQ(view.root->property("animationComplete").toBool(), ms >= 1500);
         view.screenshot(QStringLiteral("summary-%1s").arg(ms / 1000.0, 0, 'f', 1));
         if (ms != 1600) continue;
 
         EXPECT_EQ(score, hub.summary()->qualityScore(0.5, 0.0));
-        EXPECT_EQ(view.find("subtitle")->property("text").toString(),
-                  session->repName() + QString::fromUtf8(" \u00B7 Discovery call \u00B7 ") +
-                      summary::durationText(*session->lastCallDuration()));
+        EXPECT_EQ(view.find("subtitle")->property("text").toString(), session->repName() +
+                                                                          QString::fromUtf8(" \u00B7 Discovery call \u00B7 ") +
+                                                                          summary::durationText(*session->lastCallDuration()));
         EXPECT_EQ(SummaryWindow::findIn(view.find("metric-phases"), "value")->property("text").toString(),
                   "2<font color=\"#626975\">/5</font>");
         EXPECT_TRUE(view.shown("metric-objections"));
@@ -235,7 +237,8 @@ TEST_F(SummaryViewTest, TheCardGoesFromFormToCollapsedToBooked) {
     ASSERT_TRUE(waitFor([&] { return slot->resolved() && slot->calcomConnected() == true; }));
     AppointmentConfirmCard* card = slot->card();
     ASSERT_TRUE(waitFor([&] { return view.root->property("isBookingFormOpen").toBool(); }));
-    EXPECT_EQ(view.find("formHeader")->property("text").toString(), QString::fromUtf8("DETECTED FROM THIS CALL \u2014 CHECK & CONFIRM"));
+    EXPECT_EQ(view.find("formHeader")->property("text").toString(),
+              QString::fromUtf8("DETECTED FROM THIS CALL \u2014 CHECK & CONFIRM"));
     EXPECT_EQ(view.find("withField")->property("text").toString(), card->withName());
     view.screenshot("booking-form");
 

@@ -25,7 +25,8 @@ struct ManualClock::State {
     void wake(const std::shared_ptr<Sleeper>& s, bool value) {
         *s->result = value;
         if (s->context)
-            QMetaObject::invokeMethod(s->context.data(), [h = s->handle] { h.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                s->context.data(), [h = s->handle] { h.resume(); }, Qt::QueuedConnection);
     }
 };
 
@@ -45,8 +46,8 @@ void ManualClock::advance(std::chrono::nanoseconds by) {
     QMutexLocker lock(&m_state->mutex);
     m_state->elapsed += by;
     auto& sleepers = m_state->sleepers;
-    auto due = std::stable_partition(sleepers.begin(), sleepers.end(),
-                                     [&](const auto& s) { return s->deadline > m_state->elapsed; });
+    auto due =
+        std::stable_partition(sleepers.begin(), sleepers.end(), [&](const auto& s) { return s->deadline > m_state->elapsed; });
     std::vector<std::shared_ptr<Sleeper>> fired(due, sleepers.end());
     sleepers.erase(due, sleepers.end());
     std::ranges::sort(fired, {}, [](const auto& s) { return s->deadline; });
@@ -116,8 +117,7 @@ struct ManualClock::SleepAwaiter {
     }
 };
 
-QCoro::Task<bool> ManualClock::sleep(std::shared_ptr<State> state, std::chrono::nanoseconds duration,
-                                     CancelToken token) {
+QCoro::Task<bool> ManualClock::sleep(std::shared_ptr<State> state, std::chrono::nanoseconds duration, CancelToken token) {
     co_return co_await SleepAwaiter(std::move(state), duration, std::move(token));
 }
 

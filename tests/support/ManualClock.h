@@ -35,8 +35,7 @@ private:
     struct Sleeper;
     struct State;
     struct SleepAwaiter;
-    static QCoro::Task<bool> sleep(std::shared_ptr<State> state, std::chrono::nanoseconds duration,
-                                   CancelToken token);
+    static QCoro::Task<bool> sleep(std::shared_ptr<State> state, std::chrono::nanoseconds duration, CancelToken token);
     std::shared_ptr<State> m_state;
 };
 

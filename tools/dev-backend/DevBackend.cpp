@@ -18,8 +18,7 @@
 
 namespace tx::dev {
 
-DevBackend::DevBackend(DevBackendOptions options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)) {
+DevBackend::DevBackend(DevBackendOptions options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
     const QString path = m_options.seedPath.isEmpty() ? QStringLiteral(":/dev-backend/seed.json") : m_options.seedPath;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -42,9 +41,7 @@ quint16 DevBackend::start(quint16 port) {
 
 QUrl DevBackend::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
 
-void DevBackend::setTokenVerifier(std::function<bool(const QString&)> verifier) {
-    m_verifyToken = std::move(verifier);
-}
+void DevBackend::setTokenVerifier(std::function<bool(const QString&)> verifier) { m_verifyToken = std::move(verifier); }
 
 bool DevBackend::isAuthorized(const QHttpServerRequest& request) const {
     const QByteArray header = request.value("Authorization");
@@ -56,37 +53,43 @@ namespace {
 
 QString methodName(const QHttpServerRequest& request) {
     switch (request.method()) {
-    case Method::Get: return QStringLiteral("GET");
-    case Method::Post: return QStringLiteral("POST");
-    case Method::Put: return QStringLiteral("PUT");
-    case Method::Delete: return QStringLiteral("DELETE");
-    case Method::Patch: return QStringLiteral("PATCH");
-    default: return QStringLiteral("OTHER");
+        case Method::Get: return QStringLiteral("GET");
+        case Method::Post: return QStringLiteral("POST");
+        case Method::Put: return QStringLiteral("PUT");
+        case Method::Delete: return QStringLiteral("DELETE");
+        case Method::Patch: return QStringLiteral("PATCH");
+        default: return QStringLiteral("OTHER");
     }
 }
 
 }  // namespace
 
 void DevBackend::addRoute(const QString& rule, Methods methods, Handler handler, Access access) {
-    m_server.route(rule, methods, [this, rule, access, handler = std::move(handler)](
-                                     const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        answer(rule, request, access, [&] { return handler(request); }, std::move(responder));
-    });
+    m_server.route(
+        rule, methods,
+        [this, rule, access, handler = std::move(handler)](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+            answer(
+                rule, request, access, [&] { return handler(request); }, std::move(responder));
+        });
 }
 
 void DevBackend::addRoute(const QString& rule, Methods methods, ArgHandler handler, Access access) {
-    m_server.route(rule, methods, [this, rule, access, handler = std::move(handler)](
-                                      const QString& arg, const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        answer(rule, request, access, [&] { return handler(arg, request); }, std::move(responder));
-    });
+    m_server.route(rule, methods,
+                   [this, rule, access, handler = std::move(handler)](const QString& arg, const QHttpServerRequest& request,
+                                                                      QHttpServerResponder&& responder) {
+                       answer(
+                           rule, request, access, [&] { return handler(arg, request); }, std::move(responder));
+                   });
 }
 
 void DevBackend::addRoute(const QString& rule, Methods methods, ArgsHandler handler, Access access) {
-    m_server.route(rule, methods, [this, rule, access, handler = std::move(handler)](
-                                      const QString& arg, const QString& arg2, const QHttpServerRequest& request,
-                                      QHttpServerResponder&& responder) {
-        answer(rule, request, access, [&] { return handler(arg, arg2, request); }, std::move(responder));
-    });
+    m_server.route(
+        rule, methods,
+        [this, rule, access, handler = std::move(handler)](const QString& arg, const QString& arg2,
+                                                           const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+            answer(
+                rule, request, access, [&] { return handler(arg, arg2, request); }, std::move(responder));
+        });
 }
 
 void DevBackend::answer(const QString& rule, const QHttpServerRequest& request, Access access,
@@ -96,7 +99,7 @@ void DevBackend::answer(const QString& rule, const QHttpServerRequest& request, 
     auto response = std::make_shared<QHttpServerResponse>(
         fault && fault->status ? QHttpServerResponse("application/json", fault->body, static_cast<Status>(*fault->status))
         : access == Access::Bearer && !isAuthorized(request) ? unauthorized()
-                                                               : make());
+                                                             : make());
     if (!fault || (!fault->hang && fault->delay.count() <= 0)) {
         response->write(std::move(responder));
         return;
@@ -130,9 +133,12 @@ std::optional<RouteFault> DevBackend::takeFault(const QString& method, const QSt
 }
 
 void DevBackend::addRoutes() {
-    addRoute(QStringLiteral("/healthz"), Method::Get, [this](const QHttpServerRequest&) {
-        return json({{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("version"), m_state.version}});
-    }, Access::Public);
+    addRoute(
+        QStringLiteral("/healthz"), Method::Get,
+        [this](const QHttpServerRequest&) {
+            return json({{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("version"), m_state.version}});
+        },
+        Access::Public);
     addCallRoutes();
     addPreFlightRoutes();
     addSeatRoutes();
@@ -182,7 +188,8 @@ void DevBackend::addControlRoutes() {
             m_state.followUp = *script;
         } else {
             const auto it = m_state.calls.find(callID);
-            if (it == m_state.calls.end()) return refusal(Status::NotFound, QStringLiteral("call_not_found"), QStringLiteral("No such call."));
+            if (it == m_state.calls.end())
+                return refusal(Status::NotFound, QStringLiteral("call_not_found"), QStringLiteral("No such call."));
             it->followUp = *script;
         }
         return QHttpServerResponse(Status::NoContent);

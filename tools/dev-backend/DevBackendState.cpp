@@ -132,8 +132,7 @@ std::optional<DevBackendState> DevBackendState::fromSeed(const QByteArray& json,
         state.calcomEventTypeID = connection.value(QStringLiteral("event_type_id")).toInteger();
 
     const QDate seedDate = QDate::fromString(root.value(QStringLiteral("seed_date")).toString(), Qt::ISODate);
-    if (seedDate.isValid())
-        shiftDates(state, seedDate.daysTo(today.isValid() ? today : QDateTime::currentDateTimeUtc().date()));
+    if (seedDate.isValid()) shiftDates(state, seedDate.daysTo(today.isValid() ? today : QDateTime::currentDateTimeUtc().date()));
     return state;
 }
 
@@ -203,7 +202,7 @@ QJsonArray DevBackendState::calcomEventTypesFor(const QString& key) const {
 }
 
 std::optional<DevFollowUpScript> DevFollowUpScript::fromJson(const QJsonObject& object, QString* reason) {
-    static const QStringList analyses{"eligible", "requested", "already_requested", "daily_limit", "daily_limit_without_reset",
+    static const QStringList analyses{"eligible",   "requested", "already_requested", "daily_limit", "daily_limit_without_reset",
                                       "unavailable"};
     static const QStringList outcomes{"ready", "ready_without_proposal", "failing"};
     DevFollowUpScript script;
@@ -217,7 +216,8 @@ std::optional<DevFollowUpScript> DevFollowUpScript::fromJson(const QJsonObject& 
     };
     if (!analyses.contains(script.analysis) && !script.analysis.startsWith(QStringLiteral("not_eligible:")))
         return fail(QStringLiteral("unknown analysis answer ") + script.analysis);
-    if (!outcomes.contains(script.proposalOutcome)) return fail(QStringLiteral("unknown proposal outcome ") + script.proposalOutcome);
+    if (!outcomes.contains(script.proposalOutcome))
+        return fail(QStringLiteral("unknown proposal outcome ") + script.proposalOutcome);
     if (script.proposalPendingCount < 0) return fail(QStringLiteral("proposal_pending_count below 0"));
     return script;
 }

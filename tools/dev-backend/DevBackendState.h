@@ -18,8 +18,8 @@ struct DevFollowUpScript {
     // "eligible" (the normal rules), "requested", "already_requested",
     // "not_eligible:<reason>", "daily_limit", "daily_limit_without_reset" or "unavailable".
     QString analysis = QStringLiteral("eligible");
-    int proposalPendingCount = 0;                        // "pending" answers before the outcome
-    QString proposalOutcome = QStringLiteral("ready");   // "ready", "ready_without_proposal" or "failing"
+    int proposalPendingCount = 0;                         // "pending" answers before the outcome
+    QString proposalOutcome = QStringLiteral("ready");    // "ready", "ready_without_proposal" or "failing"
     QString deliveryState = QStringLiteral("succeeded");  // of a booking that asks for an invitation
 
     // {"analysis": …, "proposal_pending_count": N, "proposal_outcome": …, "delivery_state": …}; absent keys keep the defaults.
@@ -33,7 +33,7 @@ struct DevCall {
     std::optional<QString> scriptID;
     QDateTime startedAt;
     std::optional<QDateTime> endedAt;
-    int endRequests = 0;  // POST /v1/calls/<id>/end received, duplicates included
+    int endRequests = 0;         // POST /v1/calls/<id>/end received, duplicates included
     DevFollowUpScript followUp;  // copied from the backend's default when the call starts
     int proposalFetches = 0;
 };

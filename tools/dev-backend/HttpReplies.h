@@ -18,15 +18,12 @@
 
 namespace tx::dev {
 
-
 using Method = QHttpServerRequest::Method;
 using Status = QHttpServerResponse::StatusCode;
 
 inline QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate); }
 inline QString newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-inline QString newToken(QLatin1StringView prefix) {
-    return prefix + QUuid::createUuid().toString(QUuid::Id128);
-}
+inline QString newToken(QLatin1StringView prefix) { return prefix + QUuid::createUuid().toString(QUuid::Id128); }
 
 inline QHttpServerResponse json(const QJsonObject& object, Status status = Status::Ok) {
     return QHttpServerResponse(object, status);
@@ -38,8 +35,7 @@ inline QHttpServerResponse refusal(Status status, const QString& code, const QSt
 }
 
 inline QHttpServerResponse unauthorized() {
-    return refusal(Status::Unauthorized, QStringLiteral("unauthorized"),
-                   QStringLiteral("A valid bearer token is required."));
+    return refusal(Status::Unauthorized, QStringLiteral("unauthorized"), QStringLiteral("A valid bearer token is required."));
 }
 
 inline QHttpServerResponse invalidRequest(const QString& detail) {
@@ -62,6 +58,5 @@ inline std::optional<int> queryInt(const QHttpServerRequest& request, const QStr
     const int value = request.query().queryItemValue(name).toInt(&ok);
     return ok ? std::optional(value) : std::nullopt;
 }
-
 
 }  // namespace tx::dev

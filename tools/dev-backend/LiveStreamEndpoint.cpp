@@ -2,13 +2,13 @@
 
 #include "DevBackend.h"
 
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QUrlQuery>
@@ -74,8 +74,9 @@ std::optional<QList<ScenarioStep>> parseScenario(const QByteArray& jsonLines, QS
                               (!o.contains(QLatin1StringView("unless_action")) || step.unlessAction);
         if (!doc.isObject() || !timingOk || actions != 1) {
             if (reason)
-                *reason = QStringLiteral("scenario line %1: expected at_ms (optionally with unless_action) or on_action "
-                                         "with after_ms, and one of message, close, drop")
+                *reason = QStringLiteral(
+                              "scenario line %1: expected at_ms (optionally with unless_action) or on_action "
+                              "with after_ms, and one of message, close, drop")
                               .arg(lineNumber);
             return std::nullopt;
         }

@@ -44,12 +44,12 @@ std::optional<QList<ScenarioStep>> parseScenario(const QByteArray& jsonLines, QS
 struct LiveStreamStats {
     QHash<QString, qint64> chunks;  // accepted "audio.chunk" frames per channel
     qint64 heartbeats = 0;
-    QStringList clientActions;      // "client.event" actions in arrival order
-    QStringList rejections;         // why a frame was refused, in arrival order
+    QStringList clientActions;  // "client.event" actions in arrival order
+    QStringList rejections;     // why a frame was refused, in arrival order
     qint64 connections = 0;
     qint64 unauthorized = 0;
-    QStringList sentTypes;          // scenario messages sent, by "type", in order
-    QList<int> closeCodes;          // how each accepted socket ended (its close code)
+    QStringList sentTypes;  // scenario messages sent, by "type", in order
+    QList<int> closeCodes;  // how each accepted socket ended (its close code)
 };
 
 // The live endpoint /v1/calls/{call_id}/stream of the development backend:

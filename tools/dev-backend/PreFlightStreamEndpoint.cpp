@@ -54,17 +54,16 @@ std::optional<qint64> wholeNumber(const QJsonValue& v) {
 // UTC with whole seconds: "2026-12-16T08:00:00Z".
 bool isWholeSecondUtc(const QJsonValue& v) {
     static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z$"));
-    return v.isString() && form.match(v.toString()).hasMatch() &&
-           QDateTime::fromString(v.toString(), Qt::ISODate).isValid();
+    return v.isString() && form.match(v.toString()).hasMatch() && QDateTime::fromString(v.toString(), Qt::ISODate).isValid();
 }
 
 std::optional<int> creationStatus(PreFlightScenario scenario) {
     switch (scenario) {
-    case PreFlightScenario::Create500: return 500;
-    case PreFlightScenario::Create503: return 503;
-    case PreFlightScenario::Create401: return 401;
-    case PreFlightScenario::Create404: return 404;
-    default: return std::nullopt;
+        case PreFlightScenario::Create500: return 500;
+        case PreFlightScenario::Create503: return 503;
+        case PreFlightScenario::Create401: return 401;
+        case PreFlightScenario::Create404: return 404;
+        default: return std::nullopt;
     }
 }
 
@@ -115,13 +114,13 @@ PreFlightStreamEndpoint::PreFlightStreamEndpoint(DevBackend& backend) : QObject(
                                    ++m_refusals;
                                    responder.write(QHttpServerResponder::StatusCode::Forbidden);
                                });
-    backend.httpServer().route(QStringLiteral("/_dev/pre-flight/scenario"), QHttpServerRequest::Method::Post,
-                               [this](const QHttpServerRequest& request) {
-                                   const QJsonValue name = QJsonDocument::fromJson(request.body()).object().value(QStringLiteral("scenario"));
-                                   if (!name.isString() || !setScenario(name.toString()))
-                                       return QHttpServerResponse(QHttpServerResponder::StatusCode::BadRequest);
-                                   return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent);
-                               });
+    backend.httpServer().route(
+        QStringLiteral("/_dev/pre-flight/scenario"), QHttpServerRequest::Method::Post, [this](const QHttpServerRequest& request) {
+            const QJsonValue name = QJsonDocument::fromJson(request.body()).object().value(QStringLiteral("scenario"));
+            if (!name.isString() || !setScenario(name.toString()))
+                return QHttpServerResponse(QHttpServerResponder::StatusCode::BadRequest);
+            return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent);
+        });
     const QString chosen = qEnvironmentVariable("TX_DEV_PREFLIGHT_SCENARIO", QStringLiteral("pass"));
     if (!setScenario(chosen)) qWarning("dev-backend: unknown pre-flight scenario %s", qPrintable(chosen));
 }
@@ -141,7 +140,8 @@ void PreFlightStreamEndpoint::setScenario(PreFlightScenario scenario) {
     if (const auto status = creationStatus(scenario)) {
         RouteFault fault;
         fault.status = *status;
-        fault.body = QJsonDocument(QJsonObject{{QStringLiteral("detail"), QStringLiteral("scripted failure")}}).toJson(QJsonDocument::Compact);
+        fault.body = QJsonDocument(QJsonObject{{QStringLiteral("detail"), QStringLiteral("scripted failure")}})
+                         .toJson(QJsonDocument::Compact);
         m_backend.setFault(method, rule, fault);
         m_creationFaultSet = true;
     } else if (scenario == PreFlightScenario::CreateNever) {
@@ -239,27 +239,18 @@ void PreFlightStreamEndpoint::answer(const std::shared_ptr<Socket>& socket) {
                          {QStringLiteral("transcript_chunks_received"), 3}};
     int transcripts = 3;
     switch (socket->scenario) {
-    case PreFlightScenario::Silent:
-        return;
-    case PreFlightScenario::CompleteBeforeTranscript:
-        transcripts = 0;
-        break;
-    case PreFlightScenario::RepBytesShort:
-        complete.insert(QStringLiteral("rep_bytes"), bytes - 1);
-        break;
-    case PreFlightScenario::RepBytesString:
-        complete.insert(QStringLiteral("rep_bytes"), QString::number(bytes));
-        break;
-    case PreFlightScenario::NoTranscriptCount:
-        complete.remove(QStringLiteral("transcript_chunks_received"));
-        break;
-    default:
-        // Silence has nothing to transcribe.
-        if (socket->allZero) {
-            transcripts = 0;
-            complete.insert(QStringLiteral("transcript_chunks_received"), 0);
-        }
-        break;
+        case PreFlightScenario::Silent: return;
+        case PreFlightScenario::CompleteBeforeTranscript: transcripts = 0; break;
+        case PreFlightScenario::RepBytesShort: complete.insert(QStringLiteral("rep_bytes"), bytes - 1); break;
+        case PreFlightScenario::RepBytesString: complete.insert(QStringLiteral("rep_bytes"), QString::number(bytes)); break;
+        case PreFlightScenario::NoTranscriptCount: complete.remove(QStringLiteral("transcript_chunks_received")); break;
+        default:
+            // Silence has nothing to transcribe.
+            if (socket->allZero) {
+                transcripts = 0;
+                complete.insert(QStringLiteral("transcript_chunks_received"), 0);
+            }
+            break;
     }
     for (int i = 1; i <= transcripts; ++i) transcript(i);
     send(ws, complete);

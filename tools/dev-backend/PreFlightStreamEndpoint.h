@@ -19,7 +19,7 @@ class DevBackend;
 // of "POST /v1/pre-flight" in the backend's one fault table; the rest script
 // the record's socket.
 enum class PreFlightScenario {
-    Pass,                      // three transcripts, then a saved completion (none for all-zero audio)
+    Pass,  // three transcripts, then a saved completion (none for all-zero audio)
     Create500,
     Create503,
     Create401,

@@ -64,8 +64,7 @@ bool SignInStandIn::User::hasSecondFactor() const {
 }
 
 SignInStandIn::SignInStandIn(DevBackend& backend, QList<User> users)
-    : QObject(&backend), m_backend(backend), m_users(std::move(users)),
-      m_now([] { return QDateTime::currentDateTimeUtc(); }) {
+    : QObject(&backend), m_backend(backend), m_users(std::move(users)), m_now([] { return QDateTime::currentDateTimeUtc(); }) {
     m_jwtSecret.resize(32);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(m_jwtSecret.data()), 8);
     setObjectName(QStringLiteral("SignInStandIn"));
@@ -95,7 +94,8 @@ SignInStandIn* SignInStandIn::attach(DevBackend& backend) {
             const QJsonObject membership = m.toObject();
             user.memberships.append(QJsonObject{
                 {QStringLiteral("object"), QStringLiteral("organization_membership")},
-                {QStringLiteral("id"), QStringLiteral("orgmem_%1_%2").arg(user.id, membership.value(QStringLiteral("organization_id")).toString())},
+                {QStringLiteral("id"),
+                 QStringLiteral("orgmem_%1_%2").arg(user.id, membership.value(QStringLiteral("organization_id")).toString())},
                 {QStringLiteral("role"), membership.value(QStringLiteral("role")).toString(QStringLiteral("org:member"))},
                 {QStringLiteral("organization"),
                  QJsonObject{{QStringLiteral("id"), membership.value(QStringLiteral("organization_id"))},
@@ -159,13 +159,11 @@ QString SignInStandIn::makeJwt(const Session& session) const {
                        {QStringLiteral("sid"), session.id},
                        {QStringLiteral("iat"), now},
                        {QStringLiteral("exp"), now + kTokenLifetimeSecs}};
-    if (!session.lastActiveOrganizationID.isEmpty())
-        claims.insert(QStringLiteral("org_id"), session.lastActiveOrganizationID);
-    const QByteArray signingInput =
-        base64Url(QJsonDocument(QJsonObject{{QStringLiteral("alg"), QStringLiteral("HS256")},
-                                            {QStringLiteral("typ"), QStringLiteral("JWT")}})
-                      .toJson(QJsonDocument::Compact)) +
-        '.' + base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+    if (!session.lastActiveOrganizationID.isEmpty()) claims.insert(QStringLiteral("org_id"), session.lastActiveOrganizationID);
+    const QByteArray signingInput = base64Url(QJsonDocument(QJsonObject{{QStringLiteral("alg"), QStringLiteral("HS256")},
+                                                                        {QStringLiteral("typ"), QStringLiteral("JWT")}})
+                                                  .toJson(QJsonDocument::Compact)) +
+                                    '.' + base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
     const QByteArray signature = QMessageAuthenticationCode::hash(signingInput, m_jwtSecret, QCryptographicHash::Sha256);
     return QString::fromLatin1(signingInput + '.' + base64Url(signature));
 }
@@ -212,7 +210,7 @@ void SignInStandIn::addRoutes(DevBackend& backend) {
 
 QHttpServerResponse SignInStandIn::serve(const QHttpServerRequest& request) {
     const QString path = request.url().path(QUrl::FullyDecoded);
-    const QByteArray method = request.method() == Method::Get    ? "GET"
+    const QByteArray method = request.method() == Method::Get      ? "GET"
                               : request.method() == Method::Post   ? "POST"
                               : request.method() == Method::Delete ? "DELETE"
                                                                    : "OTHER";
@@ -258,8 +256,7 @@ SignInStandIn::Reply SignInStandIn::dispatch(const QHttpServerRequest& request, 
     const QString path = request.url().path(QUrl::FullyDecoded);
     const QStringList parts = path.split(QLatin1Char('/'));
     const QHash<QString, QString> form = formOf(request);
-    if (request.method() == Method::Post &&
-        !request.value("Content-Type").startsWith("application/x-www-form-urlencoded"))
+    if (request.method() == Method::Post && !request.value("Content-Type").startsWith("application/x-www-form-urlencoded"))
         return {400, errorBody(QStringLiteral("form_expected"), QStringLiteral("Expected a form body"), {})};
 
     if (path == QLatin1StringView("/v1/client") && request.method() == Method::Get)
@@ -280,8 +277,7 @@ SignInStandIn::Reply SignInStandIn::dispatch(const QHttpServerRequest& request, 
     return {404, errorBody(QStringLiteral("resource_not_found"), QStringLiteral("Not found"), {})};
 }
 
-SignInStandIn::Reply SignInStandIn::signInRoute(Client& client, const QStringList& parts,
-                                                const QHash<QString, QString>& form) {
+SignInStandIn::Reply SignInStandIn::signInRoute(Client& client, const QStringList& parts, const QHash<QString, QString>& form) {
     const auto answer = [&](const SignIn& signIn) {
         return Reply{200, {{QStringLiteral("response"), signInJson(signIn)}, {QStringLiteral("client"), clientJson(client)}}};
     };
@@ -352,8 +348,7 @@ SignInStandIn::Reply SignInStandIn::signInRoute(Client& client, const QStringLis
     if (action == QLatin1StringView("attempt_second_factor") && signIn->status == QLatin1StringView("needs_second_factor")) {
         bool accepted = false;
         if (strategy == QLatin1StringView("totp") && !user.totpSecret.isEmpty()) {
-            for (int drift : {-30, 0, 30})
-                accepted = accepted || totpCode(user.totpSecret, m_now().addSecs(drift)) == code;
+            for (int drift : {-30, 0, 30}) accepted = accepted || totpCode(user.totpSecret, m_now().addSecs(drift)) == code;
         } else if (strategy == QLatin1StringView("phone_code") && !user.phoneNumber.isEmpty()) {
             accepted = lastCode(user.phoneNumber) == code;
             if (accepted) m_codes.remove(user.phoneNumber);
@@ -371,8 +366,7 @@ SignInStandIn::Reply SignInStandIn::signInRoute(Client& client, const QStringLis
     return {422, errorBody(QStringLiteral("strategy_for_user_invalid"), QStringLiteral("Invalid verification strategy"), {})};
 }
 
-SignInStandIn::Reply SignInStandIn::sessionRoute(Client& client, const QStringList& parts,
-                                                 const QHash<QString, QString>& form) {
+SignInStandIn::Reply SignInStandIn::sessionRoute(Client& client, const QStringList& parts, const QHash<QString, QString>& form) {
     Session* session = nullptr;
     for (Session& s : m_sessions)
         if (s.id == parts[4] && s.clientID == client.id) session = &s;
@@ -406,27 +400,28 @@ SignInStandIn::Reply SignInStandIn::memberships(Client& client, const QHttpServe
     const Session* current = nullptr;
     for (const Session& s : m_sessions)
         if (s.id == client.lastActiveSessionID && s.status == QLatin1StringView("active")) current = &s;
-    if (!current)
-        return {401, errorBody(QStringLiteral("signed_out"), QStringLiteral("You are signed out"), {})};
+    if (!current) return {401, errorBody(QStringLiteral("signed_out"), QStringLiteral("You are signed out"), {})};
     const QUrlQuery query(request.url());
     const int offset = std::max(0, query.queryItemValue(QStringLiteral("offset")).toInt());
     const int limit = std::clamp(query.queryItemValue(QStringLiteral("limit")).toInt(), 1, 500);
     const QJsonArray all = m_users[current->userIndex].memberships;
     QJsonArray page;
     for (int i = offset; i < all.size() && i < offset + limit; ++i) page.append(all[i]);
-    return {200, {{QStringLiteral("response"), QJsonObject{{QStringLiteral("data"), page}, {QStringLiteral("total_count"), all.size()}}},
-                  {QStringLiteral("client"), clientJson(client)}}};
+    return {
+        200,
+        {{QStringLiteral("response"), QJsonObject{{QStringLiteral("data"), page}, {QStringLiteral("total_count"), all.size()}}},
+         {QStringLiteral("client"), clientJson(client)}}};
 }
 
 QJsonObject SignInStandIn::userJson(const User& user) const {
-    QJsonObject o{{QStringLiteral("object"), QStringLiteral("user")},
-                  {QStringLiteral("id"), user.id},
-                  {QStringLiteral("first_name"), user.firstName.isEmpty() ? QJsonValue() : QJsonValue(user.firstName)},
-                  {QStringLiteral("last_name"), user.lastName.isEmpty() ? QJsonValue() : QJsonValue(user.lastName)},
-                  {QStringLiteral("primary_email_address_id"), QStringLiteral("idn_email_") + user.id},
-                  {QStringLiteral("email_addresses"),
-                   QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("idn_email_") + user.id},
-                                          {QStringLiteral("email_address"), user.email}}}}};
+    QJsonObject o{
+        {QStringLiteral("object"), QStringLiteral("user")},
+        {QStringLiteral("id"), user.id},
+        {QStringLiteral("first_name"), user.firstName.isEmpty() ? QJsonValue() : QJsonValue(user.firstName)},
+        {QStringLiteral("last_name"), user.lastName.isEmpty() ? QJsonValue() : QJsonValue(user.lastName)},
+        {QStringLiteral("primary_email_address_id"), QStringLiteral("idn_email_") + user.id},
+        {QStringLiteral("email_addresses"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("idn_email_") + user.id},
+                                                                   {QStringLiteral("email_address"), user.email}}}}};
     if (user.membershipsInUserRecord) o.insert(QStringLiteral("organization_memberships"), user.memberships);
     return o;
 }
@@ -467,8 +462,7 @@ QJsonObject SignInStandIn::signInJson(const SignIn& signIn) const {
     if (user.emailSecondFactor)
         second.append(QJsonObject{{QStringLiteral("strategy"), QStringLiteral("email_code")},
                                   {QStringLiteral("email_address_id"), emailID}});
-    if (!user.backupCodes.isEmpty())
-        second.append(QJsonObject{{QStringLiteral("strategy"), QStringLiteral("backup_code")}});
+    if (!user.backupCodes.isEmpty()) second.append(QJsonObject{{QStringLiteral("strategy"), QStringLiteral("backup_code")}});
     return {{QStringLiteral("object"), QStringLiteral("sign_in_attempt")},
             {QStringLiteral("id"), signIn.id},
             {QStringLiteral("status"), signIn.status},

@@ -22,16 +22,15 @@ class QHttpServerResponse;
 
 namespace tx::dev {
 
-
 // One request the stand-in received, kept in memory for tests (never printed).
 struct SignInRequestRecord {
     QByteArray method;
-    QString path;             // decoded path
-    QString query;            // as sent
+    QString path;              // decoded path
+    QString query;             // as sent
     QByteArray authorization;  // the client token as sent, empty when none
     QByteArray apiVersion;
     QByteArray contentType;
-    QByteArray body;          // as sent
+    QByteArray body;  // as sent
 };
 
 // A local stand-in of the authentication service's Frontend API for a native
@@ -83,9 +82,9 @@ private:
         QString email;
         QString password;
         bool firstFactorEmailCode = false;
-        QString totpSecret;      // base32; empty: no authenticator app
+        QString totpSecret;  // base32; empty: no authenticator app
         bool emailSecondFactor = false;
-        QString phoneNumber;     // empty: no text-message factor
+        QString phoneNumber;  // empty: no text-message factor
         QStringList backupCodes;
         QJsonArray memberships;  // organisation memberships as the API shows them
         bool membershipsInUserRecord = true;

@@ -1,7 +1,7 @@
 #include "DevBackend.h"
 #include "LiveStreamEndpoint.h"
-#include "SignInStandIn.h"
 #include "PreFlightStreamEndpoint.h"
+#include "SignInStandIn.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -19,20 +19,17 @@ constexpr std::chrono::seconds kHealthRetryDelay{2};
 // The session controller's sign-out: every session of the authentication
 // client. A free coroutine, so the frame owns what it uses.
 QCoro::Task<tl::expected<void, QString>> signOutEverywhere(QPointer<AuthClient> client) {
-    if (!client)
-        co_return {};
+    if (!client) co_return {};
     auto signingOut = client->signOut();
     const auto result = co_await signingOut;
-    if (!result)
-        co_return tl::unexpected(describe(result.error()));
+    if (!result) co_return tl::unexpected(describe(result.error()));
     co_return {};
 }
 
 // The settings window's sign-out goes through the session controller, which
 // ends a running call first.
 QCoro::Task<> signOutThrough(QPointer<CoachingSessionState> session) {
-    if (!session)
-        co_return;
+    if (!session) co_return;
     auto signingOut = session->signOut();
     co_await signingOut;
 }
@@ -74,27 +71,25 @@ AppObjects::AppObjects(Options options) {
     auth->start();
 
     if (options.config.sentryDSN) {
-        crashReporter = platform::CrashReporter::start(
-            {.dsn = *options.config.sentryDSN,
-             .environment = options.config.deploymentEnv,
-             .release = platform::releaseName(version)},
-            QDir(options.dataDirectory.filePath(QStringLiteral("crash-reports"))), &network);
+        crashReporter =
+            platform::CrashReporter::start({.dsn = *options.config.sentryDSN,
+                                            .environment = options.config.deploymentEnv,
+                                            .release = platform::releaseName(version)},
+                                           QDir(options.dataDirectory.filePath(QStringLiteral("crash-reports"))), &network);
     }
 
     backendBase = AppConfig::resolveBackendBase(preferences->backendURLOverride(), options.config.backendURL);
     callSessionService = std::make_shared<CallSessionService>(backendBase, sessionTokenProvider(*auth), &network);
 
-    wsClient = std::make_shared<WebSocketClient>(backendBase, std::make_shared<QtWebSocketTransport>(),
-                                                 kReconnectWindowSeconds, std::make_shared<MonotonicReconnectClock>());
+    wsClient = std::make_shared<WebSocketClient>(backendBase, std::make_shared<QtWebSocketTransport>(), kReconnectWindowSeconds,
+                                                 std::make_shared<MonotonicReconnectClock>());
     CoachingSessionSeams seams;
     seams.signOut = [client = QPointer<AuthClient>(auth.get())] { return signOutEverywhere(client); };
     session = std::make_unique<CoachingSessionState>(
         false, QStringLiteral("Rep"), callSessionService, wsClient, preferences->lastSelectedScriptID(), std::nullopt,
-        options.config.interventionTimeout, [client = auth.get()] { return RepIdentity::current(client); },
-        std::move(seams));
+        options.config.interventionTimeout, [client = auth.get()] { return RepIdentity::current(client); }, std::move(seams));
 
-    flow = std::make_unique<AppFlowState>(*preferences, *session,
-                                          PreFlightState::factory(*callSessionService, *preferences),
+    flow = std::make_unique<AppFlowState>(*preferences, *session, PreFlightState::factory(*callSessionService, *preferences),
                                           &DeviceFingerprint::current);
 
     healthService = std::make_unique<BackendHealthService>(backendBase, &network, kHealthRetryDelay);
@@ -112,8 +107,7 @@ AppObjects::AppObjects(Options options) {
         .flow = flow.get(),
         .setReportUser =
             [reporter = crashReporter.get()](const std::optional<QString>& userID) {
-                if (reporter)
-                    reporter->setUser(userID);
+                if (reporter) reporter->setUser(userID);
             },
     });
     QObject::connect(app.get(), &TalvoranexApp::signedInUserChanged, welcomeViewModel.get(),
@@ -122,12 +116,10 @@ AppObjects::AppObjects(Options options) {
     callScreens = std::make_unique<CallScreenStates>(
         *session,
         [home = QPointer<HomeViewModel>(homeViewModel.get())] {
-            if (home)
-                home->requestStartCall();
+            if (home) home->requestStartCall();
         },
         [flow = QPointer<AppFlowState>(flow.get())] {
-            if (flow)
-                flow->goHome();
+            if (flow) flow->goHome();
         });
 
     homeCredits = std::make_unique<HomeCreditsTile>(*homeViewModel);
@@ -161,8 +153,7 @@ QVariantMap AppObjects::windowProperties() {
 }
 
 void AppObjects::windowShown() {
-    if (crashReporter)
-        crashReporter->sendPending();
+    if (crashReporter) crashReporter->sendPending();
 }
 
 }  // namespace tx

@@ -68,11 +68,11 @@ class AppObjects {
 public:
     struct Options {
         AppConfig config;
-        QVariantMap bundleInfo;    // the build's bundle keys
-        QSettings& defaults;       // the user defaults
-        SecretStore& secrets;      // where the authentication client keeps its session
-        QDir dataDirectory;        // crash reports live under it
-        QQmlEngine& engine;        // the settings window is built in it
+        QVariantMap bundleInfo;  // the build's bundle keys
+        QSettings& defaults;     // the user defaults
+        SecretStore& secrets;    // where the authentication client keeps its session
+        QDir dataDirectory;      // crash reports live under it
+        QQmlEngine& engine;      // the settings window is built in it
     };
 
     explicit AppObjects(Options options);

@@ -4,10 +4,8 @@ namespace tx {
 
 QString rawValue(AudioChannel channel) {
     switch (channel) {
-    case AudioChannel::Rep:
-        return QStringLiteral("rep");
-    case AudioChannel::Customer:
-        return QStringLiteral("customer");
+        case AudioChannel::Rep: return QStringLiteral("rep");
+        case AudioChannel::Customer: return QStringLiteral("customer");
     }
     return {};
 }

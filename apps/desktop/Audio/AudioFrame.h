@@ -22,9 +22,7 @@ std::optional<AudioChannel> audioChannelFromRawValue(const QString& raw);
 QJsonValue toJson(AudioChannel channel);
 std::optional<AudioChannel> audioChannelFromJson(const QJsonValue& value);
 
-inline size_t qHash(AudioChannel channel, size_t seed = 0) noexcept {
-    return ::qHash(static_cast<int>(channel), seed);
-}
+inline size_t qHash(AudioChannel channel, size_t seed = 0) noexcept { return ::qHash(static_cast<int>(channel), seed); }
 
 // Bytes of one 50 ms frame of 16 kHz mono signed 16-bit little-endian PCM.
 inline constexpr int kFrameBytes = 1600;

@@ -13,9 +13,7 @@ public:
     QList<qint32> resolve(const CaptureTarget&) override { return {}; }
 };
 
-double secondsBetween(const QDateTime& from, const QDateTime& to) {
-    return static_cast<double>(from.msecsTo(to)) / 1000.0;
-}
+double secondsBetween(const QDateTime& from, const QDateTime& to) { return static_cast<double>(from.msecsTo(to)) / 1000.0; }
 
 }  // namespace
 
@@ -40,9 +38,12 @@ AudioPipeline::~AudioPipeline() {
     }
     // The run token is the executor's: a pipeline destroyed without stop()
     // cancels its run there, not from this thread.
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_runToken) m_runToken->cancel();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_runToken) m_runToken->cancel();
+        },
+        Qt::QueuedConnection);
     m_executor.reset();  // joins the thread before any member goes away
 }
 
@@ -50,8 +51,8 @@ void AudioPipeline::post(const std::shared_ptr<Anchor>& anchor, std::function<vo
     QMutexLocker lock(&anchor->mutex);
     AudioPipeline* pipeline = anchor->pipeline;
     if (!pipeline) return;
-    QMetaObject::invokeMethod(pipeline, [pipeline, work = std::move(work)] { work(*pipeline); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        pipeline, [pipeline, work = std::move(work)] { work(*pipeline); }, Qt::QueuedConnection);
 }
 
 // MARK: Settings
@@ -227,8 +228,7 @@ void AudioPipeline::handleFrame(const AudioFrame& frame) {
             m_repAudioLostFired = false;
             fire(repAudioRecovered);
         }
-        tagged = TaggedAudioFrame{AudioChannel::Rep, ++m_repSequence, frame.capturedAt,
-                                  m_gate.processRepFrame(frame).pcm};
+        tagged = TaggedAudioFrame{AudioChannel::Rep, ++m_repSequence, frame.capturedAt, m_gate.processRepFrame(frame).pcm};
     } else {
         m_lastCustomerFrameAt = now;
         detectSilentZeros(frame, now);
@@ -270,8 +270,8 @@ void AudioPipeline::checkCustomerLiveness() {
     if (elapsed <= kWatchdogLimitSeconds || m_customerAudioLostFired) return;
     m_customerAudioLostFired = true;
     requestSupervisorRestart(RestartTrigger::ArrivalTimeout);
-    m_logger.error(QStringLiteral("Customer audio watchdog: no frames for %1 s — process tap likely invalid")
-                       .arg(elapsed, 0, 'f', 1));
+    m_logger.error(
+        QStringLiteral("Customer audio watchdog: no frames for %1 s — process tap likely invalid").arg(elapsed, 0, 'f', 1));
     fire(customerAudioLost);
 }
 
@@ -353,9 +353,9 @@ std::shared_ptr<CaptureSupervisor> AudioPipeline::makeSupervisor(const CaptureTa
     if (!resolver) resolver = std::make_shared<NoProcessResolver>();
     std::shared_ptr<SupervisorClock> clock = m_seams.makeSupervisorClock ? m_seams.makeSupervisorClock() : nullptr;
     if (!clock) clock = std::make_shared<RealSupervisorClock>();
-    return std::make_shared<CaptureSupervisor>(m_systemCapture, target, std::move(resolver), std::move(clock),
-                                               m_seams.jitter, relay(customerAudioLost),
-                                               relay(customerAudioRecovered), relay(capturePermanentlyFailed));
+    return std::make_shared<CaptureSupervisor>(m_systemCapture, target, std::move(resolver), std::move(clock), m_seams.jitter,
+                                               relay(customerAudioLost), relay(customerAudioRecovered),
+                                               relay(capturePermanentlyFailed));
 }
 
 QCoro::Task<> AudioPipeline::activateSupervisor(CancelToken token) {

@@ -6,13 +6,13 @@
 #include "Audio/ChannelGate.h"
 #include "Audio/MicCaptureProviding.h"
 #include "Audio/OutputRouteListening.h"
-#include "Core/SerialExecutor.h"
 #include "Audio/SupervisorClock.h"
 #include "Audio/SystemAudioCaptureProviding.h"
 #include "Core/AsyncQueue.h"
 #include "Core/Cancellation.h"
 #include "Core/Clocks.h"
 #include "Core/Logging.h"
+#include "Core/SerialExecutor.h"
 
 #include <QMutex>
 #include <QObject>
@@ -32,10 +32,10 @@ using TaggedAudioFrameStream = AsyncQueue<TaggedAudioFrame>;
 struct AudioPipelineSeams {
     using RouteListenerFactory = std::function<std::unique_ptr<OutputRouteListening>(double debounceIntervalSeconds)>;
 
-    RouteListenerFactory makeRouteListener;  // none: supervised runs have no route listener
-    std::function<std::shared_ptr<AudioProcessResolving>()> makeResolver;  // none: the target's original PIDs
+    RouteListenerFactory makeRouteListener;                                 // none: supervised runs have no route listener
+    std::function<std::shared_ptr<AudioProcessResolving>()> makeResolver;   // none: the target's original PIDs
     std::function<std::shared_ptr<SupervisorClock>()> makeSupervisorClock;  // none: RealSupervisorClock
-    CaptureSupervisor::Jitter jitter;                                      // none: uniform
+    CaptureSupervisor::Jitter jitter;                                       // none: uniform
     std::chrono::nanoseconds watchdogInterval = std::chrono::seconds(5);
     SleepFunction watchdogSleep = systemSleep();
 
@@ -65,9 +65,9 @@ public:
     static constexpr float kSilenceFloor = 0.0005f;
     static constexpr double kRouteDebounceSeconds = 0.3;
 
-    AudioPipeline(std::shared_ptr<MicCaptureProviding> micCapture,
-                  std::shared_ptr<SystemAudioCaptureProviding> systemCapture, bool channelGatePassthrough,
-                  WallClock now = systemWallClock(), AudioPipelineSeams seams = AudioPipelineSeams::live());
+    AudioPipeline(std::shared_ptr<MicCaptureProviding> micCapture, std::shared_ptr<SystemAudioCaptureProviding> systemCapture,
+                  bool channelGatePassthrough, WallClock now = systemWallClock(),
+                  AudioPipelineSeams seams = AudioPipelineSeams::live());
     ~AudioPipeline() override;
 
     bool isRunning() const { return m_isRunning.load(); }

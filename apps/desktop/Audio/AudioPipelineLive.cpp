@@ -5,9 +5,7 @@ namespace tx {
 // Kept apart so that only users of the live defaults need the sound-server layer.
 AudioPipelineSeams AudioPipelineSeams::live() {
     AudioPipelineSeams seams;
-    seams.makeRouteListener = [](double debounceIntervalSeconds) {
-        return makeAudioDeviceListener(debounceIntervalSeconds);
-    };
+    seams.makeRouteListener = [](double debounceIntervalSeconds) { return makeAudioDeviceListener(debounceIntervalSeconds); };
     seams.makeResolver = [] { return makeLiveAudioProcessResolver(); };
     return seams;
 }

@@ -50,8 +50,8 @@ struct PipelineAlreadyRunningError {
 };
 
 // Every way a capture start or restart can fail.
-using AudioCaptureError = std::variant<MicPermissionDeniedError, MicCaptureError, SystemAudioCaptureError,
-                                       SoundServerError, PipelineAlreadyRunningError>;
+using AudioCaptureError = std::variant<MicPermissionDeniedError, MicCaptureError, SystemAudioCaptureError, SoundServerError,
+                                       PipelineAlreadyRunningError>;
 
 // Short public description for logs ("processNotFound(pid: 812)").
 QString describe(const AudioCaptureError& error);

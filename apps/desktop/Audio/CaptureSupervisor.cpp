@@ -36,9 +36,8 @@ std::optional<CaptureSupervisor::State> supervisorStateFromRawValue(const QStrin
 }
 
 CaptureSupervisor::CaptureSupervisor(std::shared_ptr<SystemAudioCaptureProviding> capture, CaptureTarget target,
-                                     std::shared_ptr<AudioProcessResolving> resolver,
-                                     std::shared_ptr<SupervisorClock> clock, Jitter jitter, Callback onRecovering,
-                                     Callback onRecovered, Callback onPermanentlyFailed)
+                                     std::shared_ptr<AudioProcessResolving> resolver, std::shared_ptr<SupervisorClock> clock,
+                                     Jitter jitter, Callback onRecovering, Callback onRecovered, Callback onPermanentlyFailed)
     : m_capture(std::move(capture)),
       m_resolver(std::move(resolver)),
       m_clock(std::move(clock)),
@@ -55,22 +54,22 @@ CaptureSupervisor::~CaptureSupervisor() {
     // Pending waits wake and end before the thread is joined (which happens
     // before any member goes away).
     m_shutdownToken.cancel();
-    QMetaObject::invokeMethod(this, [this] {
-        m_isShutdown = true;
-        cancelStabilityReset();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_isShutdown = true;
+            cancelStabilityReset();
+        },
+        Qt::QueuedConnection);
     m_executor.reset();
 }
 
 CaptureSupervisor::Jitter CaptureSupervisor::uniformJitter() {
-    return [](double lower, double upper) {
-        return lower + (upper - lower) * QRandomGenerator::global()->generateDouble();
-    };
+    return [](double lower, double upper) { return lower + (upper - lower) * QRandomGenerator::global()->generateDouble(); };
 }
 
 QCoro::Task<> CaptureSupervisor::setRecoveryObservers(Callback onRestartRequested, Callback onRestartCompleted) {
-    return invokeOn(this, [this, requested = std::move(onRestartRequested),
-                           completed = std::move(onRestartCompleted)]() mutable {
+    return invokeOn(this, [this, requested = std::move(onRestartRequested), completed = std::move(onRestartCompleted)]() mutable {
         m_onRestartRequested = std::move(requested);
         m_onRestartCompleted = std::move(completed);
     });
@@ -105,8 +104,7 @@ QCoro::Task<> CaptureSupervisor::requestRestartHere(RestartTrigger trigger) {
         m_logger.info(QStringLiteral("Restart trigger %1 coalesced into in-flight restart.").arg(rawValue(trigger)));
         co_return;
     }
-    const bool routeRecoveryAllowed =
-        trigger == RestartTrigger::RouteChanged && m_routeRecoveryCount < kMaxRouteRecoveries;
+    const bool routeRecoveryAllowed = trigger == RestartTrigger::RouteChanged && m_routeRecoveryCount < kMaxRouteRecoveries;
 
     if (m_state != State::PermanentlyFailed) {
         if (routeRecoveryAllowed && m_attemptIndex > 0) {
@@ -122,8 +120,7 @@ QCoro::Task<> CaptureSupervisor::requestRestartHere(RestartTrigger trigger) {
     }
 
     if (!routeRecoveryAllowed) {
-        m_logger.debug(
-            QStringLiteral("Restart trigger %1 ignored — permanently failed (mic-only).").arg(rawValue(trigger)));
+        m_logger.debug(QStringLiteral("Restart trigger %1 ignored — permanently failed (mic-only).").arg(rawValue(trigger)));
         co_return;
     }
     ++m_routeRecoveryCount;
@@ -152,8 +149,7 @@ QCoro::Task<> CaptureSupervisor::restartLoop() {
 
         if (m_attemptIndex >= static_cast<int>(backoffLadder.size())) {
             m_state = State::PermanentlyFailed;
-            m_logger.error(QStringLiteral("Capture restart exhausted %1 attempts — staying mic-only.")
-                               .arg(backoffLadder.size()));
+            m_logger.error(QStringLiteral("Capture restart exhausted %1 attempts — staying mic-only.").arg(backoffLadder.size()));
             callIfSet(m_onPermanentlyFailed);
             break;
         }
@@ -162,9 +158,8 @@ QCoro::Task<> CaptureSupervisor::restartLoop() {
         callIfSet(m_onRecovering);
         callIfSet(m_onRestartRequested);
         const double delay = backoffDelay();
-        m_logger.info(QStringLiteral("Restart attempt %1 — backing off %2s")
-                          .arg(m_attemptIndex.load() + 1)
-                          .arg(delay, 0, 'f', 2));
+        m_logger.info(
+            QStringLiteral("Restart attempt %1 — backing off %2s").arg(m_attemptIndex.load() + 1).arg(delay, 0, 'f', 2));
         const bool slept = co_await m_clock->sleep(delay, m_shutdownToken);
         if (!slept) break;
         if (m_isShutdown) break;
@@ -205,8 +200,8 @@ QCoro::Task<> CaptureSupervisor::stabilityReset(CancelToken token) {
     m_attemptIndex = 0;
     m_routeRecoveryCount = 0;
     m_state = State::Running;
-    m_logger.info(QStringLiteral("Capture channel stable for %1s — attempt counter reset.")
-                      .arg(kStabilityPeriodSeconds, 0, 'f', 6));
+    m_logger.info(
+        QStringLiteral("Capture channel stable for %1s — attempt counter reset.").arg(kStabilityPeriodSeconds, 0, 'f', 6));
 }
 
 void CaptureSupervisor::cancelStabilityReset() {

@@ -2,11 +2,11 @@
 
 #include "Audio/AudioProcessResolving.h"
 #include "Audio/CaptureTarget.h"
-#include "Core/SerialExecutor.h"
 #include "Audio/SupervisorClock.h"
 #include "Audio/SystemAudioCaptureProviding.h"
 #include "Core/Cancellation.h"
 #include "Core/Logging.h"
+#include "Core/SerialExecutor.h"
 
 #include <QObject>
 
@@ -41,8 +41,8 @@ public:
     static constexpr int kMaxRouteRecoveries = 3;
 
     CaptureSupervisor(std::shared_ptr<SystemAudioCaptureProviding> capture, CaptureTarget target,
-                      std::shared_ptr<AudioProcessResolving> resolver, std::shared_ptr<SupervisorClock> clock,
-                      Jitter jitter, Callback onRecovering, Callback onRecovered, Callback onPermanentlyFailed);
+                      std::shared_ptr<AudioProcessResolving> resolver, std::shared_ptr<SupervisorClock> clock, Jitter jitter,
+                      Callback onRecovering, Callback onRecovered, Callback onPermanentlyFailed);
     ~CaptureSupervisor() override;
 
     static Jitter uniformJitter();

@@ -22,21 +22,21 @@ constexpr double kMaxOutputFrames = kFrameSampleRate * 60.0;
 
 float toFloat(const void* data, std::size_t index, SampleFormat format) {
     switch (format) {
-    case SampleFormat::Int16: {
-        std::int16_t v;
-        std::memcpy(&v, static_cast<const char*>(data) + index * 2, 2);
-        return static_cast<float>(v) / 32768.0f;
-    }
-    case SampleFormat::Int32: {
-        std::int32_t v;
-        std::memcpy(&v, static_cast<const char*>(data) + index * 4, 4);
-        return static_cast<float>(v) / 2147483648.0f;
-    }
-    case SampleFormat::Float32: {
-        float v;
-        std::memcpy(&v, static_cast<const char*>(data) + index * 4, 4);
-        return v;
-    }
+        case SampleFormat::Int16: {
+            std::int16_t v;
+            std::memcpy(&v, static_cast<const char*>(data) + index * 2, 2);
+            return static_cast<float>(v) / 32768.0f;
+        }
+        case SampleFormat::Int32: {
+            std::int32_t v;
+            std::memcpy(&v, static_cast<const char*>(data) + index * 4, 4);
+            return static_cast<float>(v) / 2147483648.0f;
+        }
+        case SampleFormat::Float32: {
+            float v;
+            std::memcpy(&v, static_cast<const char*>(data) + index * 4, 4);
+            return v;
+        }
     }
     return 0;
 }
@@ -51,8 +51,8 @@ std::int16_t toInt16(float sample) {
 
 int PcmFormat::bytesPerSample() const { return sampleFormat == SampleFormat::Int16 ? 2 : 4; }
 
-std::shared_ptr<FramePacker> FramePacker::create(PcmFormat inputFormat, AudioChannel channel,
-                                                 AsyncQueue<AudioFrame> continuation, WallClock clock) {
+std::shared_ptr<FramePacker> FramePacker::create(PcmFormat inputFormat, AudioChannel channel, AsyncQueue<AudioFrame> continuation,
+                                                 WallClock clock) {
     const double rate = inputFormat.sampleRate;
     if (!std::isfinite(rate) || rate < 1.0 || rate > kMaxSampleRate) return nullptr;
     if (inputFormat.channelCount < 1 || inputFormat.channelCount > kMaxChannels) return nullptr;
@@ -62,9 +62,9 @@ std::shared_ptr<FramePacker> FramePacker::create(PcmFormat inputFormat, AudioCha
     const std::uint64_t outMilli = std::uint64_t{kFrameSampleRate} * 1000;
     const std::uint64_t divisor = std::gcd(inMilli, outMilli);
     int err = RESAMPLER_ERR_SUCCESS;
-    SpeexResamplerState* resampler = speex_resampler_init_frac(
-        1, static_cast<spx_uint32_t>(inMilli / divisor), static_cast<spx_uint32_t>(outMilli / divisor),
-        static_cast<spx_uint32_t>(std::lround(rate)), kFrameSampleRate, kResamplerQuality, &err);
+    SpeexResamplerState* resampler =
+        speex_resampler_init_frac(1, static_cast<spx_uint32_t>(inMilli / divisor), static_cast<spx_uint32_t>(outMilli / divisor),
+                                  static_cast<spx_uint32_t>(std::lround(rate)), kFrameSampleRate, kResamplerQuality, &err);
     if (!resampler || err != RESAMPLER_ERR_SUCCESS) {
         if (resampler) speex_resampler_destroy(resampler);
         return nullptr;
@@ -73,8 +73,8 @@ std::shared_ptr<FramePacker> FramePacker::create(PcmFormat inputFormat, AudioCha
         new FramePacker(inputFormat, channel, std::move(continuation), std::move(clock), resampler));
 }
 
-FramePacker::FramePacker(PcmFormat inputFormat, AudioChannel channel, AsyncQueue<AudioFrame> continuation,
-                         WallClock clock, SpeexResamplerState_* resampler)
+FramePacker::FramePacker(PcmFormat inputFormat, AudioChannel channel, AsyncQueue<AudioFrame> continuation, WallClock clock,
+                         SpeexResamplerState_* resampler)
     : m_resampler(resampler),
       m_inputFormat(inputFormat),
       m_channel(channel),
@@ -110,8 +110,7 @@ void FramePacker::consume(const void* data, std::uint32_t frameCount) {
     std::lock_guard lock(m_lock);
     if (m_isFinished) return;
 
-    const double wanted =
-        static_cast<double>(frameCount) * (kFrameSampleRate / m_inputFormat.sampleRate) + kCapacitySlack;
+    const double wanted = static_cast<double>(frameCount) * (kFrameSampleRate / m_inputFormat.sampleRate) + kCapacitySlack;
     // Checked before the integer conversion; no source delivers a minute in one buffer.
     if (wanted > kMaxOutputFrames) {
         recordDropLocked(QStringLiteral("output buffer allocation failed"));
@@ -130,8 +129,7 @@ void FramePacker::consume(const void* data, std::uint32_t frameCount) {
 
     spx_uint32_t inLength = frameCount;
     spx_uint32_t outLength = capacity;
-    const int err = speex_resampler_process_float(m_resampler, 0, m_mono.data(), &inLength, m_converted.data(),
-                                                  &outLength);
+    const int err = speex_resampler_process_float(m_resampler, 0, m_mono.data(), &inLength, m_converted.data(), &outLength);
     if (err != RESAMPLER_ERR_SUCCESS) {
         recordDropLocked(QStringLiteral("convert failed: ") + QString::fromUtf8(speex_resampler_strerror(err)));
         return;

@@ -40,8 +40,7 @@ class FramePacker {
 public:
     // No packer when no converter can be made for `inputFormat` (the stream
     // is then left untouched).
-    static std::shared_ptr<FramePacker> create(PcmFormat inputFormat, AudioChannel channel,
-                                               AsyncQueue<AudioFrame> continuation,
+    static std::shared_ptr<FramePacker> create(PcmFormat inputFormat, AudioChannel channel, AsyncQueue<AudioFrame> continuation,
                                                WallClock clock = systemWallClock());
     ~FramePacker();
     FramePacker(const FramePacker&) = delete;

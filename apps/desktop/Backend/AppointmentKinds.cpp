@@ -12,18 +12,18 @@ struct Names {
 
 constexpr Names kindNames(AppointmentKind kind) {
     switch (kind) {
-    case AppointmentKind::Demo: return {"demo", "Demo"};
-    case AppointmentKind::FollowUp: return {"follow_up_call", "Follow-up call"};
-    case AppointmentKind::Proposal: return {"proposal", "Proposal"};
+        case AppointmentKind::Demo: return {"demo", "Demo"};
+        case AppointmentKind::FollowUp: return {"follow_up_call", "Follow-up call"};
+        case AppointmentKind::Proposal: return {"proposal", "Proposal"};
     }
     return {"", ""};
 }
 
 constexpr Names locationNames(AppointmentLocation location) {
     switch (location) {
-    case AppointmentLocation::GoogleMeet: return {"google_meet", "Google Meet"};
-    case AppointmentLocation::Phone: return {"phone", "Phone"};
-    case AppointmentLocation::Zoom: return {"zoom", "Zoom"};
+        case AppointmentLocation::GoogleMeet: return {"google_meet", "Google Meet"};
+        case AppointmentLocation::Phone: return {"phone", "Phone"};
+        case AppointmentLocation::Zoom: return {"zoom", "Zoom"};
     }
     return {"", ""};
 }

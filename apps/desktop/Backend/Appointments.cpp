@@ -43,8 +43,8 @@ json::Result<BookedAppointmentDTO> BookedAppointmentDTO::fromJson(const QJsonObj
     TX_READ(createdAt, wire::date(o, "created_at"_L1, tolerant));
     TX_READ(deliveryState, json::optionalString(o, "delivery_state"_L1));
     TX_READ(deliveryReason, json::optionalString(o, "delivery_reason"_L1));
-    return BookedAppointmentDTO{id,     callID,     kind,       start,     durationMin,   attendeeName,  attendeeEmail,
-                                location, status, inviteSent, bookingUID, createdAt, deliveryState, deliveryReason};
+    return BookedAppointmentDTO{id,       callID, kind,       start,      durationMin, attendeeName,  attendeeEmail,
+                                location, status, inviteSent, bookingUID, createdAt,   deliveryState, deliveryReason};
 }
 
 json::Result<BookedAppointmentDTO> BookedAppointmentDTO::decode(const QByteArray& body) {
@@ -60,9 +60,8 @@ json::Result<BookedAppointmentListResponse> BookedAppointmentListResponse::decod
 }
 
 QString ProposedAppointmentDTO::identityKey() const {
-    return QStringList{kind.value_or(QString()),         date.value_or(QString()),
-                       time.value_or(QString()),         attendeeName.value_or(QString()),
-                       attendeeEmail.value_or(QString()), location.value_or(QString())}
+    return QStringList{kind.value_or(QString()),         date.value_or(QString()),          time.value_or(QString()),
+                       attendeeName.value_or(QString()), attendeeEmail.value_or(QString()), location.value_or(QString())}
         .join(u'|');
 }
 
@@ -78,7 +77,7 @@ json::Result<ProposedAppointmentDTO> ProposedAppointmentDTO::fromJson(const QJso
     TX_READ(inferredArray, json::optionalArray(o, "inferred_fields"_L1));
     TX_READ(inferred, wire::stringList(inferredArray.value_or(QJsonArray()), "inferred_fields"_L1));
     TX_READ(evidenceQuote, json::optionalString(o, "evidence_quote"_L1));
-    return ProposedAppointmentDTO{detected,      kind,       date,     time,     attendeeName,
+    return ProposedAppointmentDTO{detected,      kind,     date,       time,     attendeeName,
                                   attendeeEmail, location, confidence, inferred, evidenceQuote};
 }
 

@@ -1,12 +1,11 @@
 #include "Backend/BackendHealthService.h"
 
-
 namespace tx {
 
 using namespace Qt::StringLiterals;
 
-BackendHealthService::BackendHealthService(QUrl baseURL, QNetworkAccessManager* session,
-                                           std::chrono::milliseconds retryDelay, TimeoutPolicy timeouts)
+BackendHealthService::BackendHealthService(QUrl baseURL, QNetworkAccessManager* session, std::chrono::milliseconds retryDelay,
+                                           TimeoutPolicy timeouts)
     : m_baseURL(std::move(baseURL)),
       m_session(session),
       m_retryDelay(retryDelay),

@@ -62,13 +62,13 @@ json::Result<CalcomErrorEnvelopeDTO> CalcomErrorEnvelopeDTO::decode(const QByteA
 QString describe(const CalcomConnectionError& error) {
     using Kind = CalcomConnectionError::Kind;
     switch (error.kind) {
-    case Kind::Http: return u"http(status: %1, message: %2)"_s.arg(error.status).arg(error.message);
-    case Kind::DecodeFailed: return u"decodeFailed(%1)"_s.arg(error.message);
-    case Kind::MissingClerkJWT: return u"missingClerkJWT"_s;
-    case Kind::InvalidKey: return u"invalidKey"_s;
-    case Kind::InvalidEventType: return u"invalidEventType"_s;
-    case Kind::NotConnected: return u"notConnected"_s;
-    case Kind::Unavailable: return u"unavailable"_s;
+        case Kind::Http: return u"http(status: %1, message: %2)"_s.arg(error.status).arg(error.message);
+        case Kind::DecodeFailed: return u"decodeFailed(%1)"_s.arg(error.message);
+        case Kind::MissingClerkJWT: return u"missingClerkJWT"_s;
+        case Kind::InvalidKey: return u"invalidKey"_s;
+        case Kind::InvalidEventType: return u"invalidEventType"_s;
+        case Kind::NotConnected: return u"notConnected"_s;
+        case Kind::Unavailable: return u"unavailable"_s;
     }
     return {};
 }

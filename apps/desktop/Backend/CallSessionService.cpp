@@ -16,9 +16,7 @@ constexpr std::chrono::milliseconds kAnalysisTimeout = 15s;
 tl::unexpected<CallSessionFailure> fail(CallSessionServiceError error) {
     return tl::unexpected(CallSessionFailure(std::move(error)));
 }
-tl::unexpected<CalcomFailure> failCalcom(CalcomConnectionError error) {
-    return tl::unexpected(CalcomFailure(std::move(error)));
-}
+tl::unexpected<CalcomFailure> failCalcom(CalcomConnectionError error) { return tl::unexpected(CalcomFailure(std::move(error))); }
 
 // The common reading of an answer: 2xx decodes, anything else is http().
 template <typename T, typename Decode>
@@ -48,9 +46,10 @@ CallSessionService::CallSessionService(QUrl baseURL, TokenProvider clerkJWTProvi
       m_session(session),
       m_timeouts(timeouts ? std::move(timeouts) : TimeoutPolicy([](std::chrono::milliseconds t) { return t; })) {}
 
-QCoro::Task<tl::expected<HttpAnswer, CallSessionFailure>> CallSessionService::exchange(
-    QByteArray verb, std::optional<QUrl> url, std::optional<QByteArray> body, std::chrono::milliseconds timeout,
-    CancelToken cancel) {
+QCoro::Task<tl::expected<HttpAnswer, CallSessionFailure>> CallSessionService::exchange(QByteArray verb, std::optional<QUrl> url,
+                                                                                       std::optional<QByteArray> body,
+                                                                                       std::chrono::milliseconds timeout,
+                                                                                       CancelToken cancel) {
     // Nothing of the service is touched after the first suspension.
     const QString baseText = m_baseURL.toString(QUrl::FullyEncoded);
     const QPointer<QNetworkAccessManager> session = m_session;
@@ -75,9 +74,8 @@ QCoro::Task<tl::expected<HttpAnswer, CallSessionFailure>> CallSessionService::ex
 
 template <typename T, typename Decode>
 QCoro::Task<CallSessionResult<T>> CallSessionService::request(QByteArray verb, std::optional<QUrl> url,
-                                                              std::optional<QByteArray> body,
-                                                              std::chrono::milliseconds timeout, CancelToken cancel,
-                                                              Decode decode) {
+                                                              std::optional<QByteArray> body, std::chrono::milliseconds timeout,
+                                                              CancelToken cancel, Decode decode) {
     auto sent = exchange(std::move(verb), std::move(url), std::move(body), timeout, std::move(cancel));
     auto answer = co_await sent;
     if (!answer) co_return tl::unexpected(answer.error());
@@ -111,8 +109,8 @@ QCoro::Task<CalcomResult<T>> CallSessionService::calcomRequest(QByteArray verb, 
 
 // --- calls and pre-flight records --------------------------------------------
 
-QCoro::Task<CallSessionResult<CallSessionInfo>> CallSessionService::startCall(std::optional<QUuid> scriptID,
-                                                                              bool consentAttested, CancelToken cancel) {
+QCoro::Task<CallSessionResult<CallSessionInfo>> CallSessionService::startCall(std::optional<QUuid> scriptID, bool consentAttested,
+                                                                              CancelToken cancel) {
     CreateCallRequest request;
     request.scriptID = scriptID;
     request.consentAttested = consentAttested;
@@ -151,11 +149,11 @@ QCoro::Task<CallSessionResult<PreFlightInfo>> CallSessionService::createPreFligh
     co_return PreFlightInfo{response->recordID, response->seatID, *wsURL, response->sessionToken};
 }
 
-QCoro::Task<CallSessionResult<std::optional<PreFlightLatestInfo>>> CallSessionService::getLatestPreFlight(
-    QString seatID, CancelToken cancel) {
+QCoro::Task<CallSessionResult<std::optional<PreFlightLatestInfo>>> CallSessionService::getLatestPreFlight(QString seatID,
+                                                                                                          CancelToken cancel) {
     return request<std::optional<PreFlightLatestInfo>>(
-        "GET", endpointUrl(m_baseURL, {"/v1/seats/"_L1, PathID{seatID}, "/pre-flight/latest"_L1}), std::nullopt,
-        kDefaultTimeout, std::move(cancel), &PreFlightLatestInfo::decodeOptional);
+        "GET", endpointUrl(m_baseURL, {"/v1/seats/"_L1, PathID{seatID}, "/pre-flight/latest"_L1}), std::nullopt, kDefaultTimeout,
+        std::move(cancel), &PreFlightLatestInfo::decodeOptional);
 }
 
 // --- seat, credits, dashboard ---------------------------------------------------
@@ -170,13 +168,12 @@ QCoro::Task<CallSessionResult<CreditBalanceResponse>> CallSessionService::getCre
                                           std::nullopt, kDefaultTimeout, std::move(cancel), &CreditBalanceResponse::decode);
 }
 
-QCoro::Task<CallSessionResult<QList<CallHistoryItem>>> CallSessionService::fetchCallHistory(qint64 limit,
-                                                                                            CancelToken cancel) {
+QCoro::Task<CallSessionResult<QList<CallHistoryItem>>> CallSessionService::fetchCallHistory(qint64 limit, CancelToken cancel) {
     const auto url = endpointUrl(m_baseURL, {"/v1/dashboard/user/call-history"_L1}, {{u"limit"_s, QString::number(limit)}});
-    return request<QList<CallHistoryItem>>("GET", url, std::nullopt, kDefaultTimeout, std::move(cancel),
-                                           [](const QByteArray& body) {
-                                               return CallHistoryEnvelope::decode(body).map([](CallHistoryEnvelope e) { return e.data; });
-                                           });
+    return request<QList<CallHistoryItem>>(
+        "GET", url, std::nullopt, kDefaultTimeout, std::move(cancel), [](const QByteArray& body) {
+            return CallHistoryEnvelope::decode(body).map([](CallHistoryEnvelope e) { return e.data; });
+        });
 }
 
 QCoro::Task<CallSessionResult<TodayStatsDTO>> CallSessionService::fetchTodayStats(QString timeZoneIdentifier,
@@ -193,26 +190,24 @@ QCoro::Task<CallSessionResult<QList<ScriptListItem>>> CallSessionService::listSc
                                                                                       CancelToken cancel) {
     const auto url = endpointUrl(m_baseURL, {"/v1/scripts"_L1},
                                  {{u"limit"_s, QString::number(limit)}, {u"offset"_s, QString::number(offset)}});
-    return request<QList<ScriptListItem>>("GET", url, std::nullopt, kDefaultTimeout, std::move(cancel),
-                                          [](const QByteArray& body) {
-                                              return PaginatedScriptsResponse::decode(body).map(
-                                                  [](const PaginatedScriptsResponse& page) {
-                                                      QList<ScriptListItem> items;
-                                                      items.reserve(page.items.size());
-                                                      for (const auto& item : page.items) items.append(item.toListItem());
-                                                      return items;
-                                                  });
-                                          });
+    return request<QList<ScriptListItem>>(
+        "GET", url, std::nullopt, kDefaultTimeout, std::move(cancel), [](const QByteArray& body) {
+            return PaginatedScriptsResponse::decode(body).map([](const PaginatedScriptsResponse& page) {
+                QList<ScriptListItem> items;
+                items.reserve(page.items.size());
+                for (const auto& item : page.items) items.append(item.toListItem());
+                return items;
+            });
+        });
 }
 
 QCoro::Task<CallSessionResult<ScriptRuntimeContext>> CallSessionService::fetchScriptRuntimeContext(QUuid scriptID,
                                                                                                    CancelToken cancel) {
     const auto url = endpointUrl(m_baseURL, {"/v1/scripts/"_L1, PathID{uuidLower(scriptID)}});
-    return request<ScriptRuntimeContext>("GET", url, std::nullopt, kDefaultTimeout, std::move(cancel),
-                                         [](const QByteArray& body) {
-                                             return ScriptHydratedResponse::decode(body).map(
-                                                 &ScriptHydratedResponse::toRuntimeContext);
-                                         });
+    return request<ScriptRuntimeContext>(
+        "GET", url, std::nullopt, kDefaultTimeout, std::move(cancel), [](const QByteArray& body) {
+            return ScriptHydratedResponse::decode(body).map(&ScriptHydratedResponse::toRuntimeContext);
+        });
 }
 
 // --- analysis, appointments, consent ----------------------------------------------------
@@ -231,11 +226,11 @@ QCoro::Task<CallSessionResult<AnalysisRequestResult>> CallSessionService::reques
 }
 
 QCoro::Task<CallSessionResult<QList<BookedAppointmentDTO>>> CallSessionService::listBookedAppointments(CancelToken cancel) {
-    return request<QList<BookedAppointmentDTO>>("GET", endpointUrl(m_baseURL, {"/v1/appointments"_L1}), std::nullopt,
-                                                kDefaultTimeout, std::move(cancel), [](const QByteArray& body) {
-                                                    return BookedAppointmentListResponse::decode(body).map(
-                                                        [](BookedAppointmentListResponse list) { return list.data; });
-                                                });
+    return request<QList<BookedAppointmentDTO>>(
+        "GET", endpointUrl(m_baseURL, {"/v1/appointments"_L1}), std::nullopt, kDefaultTimeout, std::move(cancel),
+        [](const QByteArray& body) {
+            return BookedAppointmentListResponse::decode(body).map([](BookedAppointmentListResponse list) { return list.data; });
+        });
 }
 
 QCoro::Task<CallSessionResult<BookedAppointmentDTO>> CallSessionService::createBookedAppointment(
@@ -244,16 +239,16 @@ QCoro::Task<CallSessionResult<BookedAppointmentDTO>> CallSessionService::createB
                                                kDefaultTimeout, std::move(cancel), &BookedAppointmentDTO::decode);
 }
 
-QCoro::Task<CallSessionResult<ProposedAppointmentResponseDTO>> CallSessionService::fetchProposedAppointment(
-    QString callID, CancelToken cancel) {
+QCoro::Task<CallSessionResult<ProposedAppointmentResponseDTO>> CallSessionService::fetchProposedAppointment(QString callID,
+                                                                                                            CancelToken cancel) {
     const auto url = endpointUrl(m_baseURL, {"/v1/calls/"_L1, PathID{callID}, "/proposed-appointment"_L1});
     return request<ProposedAppointmentResponseDTO>("GET", url, std::nullopt, kDefaultTimeout, std::move(cancel),
                                                    &ProposedAppointmentResponseDTO::decode);
 }
 
 QCoro::Task<CallSessionResult<ConsentPolicyResponse>> CallSessionService::getConsentPolicy(CancelToken cancel) {
-    return request<ConsentPolicyResponse>("GET", endpointUrl(m_baseURL, {"/v1/organization/consent-policy"_L1}),
-                                          std::nullopt, kDefaultTimeout, std::move(cancel), &ConsentPolicyResponse::decode);
+    return request<ConsentPolicyResponse>("GET", endpointUrl(m_baseURL, {"/v1/organization/consent-policy"_L1}), std::nullopt,
+                                          kDefaultTimeout, std::move(cancel), &ConsentPolicyResponse::decode);
 }
 
 // --- Cal.com connection ----------------------------------------------------------------------
@@ -261,15 +256,13 @@ QCoro::Task<CallSessionResult<ConsentPolicyResponse>> CallSessionService::getCon
 QCoro::Task<CalcomResult<QList<CalcomEventTypeOption>>> CallSessionService::validateCalcomKey(QString apiKey) {
     CalcomValidateRequest body;
     body.apiKey = apiKey;
-    return calcomRequest<QList<CalcomEventTypeOption>>("POST", "/v1/me/calcom/validate"_L1, body.toJson(),
-                                                       [](const QByteArray& answer) {
-                                                           return CalcomValidateResponseDTO::decode(answer).map(
-                                                               &CalcomValidateResponseDTO::toOptions);
-                                                       });
+    return calcomRequest<QList<CalcomEventTypeOption>>(
+        "POST", "/v1/me/calcom/validate"_L1, body.toJson(), [](const QByteArray& answer) {
+            return CalcomValidateResponseDTO::decode(answer).map(&CalcomValidateResponseDTO::toOptions);
+        });
 }
 
-QCoro::Task<CalcomResult<CalcomConnectionStatus>> CallSessionService::saveCalcomConnection(QString apiKey,
-                                                                                          qint64 eventTypeID) {
+QCoro::Task<CalcomResult<CalcomConnectionStatus>> CallSessionService::saveCalcomConnection(QString apiKey, qint64 eventTypeID) {
     CalcomConnectionUpsertRequest body;
     body.apiKey = apiKey;
     body.eventTypeID = eventTypeID;

@@ -36,8 +36,7 @@ public:
     // Yields the signed-in user's session token, or nothing when there is none.
     using TokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
 
-    CallSessionService(QUrl baseURL, TokenProvider clerkJWTProvider, QNetworkAccessManager* session,
-                       TimeoutPolicy timeouts = {});
+    CallSessionService(QUrl baseURL, TokenProvider clerkJWTProvider, QNetworkAccessManager* session, TimeoutPolicy timeouts = {});
 
     const QUrl& baseURL() const { return m_baseURL; }
 
@@ -61,8 +60,7 @@ public:
     QCoro::Task<CallSessionResult<ScriptRuntimeContext>> fetchScriptRuntimeContext(QUuid scriptID, CancelToken cancel = {});
 
     // Analysis, appointments, consent.
-    QCoro::Task<CallSessionResult<AnalysisRequestResult>> requestAnalysis(QUuid callID, QUuid requestID,
-                                                                          CancelToken cancel = {});
+    QCoro::Task<CallSessionResult<AnalysisRequestResult>> requestAnalysis(QUuid callID, QUuid requestID, CancelToken cancel = {});
     QCoro::Task<CallSessionResult<QList<BookedAppointmentDTO>>> listBookedAppointments(CancelToken cancel = {});
     QCoro::Task<CallSessionResult<BookedAppointmentDTO>> createBookedAppointment(CreateBookedAppointmentRequest request,
                                                                                  CancelToken cancel = {});
@@ -81,8 +79,7 @@ private:
     // with the base URL's text), then one transfer.
     QCoro::Task<tl::expected<HttpAnswer, CallSessionFailure>> exchange(QByteArray verb, std::optional<QUrl> url,
                                                                        std::optional<QByteArray> body,
-                                                                       std::chrono::milliseconds timeout,
-                                                                       CancelToken cancel);
+                                                                       std::chrono::milliseconds timeout, CancelToken cancel);
     // One request whose 2xx answer decodes with `decode` (json::Result<T> from
     // the body); any other status is http().
     template <typename T, typename Decode>

@@ -51,24 +51,21 @@ TransportError::Kind kindOf(QNetworkReply::NetworkError error, StopReason stop) 
     if (stop == StopReason::Cancelled) return TransportError::Kind::Cancelled;
     if (stop == StopReason::TooLarge) return TransportError::Kind::TooLarge;
     switch (error) {
-    case QNetworkReply::TimeoutError:
-        return TransportError::Kind::TimedOut;
-    case QNetworkReply::OperationCanceledError:
-        return TransportError::Kind::Cancelled;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ContentReSendError:  // the connection closed before an answer; the body goes once only
-        return TransportError::Kind::NoConnection;
-    default:
-        return TransportError::Kind::Failed;
+        case QNetworkReply::TimeoutError: return TransportError::Kind::TimedOut;
+        case QNetworkReply::OperationCanceledError: return TransportError::Kind::Cancelled;
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::ContentReSendError:  // the connection closed before an answer; the body goes once only
+            return TransportError::Kind::NoConnection;
+        default: return TransportError::Kind::Failed;
     }
 }
 
@@ -82,8 +79,8 @@ constexpr int kMaxRedirects = 10;
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port() == b.port();
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port() == b.port();
 }
 
 // One request and its answer, with where a redirect answer points.
@@ -92,8 +89,8 @@ struct Exchange {
     QUrl redirectTarget;  // resolved; empty unless the answer is a redirect
 };
 
-QCoro::Task<tl::expected<Exchange, TransportError>> sendOnce(QPointer<QNetworkAccessManager> manager,
-                                                             HttpRequestSpec spec, CancelToken cancel) {
+QCoro::Task<tl::expected<Exchange, TransportError>> sendOnce(QPointer<QNetworkAccessManager> manager, HttpRequestSpec spec,
+                                                             CancelToken cancel) {
     if (cancel.isCancelled() || !manager)
         co_return tl::unexpected(TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError,
                                                 QStringLiteral("cancelled before sending")});
@@ -192,8 +189,8 @@ QCoro::Task<tl::expected<Exchange, TransportError>> sendOnce(QPointer<QNetworkAc
 
 }  // namespace
 
-QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetworkAccessManager> manager,
-                                                               HttpRequestSpec spec, CancelToken cancel) {
+QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetworkAccessManager> manager, HttpRequestSpec spec,
+                                                               CancelToken cancel) {
     for (int hop = 0;; ++hop) {
         auto sending = sendOnce(manager, spec, cancel);
         auto exchange = co_await sending;
@@ -201,8 +198,7 @@ QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetwork
         // Only a GET is sent again, and only within the origin (so never from
         // https to http); any other redirect is the answer itself.
         const QUrl& target = exchange->redirectTarget;
-        if (spec.verb != "GET" || target.isEmpty() || !sameOrigin(target, spec.url))
-            co_return std::move(exchange->answer);
+        if (spec.verb != "GET" || target.isEmpty() || !sameOrigin(target, spec.url)) co_return std::move(exchange->answer);
         if (hop == kMaxRedirects)
             co_return tl::unexpected(TransportError{TransportError::Kind::Failed, QNetworkReply::TooManyRedirectsError,
                                                     QStringLiteral("too many redirects")});
@@ -211,9 +207,8 @@ QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetwork
 }
 
 bool isSafeHeaderValue(QStringView value) {
-    return std::none_of(value.begin(), value.end(), [](QChar c) {
-        return (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f;
-    });
+    return std::none_of(value.begin(), value.end(),
+                        [](QChar c) { return (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f; });
 }
 
 std::optional<QUrl> endpointUrl(const QUrl& base, std::initializer_list<PathPart> parts,

@@ -51,8 +51,8 @@ using TimeoutPolicy = std::function<std::chrono::milliseconds(std::chrono::milli
 // bearer token never leaves it), each hop sent once; any other redirect is
 // the answer. The body is read as it arrives, and the
 // transfer stops once it is (or is announced as) larger than kMaxAnswerBytes.
-QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetworkAccessManager> manager,
-                                                               HttpRequestSpec spec, CancelToken cancel);
+QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetworkAccessManager> manager, HttpRequestSpec spec,
+                                                               CancelToken cancel);
 
 // Appends path segments to the base URL, keeping the base's own path. Fixed
 // segments are given as they are; `PathID` wraps an identifier from outside,

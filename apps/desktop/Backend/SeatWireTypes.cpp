@@ -23,10 +23,10 @@ json::Result<SeatMeResponse> SeatMeResponse::decode(const QByteArray& body) {
 
 QString toWire(CreditThresholdState state) {
     switch (state) {
-    case CreditThresholdState::Ok: return u"ok"_s;
-    case CreditThresholdState::Low: return u"low"_s;
-    case CreditThresholdState::Depleted: return u"depleted"_s;
-    case CreditThresholdState::Unprovisioned: return u"unprovisioned"_s;
+        case CreditThresholdState::Ok: return u"ok"_s;
+        case CreditThresholdState::Low: return u"low"_s;
+        case CreditThresholdState::Depleted: return u"depleted"_s;
+        case CreditThresholdState::Unprovisioned: return u"unprovisioned"_s;
     }
     return {};
 }

@@ -3,9 +3,9 @@
 #include "Core/Json.h"
 
 // Private to the wire decoders: reads one field or returns its failure.
-#define TX_READ(name, expr)                                                   \
-    auto name##Read = (expr);                                                 \
-    if (!name##Read) return tl::unexpected(std::move(name##Read).error());    \
+#define TX_READ(name, expr)                                                \
+    auto name##Read = (expr);                                              \
+    if (!name##Read) return tl::unexpected(std::move(name##Read).error()); \
     auto name = std::move(*name##Read)
 
 namespace tx::wire {

@@ -160,7 +160,8 @@ private:
         auto waiter = std::exchange(state.waiter, {});
         QObject* context = std::exchange(state.waiterContext, nullptr);
         if (!waiter || !context) return;
-        QMetaObject::invokeMethod(context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
 
     std::shared_ptr<State> m_state;

@@ -71,7 +71,8 @@ QCoro::Task<bool> cancellableSleep(std::chrono::nanoseconds duration, CancelToke
     const int id = token.onCancel([guard] {
         QMutexLocker lock(&guard->mutex);
         if (guard->timer)
-            QMetaObject::invokeMethod(guard->timer, [t = guard->timer] { t->start(0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                guard->timer, [t = guard->timer] { t->start(0); }, Qt::QueuedConnection);
     });
     timer.start(std::chrono::ceil<std::chrono::milliseconds>(std::max(duration, std::chrono::nanoseconds{0})));
     // Awaited as a timer, not through its timeout signal: the signal's private

@@ -20,8 +20,6 @@ std::chrono::nanoseconds secondsToDuration(double seconds) {
     return std::chrono::nanoseconds(static_cast<std::int64_t>(std::min(seconds, maxSeconds) * 1e9));
 }
 
-double durationToSeconds(std::chrono::nanoseconds duration) {
-    return static_cast<double>(duration.count()) / 1e9;
-}
+double durationToSeconds(std::chrono::nanoseconds duration) { return static_cast<double>(duration.count()) / 1e9; }
 
 }  // namespace tx

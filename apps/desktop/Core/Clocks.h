@@ -11,7 +11,7 @@ namespace tx {
 
 // Injected time seams: models and services take these as members with the
 // system defaults, tests pass fakes.
-using WallClock = std::function<QDateTime()>;                  // current date, UTC
+using WallClock = std::function<QDateTime()>;                   // current date, UTC
 using UptimeClock = std::function<std::chrono::nanoseconds()>;  // monotonic system uptime
 // Sleeps for the duration; resolves false when cancelled before it elapsed.
 using SleepFunction = std::function<QCoro::Task<bool>(std::chrono::nanoseconds, CancelToken)>;

@@ -6,13 +6,12 @@
 namespace tx {
 
 std::optional<QDateTime> parseInternetDate(QStringView text, Fraction fraction) {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(?:([Zz])|([+-])(\d{2}):(\d{2}))\z)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(?:([Zz])|([+-])(\d{2}):(\d{2}))\z)"));
     const auto m = pattern.match(text);
     if (!m.hasMatch()) return std::nullopt;
     const bool hasFraction = m.hasCaptured(7);
-    if ((fraction == Fraction::Without && hasFraction) || (fraction == Fraction::With && !hasFraction))
-        return std::nullopt;
+    if ((fraction == Fraction::Without && hasFraction) || (fraction == Fraction::With && !hasFraction)) return std::nullopt;
 
     const QDate date(m.capturedView(1).toInt(), m.capturedView(2).toInt(), m.capturedView(3).toInt());
     int msec = 0;

@@ -54,8 +54,7 @@ Result<QList<T>> list(const QJsonArray& array, QLatin1StringView key, F&& read) 
     out.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         Result<T> element = read(array.at(i));
-        if (!element)
-            return tl::unexpected(QStringLiteral("%1[%2]: %3").arg(key).arg(i).arg(element.error()));
+        if (!element) return tl::unexpected(QStringLiteral("%1[%2]: %3").arg(key).arg(i).arg(element.error()));
         out.append(std::move(*element));
     }
     return out;

@@ -44,20 +44,13 @@ void Logger::write(LogLevel level, const QString& message) const {
     {
         auto& r = registry();
         QMutexLocker lock(&r.mutex);
-        for (LogCapture* capture : std::as_const(r.captures))
-            capture->append({m_category, level, message});
+        for (LogCapture* capture : std::as_const(r.captures)) capture->append({m_category, level, message});
     }
     switch (level) {
-    case LogLevel::Debug:
-        qCDebug((*m_qt)).noquote() << message;
-        break;
-    case LogLevel::Info:
-    case LogLevel::Default:
-        qCInfo((*m_qt)).noquote() << message;
-        break;
-    case LogLevel::Error:
-        qCCritical((*m_qt)).noquote() << message;
-        break;
+        case LogLevel::Debug: qCDebug((*m_qt)).noquote() << message; break;
+        case LogLevel::Info:
+        case LogLevel::Default: qCInfo((*m_qt)).noquote() << message; break;
+        case LogLevel::Error: qCCritical((*m_qt)).noquote() << message; break;
     }
 }
 
@@ -79,11 +72,11 @@ namespace {
 // The escape of one UTF-16 unit, or an empty text when it stays as it is.
 QString escaped(char16_t unit) {
     switch (unit) {
-    case u'\n': return QStringLiteral("\\n");
-    case u'\r': return QStringLiteral("\\r");
-    case u'\t': return QStringLiteral("\\t");
-    case u'\\': return QStringLiteral("\\\\");
-    default: break;
+        case u'\n': return QStringLiteral("\\n");
+        case u'\r': return QStringLiteral("\\r");
+        case u'\t': return QStringLiteral("\\t");
+        case u'\\': return QStringLiteral("\\\\");
+        default: break;
     }
     // C0, DEL, C1, and the Unicode line and paragraph separators.
     const bool control = unit < 0x20 || (unit >= 0x7f && unit <= 0x9f) || unit == 0x2028 || unit == 0x2029;
@@ -131,9 +124,7 @@ QString outside(QByteArrayView utf8) {
     return out;
 }
 
-QString priv(const QString& value) {
-    return privateLoggingEnabled() ? value : QStringLiteral("<private>");
-}
+QString priv(const QString& value) { return privateLoggingEnabled() ? value : QStringLiteral("<private>"); }
 
 }  // namespace Log
 

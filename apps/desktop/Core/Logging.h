@@ -46,7 +46,9 @@ inline constexpr const char* kSubsystem = "com.talvoranex.app";
 // (environment TALVORANEX_LOG_PRIVATE=1, or setPrivateLoggingEnabled), else "<private>".
 QString priv(const QString& value);
 template <typename T>
-QString priv(const T& value) { return priv(QVariant::fromValue(value).toString()); }
+QString priv(const T& value) {
+    return priv(QVariant::fromValue(value).toString());
+}
 
 // Longest run of outside text a log line takes, in UTF-16 units after escaping.
 inline constexpr qsizetype kOutsideTextLimit = 200;

@@ -42,7 +42,9 @@ constexpr auto envelopeFields() {
 }
 
 template <typename T>
-concept LiveRecord = requires { T::fields(); };
+concept LiveRecord = requires {
+    T::fields();
+};
 
 template <typename T>
 struct ValueCodec;
@@ -58,9 +60,7 @@ struct IsOptional<std::optional<T>> : std::true_type {
     using Inner = T;
 };
 
-inline QString keyReason(QLatin1StringView key, const QString& what) {
-    return QStringLiteral("key '%1': %2").arg(key, what);
-}
+inline QString keyReason(QLatin1StringView key, const QString& what) { return QStringLiteral("key '%1': %2").arg(key, what); }
 
 }  // namespace detail
 
@@ -124,7 +124,7 @@ struct ValueCodec<QDateTime> {
 
 // A date field with its own fraction rule.
 template <typename R, typename M>
-    requires std::is_same_v<M, QDateTime> || std::is_same_v<M, std::optional<QDateTime>>
+requires std::is_same_v<M, QDateTime> || std::is_same_v<M, std::optional<QDateTime>>
 constexpr RecordField<R, M> dateField(const char* key, M R::*member, Fraction dates) {
     return {QLatin1StringView(key), member, dates};
 }
@@ -261,8 +261,7 @@ json::Result<R> decodeRecord(const QJsonObject& object) {
     R record{};
     QString reason;
     const bool ok = std::apply(
-        [&](const auto&... fields) { return (detail::decodeField(object, fields, record, reason) && ...); },
-        R::fields());
+        [&](const auto&... fields) { return (detail::decodeField(object, fields, record, reason) && ...); }, R::fields());
     if (!ok) return tl::unexpected(reason);
     return record;
 }
@@ -273,8 +272,7 @@ json::Result<QJsonObject> encodeRecord(const R& record) {
     QJsonObject object;
     QString reason;
     const bool ok = std::apply(
-        [&](const auto&... fields) { return (detail::encodeField(object, fields, record, reason) && ...); },
-        R::fields());
+        [&](const auto&... fields) { return (detail::encodeField(object, fields, record, reason) && ...); }, R::fields());
     if (!ok) return tl::unexpected(reason);
     return object;
 }

@@ -21,11 +21,14 @@ ExecutorThread::~ExecutorThread() {
     // (woken waits finishing); later posts are dropped.
     auto* dispatcher = new QObject;
     dispatcher->moveToThread(m_thread.get());
-    QMetaObject::invokeMethod(dispatcher, [dispatcher, thread = m_thread.get()] {
-        delete dispatcher;
-        QCoreApplication::sendPostedEvents();
-        thread->quit();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        dispatcher,
+        [dispatcher, thread = m_thread.get()] {
+            delete dispatcher;
+            QCoreApplication::sendPostedEvents();
+            thread->quit();
+        },
+        Qt::QueuedConnection);
     m_thread->wait();
 }
 

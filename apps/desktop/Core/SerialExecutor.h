@@ -31,7 +31,8 @@ public:
     explicit ResumeOn(QObject* context) : m_context(context) {}
     bool await_ready() const noexcept { return QThread::currentThread() == m_context->thread(); }
     void await_suspend(std::coroutine_handle<> handle) const {
-        QMetaObject::invokeMethod(m_context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [handle] { handle.resume(); }, Qt::QueuedConnection);
     }
     void await_resume() const noexcept {}
 

@@ -4,13 +4,13 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 
@@ -19,8 +19,7 @@
 namespace tx::AppMenuIcon {
 
 QString tileLetter(const QString& name) {
-    if (name.isEmpty())
-        return {};
+    if (name.isEmpty()) return {};
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
     const qsizetype end = graphemes.toNextBoundary();
     return name.left(end > 0 ? end : 1).toUpper();
@@ -41,8 +40,7 @@ QImage letterTile(const QString& name, double size) {
     painter.fillPath(tile, TalvoranexColors::preFlightAvatarBackground.toQColor());
 
     const QString letter = tileLetter(name);
-    if (letter.isEmpty())
-        return image;
+    if (letter.isEmpty()) return image;
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setWeight(QFont::DemiBold);
@@ -52,8 +50,7 @@ QImage letterTile(const QString& name, double size) {
     const double height = metrics.height();
     painter.setFont(font);
     painter.setPen(TalvoranexColors::summarySecondaryButtonText.toQColor());
-    painter.drawText(QPointF(rect.center().x() - width * 0.5, rect.center().y() - height * 0.5 + metrics.ascent()),
-                     letter);
+    painter.drawText(QPointF(rect.center().x() - width * 0.5, rect.center().y() - height * 0.5 + metrics.ascent()), letter);
     return image;
 }
 
@@ -62,8 +59,7 @@ LetterTileImageProvider::LetterTileImageProvider() : QQuickImageProvider(QQuickI
 QImage LetterTileImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
     const double side = requestedSize.width() > 0 ? requestedSize.width() : TalvoranexMetrics::homeMenuAppIconSize;
     QImage image = letterTile(QUrl::fromPercentEncoding(id.toUtf8()), side);
-    if (size)
-        *size = image.size();
+    if (size) *size = image.size();
     return image;
 }
 
@@ -77,12 +73,10 @@ bool isPlainDesktopID(const QString& id) {
 }
 
 QString iconKey(const QString& desktopID) {
-    if (!isPlainDesktopID(desktopID))
-        return {};
+    if (!isPlainDesktopID(desktopID)) return {};
     const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopID + QStringLiteral(".desktop"));
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
     bool inEntry = false;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
@@ -94,12 +88,11 @@ QString iconKey(const QString& desktopID) {
     return {};
 }
 
-} // namespace
+}  // namespace
 
 QImage desktopEntryIcon(const QString& desktopID, double size) {
     const QString key = iconKey(desktopID);
-    if (key.isEmpty())
-        return {};
+    if (key.isEmpty()) return {};
     const int side = std::max(1, int(std::ceil(size)));
     if (key.startsWith(QLatin1Char('/'))) {
         QImage image(key);
@@ -123,10 +116,8 @@ QImage AppIconImageProvider::requestImage(const QString& id, QSize* size, const 
     const QString desktopID = QUrl::fromPercentEncoding(id.left(std::max<qsizetype>(slash, 0)).toUtf8());
     const QString name = QUrl::fromPercentEncoding(id.mid(slash + 1).toUtf8());
     QImage image = desktopEntryIcon(desktopID, side);
-    if (image.isNull())
-        image = letterTile(name, side);
-    if (size)
-        *size = image.size();
+    if (image.isNull()) image = letterTile(name, side);
+    if (size) *size = image.size();
     return image;
 }
 
@@ -137,4 +128,4 @@ void installImageProviders(QQmlEngine& engine) {
         engine.addImageProvider(QLatin1StringView(AppIconImageProvider::providerId), new AppIconImageProvider);
 }
 
-} // namespace tx::AppMenuIcon
+}  // namespace tx::AppMenuIcon

@@ -45,4 +45,4 @@ public:
 // Adds both providers to an engine that lacks them.
 void installImageProviders(QQmlEngine& engine);
 
-} // namespace tx::AppMenuIcon
+}  // namespace tx::AppMenuIcon

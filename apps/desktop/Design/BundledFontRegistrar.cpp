@@ -15,8 +15,7 @@ std::atomic<bool> registrationDone{false};
 QString ResourceBundle::root() {
     static const QString folder = [] {
         const QString path = QStringLiteral(":/Resources");
-        if (!QFileInfo(path).isDir())
-            qFatal("unable to find bundle named Talvoranex_Talvoranex");
+        if (!QFileInfo(path).isDir()) qFatal("unable to find bundle named Talvoranex_Talvoranex");
         return path;
     }();
     return folder;
@@ -24,11 +23,9 @@ QString ResourceBundle::root() {
 
 std::optional<QUrl> ResourceBundle::url(const QString& name, const QString& extension, const QString& subdirectory) {
     QDir dir(root());
-    if (!subdirectory.isEmpty() && !dir.cd(subdirectory))
-        return std::nullopt;
+    if (!subdirectory.isEmpty() && !dir.cd(subdirectory)) return std::nullopt;
     const QString path = dir.filePath(name + QLatin1Char('.') + extension);
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
+    if (!QFileInfo(path).isFile()) return std::nullopt;
     return QUrl(QStringLiteral("qrc") + path);
 }
 
@@ -54,8 +51,6 @@ void BundledFontRegistrar::registered() {
     (void)once;
 }
 
-bool BundledFontRegistrar::hasRun() {
-    return registrationDone.load(std::memory_order_acquire);
-}
+bool BundledFontRegistrar::hasRun() { return registrationDone.load(std::memory_order_acquire); }
 
-} // namespace tx
+}  // namespace tx

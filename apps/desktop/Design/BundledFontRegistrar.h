@@ -18,7 +18,7 @@ QString root();
 // The location of a resource by name and extension, or none when absent.
 std::optional<QUrl> url(const QString& name, const QString& extension, const QString& subdirectory = {});
 
-} // namespace ResourceBundle
+}  // namespace ResourceBundle
 
 // Registers the bundled font files with the font database, once per process.
 namespace BundledFontRegistrar {
@@ -34,6 +34,6 @@ bool hasRun();
 // every "ttf" file, each group sorted by name.
 QStringList fontFilesInOrder(const QString& folder);
 
-} // namespace BundledFontRegistrar
+}  // namespace BundledFontRegistrar
 
-} // namespace tx
+}  // namespace tx

@@ -6,10 +6,10 @@
 namespace tx::design {
 
 namespace {
-constexpr double referenceDateUnixSeconds = 978307200.0; // 2001-01-01T00:00:00Z
+constexpr double referenceDateUnixSeconds = 978307200.0;  // 2001-01-01T00:00:00Z
 constexpr double period = 1.6;
 constexpr double stagger = 0.2;
-} // namespace
+}  // namespace
 
 double secondsSinceReferenceDate(const QDateTime& instant) {
     return double(instant.toMSecsSinceEpoch()) / 1000.0 - referenceDateUnixSeconds;
@@ -24,8 +24,6 @@ double ListeningPulse::secondsSinceReferenceDate(const QDateTime& instant) const
     return design::secondsSinceReferenceDate(instant);
 }
 
-double ListeningPulse::dotOpacity(double t, int index) const {
-    return listeningDotOpacity(t, index);
-}
+double ListeningPulse::dotOpacity(double t, int index) const { return listeningDotOpacity(t, index); }
 
-} // namespace tx::design
+}  // namespace tx::design

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 namespace tx::design {
 
@@ -25,4 +25,4 @@ public:
     Q_INVOKABLE double dotOpacity(double t, int index) const;
 };
 
-} // namespace tx::design
+}  // namespace tx::design

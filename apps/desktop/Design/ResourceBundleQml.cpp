@@ -8,4 +8,4 @@ QUrl ResourceBundleQml::url(const QString& name, const QString& extension) const
     return ResourceBundle::url(name, extension).value_or(QUrl());
 }
 
-} // namespace tx::design
+}  // namespace tx::design

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 namespace tx::design {
 
@@ -18,4 +18,4 @@ public:
     Q_INVOKABLE QUrl url(const QString& name, const QString& extension) const;
 };
 
-} // namespace tx::design
+}  // namespace tx::design

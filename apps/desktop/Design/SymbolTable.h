@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -29,4 +29,4 @@ public:
     Q_INVOKABLE QString glyph(const QString& name) const;
 };
 
-} // namespace tx::design
+}  // namespace tx::design

@@ -12,8 +12,6 @@ QFont FontTokens::tracked(const QFont& font, double tracking) const {
     return copy;
 }
 
-QFont FontTokens::monospacedDigits(const QFont& font) const {
-    return TalvoranexFonts::monospacedDigits(font);
-}
+QFont FontTokens::monospacedDigits(const QFont& font) const { return TalvoranexFonts::monospacedDigits(font); }
 
-} // namespace tx::design
+}  // namespace tx::design

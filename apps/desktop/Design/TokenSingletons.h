@@ -5,8 +5,8 @@
 
 #include "Design/DesignTokens.h"
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 namespace tx::design {
 
@@ -20,7 +20,7 @@ class ColorTokens : public QObject {
 
 public:
     using QObject::QObject;
-#define TX_COLOR_GETTER(name, value)                                                                               \
+#define TX_COLOR_GETTER(name, value) \
     QColor name() const { return TalvoranexColors::name.toQColor(); }
     TX_COLOR_TOKENS(TX_COLOR_GETTER)
 #undef TX_COLOR_GETTER
@@ -36,7 +36,7 @@ class MetricTokens : public QObject {
 
 public:
     using QObject::QObject;
-#define TX_METRIC_GETTER(name, value)                                                                              \
+#define TX_METRIC_GETTER(name, value) \
     double name() const { return TalvoranexMetrics::name; }
     TX_METRIC_TOKENS(TX_METRIC_GETTER)
 #undef TX_METRIC_GETTER
@@ -69,7 +69,7 @@ public:
     Q_ENUM(JakartaWeight)
 
     using QObject::QObject;
-#define TX_FONT_GETTER(name, face, size, modifier)                                                                 \
+#define TX_FONT_GETTER(name, face, size, modifier) \
     QFont name() const { return TalvoranexFonts::name(); }
     TX_FONT_TOKENS(TX_FONT_GETTER)
 #undef TX_FONT_GETTER
@@ -84,4 +84,4 @@ public:
     Q_INVOKABLE QFont monospacedDigits(const QFont& font) const;
 };
 
-} // namespace tx::design
+}  // namespace tx::design

@@ -22,8 +22,7 @@ const ChipMap& ChipsViewModel::defaultSeedChips() {
     return seed;
 }
 
-ChipsViewModel::ChipsViewModel(ChipMap initialChips, QObject* parent)
-    : QObject(parent), m_chips(std::move(initialChips)) {}
+ChipsViewModel::ChipsViewModel(ChipMap initialChips, QObject* parent) : QObject(parent), m_chips(std::move(initialChips)) {}
 
 QVariantMap ChipsViewModel::chipsForViews() const {
     QVariantMap map;
@@ -31,9 +30,7 @@ QVariantMap ChipsViewModel::chipsForViews() const {
     return map;
 }
 
-ChipDisplay ChipsViewModel::chip(ChipKind kind) const {
-    return m_chips.value(kind, defaultSeedChips().value(kind));
-}
+ChipDisplay ChipsViewModel::chip(ChipKind kind) const { return m_chips.value(kind, defaultSeedChips().value(kind)); }
 
 ChipVisualState ChipsViewModel::visualState(const QString& label) {
     const QString key = label.toLower().trimmed().replace(QLatin1Char(' '), QLatin1Char('_'));

@@ -4,11 +4,11 @@
 #include "GuidanceTypes.h"
 #include "LiveStream/EventRouter.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 namespace tx {
 

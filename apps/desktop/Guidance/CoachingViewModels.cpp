@@ -71,11 +71,12 @@ CoachingViewModels::CoachingViewModels(Models models, WallClock now, QObject* pa
 CoachingViewModels::~CoachingViewModels() = default;
 
 std::shared_ptr<CoachingViewModels> CoachingViewModels::create(Models models, WallClock now) {
-    return std::shared_ptr<CoachingViewModels>(new CoachingViewModels(models, std::move(now)),
-                                               [](CoachingViewModels* hub) {
-                                                   if (QThread::currentThread() == hub->thread()) delete hub;
-                                                   else hub->deleteLater();
-                                               });
+    return std::shared_ptr<CoachingViewModels>(new CoachingViewModels(models, std::move(now)), [](CoachingViewModels* hub) {
+        if (QThread::currentThread() == hub->thread())
+            delete hub;
+        else
+            hub->deleteLater();
+    });
 }
 
 EngineEventFamily CoachingViewModels::eventFamily(const WSInboundEvent& event) {
@@ -118,47 +119,42 @@ bool CoachingViewModels::lockEngineMode(const WSInboundEvent& event) {
 
 bool CoachingViewModels::route(const WSInboundEvent& event) {
     bool summaryFollows = false;
-    std::visit(Overloaded{
-                   [&](const TranscriptDelta& e) { m_transcript->applyTranscriptDelta(e); },
-                   [&](const CardUpdate& e) { m_moveCard->applyCardUpdate(e); },
-                   [&](const CardField& e) { m_moveCard->applyCardField(e); },
-                   [&](const CardPhrasePreview& e) { m_moveCard->applyCardPhrasePreview(e); },
-                   [&](const ChipUpdate& e) {
-                       m_chips->applyChipUpdate(e);
-                       summaryFollows = true;
-                   },
-                   [&](const PhaseTransition& e) {
-                       m_breadcrumb->applyPhaseTransition(e.toPhase, e.phaseIndex, e.orderIndex);
-                   },
-                   [&](const ObjectionFire& e) {
-                       m_objectionsSignals->applyObjectionFire(e);
-                       summaryFollows = true;
-                   },
-                   [&](const SignalFire& e) {
-                       m_objectionsSignals->applySignalFire(e);
-                       summaryFollows = true;
-                   },
-                   [&](const ObjectionCandidate& e) {
-                       m_objectionsSignals->insertCandidate(ObjectionsSignalsViewModel::candidate(e));
-                   },
-                   [&](const SignalCandidate& e) {
-                       m_objectionsSignals->insertCandidate(ObjectionsSignalsViewModel::candidate(e));
-                   },
-                   [&](const DiscoveryTick& e) { m_discovery->applyDiscoveryTick(e); },
-                   [&](const GuidanceUpdate& e) { applyGuidanceUpdate(e); },
-                   [&](const InterventionUpdate& e) { applyInterventionUpdate(e); },
-                   [&](const InterventionRelease& e) { m_intervention->applyInterventionRelease(e); },
-                   [&](const CallMetrics&) { logUnrendered(event); },
-                   [&](const WSError& e) { applyError(e); },
-                   [&](const ClientHeartbeat&) { logUnrendered(event); },
-                   [&](const AudioQueuePressure&) { logUnrendered(event); },
-                   [&](const CustomerAudioStarved&) { applySessionEvent(event); },
-                   [&](const CallAutoEndWarning&) { applySessionEvent(event); },
-                   [&](const CallAutoEndCleared&) { applySessionEvent(event); },
-                   [&](const CallEnded&) { applySessionEvent(event); },
-                   [&](const UnknownEvent&) {},  // the router has logged it
-               },
-               event);
+    std::visit(
+        Overloaded{
+            [&](const TranscriptDelta& e) { m_transcript->applyTranscriptDelta(e); },
+            [&](const CardUpdate& e) { m_moveCard->applyCardUpdate(e); },
+            [&](const CardField& e) { m_moveCard->applyCardField(e); },
+            [&](const CardPhrasePreview& e) { m_moveCard->applyCardPhrasePreview(e); },
+            [&](const ChipUpdate& e) {
+                m_chips->applyChipUpdate(e);
+                summaryFollows = true;
+            },
+            [&](const PhaseTransition& e) { m_breadcrumb->applyPhaseTransition(e.toPhase, e.phaseIndex, e.orderIndex); },
+            [&](const ObjectionFire& e) {
+                m_objectionsSignals->applyObjectionFire(e);
+                summaryFollows = true;
+            },
+            [&](const SignalFire& e) {
+                m_objectionsSignals->applySignalFire(e);
+                summaryFollows = true;
+            },
+            [&](const ObjectionCandidate& e) { m_objectionsSignals->insertCandidate(ObjectionsSignalsViewModel::candidate(e)); },
+            [&](const SignalCandidate& e) { m_objectionsSignals->insertCandidate(ObjectionsSignalsViewModel::candidate(e)); },
+            [&](const DiscoveryTick& e) { m_discovery->applyDiscoveryTick(e); },
+            [&](const GuidanceUpdate& e) { applyGuidanceUpdate(e); },
+            [&](const InterventionUpdate& e) { applyInterventionUpdate(e); },
+            [&](const InterventionRelease& e) { m_intervention->applyInterventionRelease(e); },
+            [&](const CallMetrics&) { logUnrendered(event); },
+            [&](const WSError& e) { applyError(e); },
+            [&](const ClientHeartbeat&) { logUnrendered(event); },
+            [&](const AudioQueuePressure&) { logUnrendered(event); },
+            [&](const CustomerAudioStarved&) { applySessionEvent(event); },
+            [&](const CallAutoEndWarning&) { applySessionEvent(event); },
+            [&](const CallAutoEndCleared&) { applySessionEvent(event); },
+            [&](const CallEnded&) { applySessionEvent(event); },
+            [&](const UnknownEvent&) {},  // the router has logged it
+        },
+        event);
     return summaryFollows;
 }
 
@@ -186,8 +182,8 @@ void CoachingViewModels::applyError(const WSError& error) {
         if (onCoachingError) onCoachingError(error.code, error.message);
         return;
     }
-    m_log.error(QStringLiteral("CoachingViewModels error event logged only (severity=%1 code=%2)")
-                    .arg(error.severity, error.code));
+    m_log.error(
+        QStringLiteral("CoachingViewModels error event logged only (severity=%1 code=%2)").arg(error.severity, error.code));
 }
 
 void CoachingViewModels::applySessionEvent(const WSInboundEvent& event) {

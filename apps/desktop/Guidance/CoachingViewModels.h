@@ -14,8 +14,8 @@
 #include "PhaseBreadcrumbViewModel.h"
 #include "TranscriptViewModel.h"
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 #include <functional>
 #include <memory>

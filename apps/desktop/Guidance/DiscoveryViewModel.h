@@ -5,8 +5,8 @@
 #include "OptionalValue.h"
 #include "RecordListModel.h"
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 #include <utility>
 

@@ -23,14 +23,13 @@ public:
     DisplayTimer(const DisplayTimer&) = delete;
     DisplayTimer& operator=(const DisplayTimer&) = delete;
 
-    void start(QObject* owner, const SleepFunction& sleep, std::chrono::nanoseconds duration,
-               std::function<void()> fire);
+    void start(QObject* owner, const SleepFunction& sleep, std::chrono::nanoseconds duration, std::function<void()> fire);
     void cancel();
 
 private:
     // Touches the timer only while its owner (which holds it) exists.
-    QCoro::Task<> run(QPointer<QObject> owner, SleepFunction sleep, std::chrono::nanoseconds duration,
-                      CancelToken token, std::function<void()> fire);
+    QCoro::Task<> run(QPointer<QObject> owner, SleepFunction sleep, std::chrono::nanoseconds duration, CancelToken token,
+                      std::function<void()> fire);
 
     std::optional<CancelToken> m_token;
 };

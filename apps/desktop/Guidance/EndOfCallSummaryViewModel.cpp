@@ -13,8 +13,7 @@ double unitClamped(double value) { return std::isnan(value) ? 0.0 : std::clamp(v
 
 }  // namespace
 
-EndOfCallSummaryViewModel::EndOfCallSummaryViewModel(WallClock now, QObject* parent)
-    : QObject(parent), m_now(std::move(now)) {}
+EndOfCallSummaryViewModel::EndOfCallSummaryViewModel(WallClock now, QObject* parent) : QObject(parent), m_now(std::move(now)) {}
 
 void EndOfCallSummaryViewModel::reset() {
     m_objections.clear();
@@ -37,10 +36,14 @@ void EndOfCallSummaryViewModel::applySignalFire(const SignalFire& event) {
 void EndOfCallSummaryViewModel::applyChipUpdate(const ChipUpdate& event) {
     ChipSummary snapshot = m_chipSnapshot;
     double* field = nullptr;
-    if (event.chip == QLatin1StringView("mood")) field = &snapshot.mood;
-    else if (event.chip == QLatin1StringView("engagement")) field = &snapshot.engagement;
-    else if (event.chip == QLatin1StringView("interest")) field = &snapshot.interest;
-    else if (event.chip == QLatin1StringView("direction")) field = &snapshot.direction;
+    if (event.chip == QLatin1StringView("mood"))
+        field = &snapshot.mood;
+    else if (event.chip == QLatin1StringView("engagement"))
+        field = &snapshot.engagement;
+    else if (event.chip == QLatin1StringView("interest"))
+        field = &snapshot.interest;
+    else if (event.chip == QLatin1StringView("direction"))
+        field = &snapshot.direction;
     if (!field) {
         m_log.error(QStringLiteral("EndOfCallSummaryViewModel ignoring unknown chip kind=%1").arg(event.chip));
         return;

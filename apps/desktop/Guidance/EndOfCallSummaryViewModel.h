@@ -5,8 +5,8 @@
 #include "LiveStream/EventRouter.h"
 #include "RecordListModel.h"
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 namespace tx {
 

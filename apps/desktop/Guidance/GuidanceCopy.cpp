@@ -6,7 +6,6 @@
 namespace tx {
 namespace {
 
-
 GuidanceCopy::Table makeTable(std::initializer_list<std::tuple<const char*, const char*, const char*>> rows) {
     GuidanceCopy::Table table;
     for (const auto& [key, en, de] : rows)

@@ -35,8 +35,8 @@ QString capitalisedFirstCharacter(const QString& text);
 
 }  // namespace tx
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 namespace tx {
 

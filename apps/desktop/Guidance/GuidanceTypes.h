@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QHashFunctions>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -64,9 +64,9 @@ using Coaching::TranscriptSpeaker;
 // Whether an event of `family` may be shown under `mode`.
 constexpr bool renders(EngineSessionMode mode, EngineEventFamily family) {
     switch (mode) {
-    case EngineSessionMode::Undetermined: return true;
-    case EngineSessionMode::V1: return family != EngineEventFamily::V2;
-    case EngineSessionMode::V2: return family != EngineEventFamily::V1;
+        case EngineSessionMode::Undetermined: return true;
+        case EngineSessionMode::V1: return family != EngineEventFamily::V2;
+        case EngineSessionMode::V2: return family != EngineEventFamily::V1;
     }
     return false;
 }
@@ -83,12 +83,9 @@ std::optional<ChipKind> chipKindFromWire(QStringView raw);
 QString toWire(ChipVisualState state);
 std::optional<ChipVisualState> chipVisualStateFromWire(QStringView raw);
 
-inline constexpr ChipKind kAllChipKinds[] = {ChipKind::Mood, ChipKind::Engagement, ChipKind::Interest,
-                                             ChipKind::Direction};
+inline constexpr ChipKind kAllChipKinds[] = {ChipKind::Mood, ChipKind::Engagement, ChipKind::Interest, ChipKind::Direction};
 
 inline size_t qHash(ChipKind kind, size_t seed = 0) noexcept { return ::qHash(static_cast<int>(kind), seed); }
-inline size_t qHash(GuidanceLanguage language, size_t seed = 0) noexcept {
-    return ::qHash(static_cast<int>(language), seed);
-}
+inline size_t qHash(GuidanceLanguage language, size_t seed = 0) noexcept { return ::qHash(static_cast<int>(language), seed); }
 
 }  // namespace tx

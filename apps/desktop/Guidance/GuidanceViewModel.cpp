@@ -73,8 +73,7 @@ void GuidanceViewModel::loadRubric(const QList<RubricEntry>& rubric) {
     setGoals(ordered(std::move(relabelled)));
 }
 
-void GuidanceViewModel::applyGuidanceUpdate(const GuidanceUpdate& update, const QDateTime& receivedAt,
-                                            const QUuid& receiptID) {
+void GuidanceViewModel::applyGuidanceUpdate(const GuidanceUpdate& update, const QDateTime& receivedAt, const QUuid& receiptID) {
     setDirection(update.direction);
     m_status = update.status;
     emit statusChanged();

@@ -5,10 +5,10 @@
 #include "OptionalValue.h"
 #include "RecordListModel.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QObject>
 #include <QUuid>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>

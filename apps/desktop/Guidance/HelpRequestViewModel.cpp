@@ -45,8 +45,7 @@ void HelpRequestViewModel::request(Send send) {
     startDetached(runSend(QPointer<HelpRequestViewModel>(this), std::move(send), requestID, sendToken));
 }
 
-QCoro::Task<> HelpRequestViewModel::runSend(QPointer<HelpRequestViewModel> self, Send send, QUuid requestID,
-                                            CancelToken token) {
+QCoro::Task<> HelpRequestViewModel::runSend(QPointer<HelpRequestViewModel> self, Send send, QUuid requestID, CancelToken token) {
     if (token.isCancelled() || !self || self->m_generation != requestID) co_return;
     auto home = std::make_unique<QObject>();  // the model's thread, even if the model goes meanwhile
     auto sending = send();

@@ -3,10 +3,10 @@
 #include "Core/Clocks.h"
 #include "DisplayTimer.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>

@@ -31,16 +31,14 @@ bool InterventionViewModel::applyInterventionUpdate(const InterventionUpdate& up
 
     const double age = std::max(0.0, update.shownAt.msecsTo(update.timestamp) / 1000.0);
     if (age >= kDisplayMaximumSeconds) {
-        m_log.error(QStringLiteral("Dropped expired intervention.update sequence=%1 age=%2")
-                        .arg(s)
-                        .arg(age, 0, 'f', 6));
+        m_log.error(QStringLiteral("Dropped expired intervention.update sequence=%1 age=%2").arg(s).arg(age, 0, 'f', 6));
         clearDisplay();
         setLastReleaseReason(kTimeoutReason);
         return false;
     }
 
-    Active item{update.phrase, update.kind,  update.tag, update.label,  s,
-                update.shownAt, age,        receivedAt, receiptID,    uptimeSeconds()};
+    Active item{update.phrase,  update.kind, update.tag, update.label, s,
+                update.shownAt, age,         receivedAt, receiptID,    uptimeSeconds()};
     setLastReleaseReason(std::nullopt);
 
     if (carries(m_active)) {

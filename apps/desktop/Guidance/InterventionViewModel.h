@@ -7,9 +7,9 @@
 #include "LiveStream/InboundRecords.h"
 #include "OptionalValue.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QUuid>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>

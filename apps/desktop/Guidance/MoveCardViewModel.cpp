@@ -4,8 +4,7 @@
 
 namespace tx {
 
-MoveCardViewModel::MoveCardViewModel(std::optional<MoveCardContent> content, WallClock now, SleepFunction sleep,
-                                     QObject* parent)
+MoveCardViewModel::MoveCardViewModel(std::optional<MoveCardContent> content, WallClock now, SleepFunction sleep, QObject* parent)
     : QObject(parent), m_content(std::move(content)), m_now(std::move(now)), m_sleep(std::move(sleep)) {}
 
 std::optional<QString> MoveCardViewModel::displayPhrase() const {
@@ -27,8 +26,8 @@ void MoveCardViewModel::applyCardUpdate(const CardUpdate& update) {
     const bool phraseUnchanged = m_content && m_content->phrase == update.phrase;
     clearBufferedFields();
     setPreviewedPhrase(std::nullopt);
-    setContent(MoveCardContent{update.intent, update.phrase, update.strategy, update.status, update.nextObjective,
-                               update.keyFacts});
+    setContent(
+        MoveCardContent{update.intent, update.phrase, update.strategy, update.status, update.nextObjective, update.keyFacts});
     setLastUpdateAt(m_now());
     if (!phraseUnchanged) triggerGlow();
 }

@@ -6,9 +6,9 @@
 #include "LiveStream/EventRouter.h"
 #include "OptionalValue.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 

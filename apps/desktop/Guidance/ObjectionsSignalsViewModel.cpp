@@ -6,8 +6,7 @@
 namespace tx {
 
 ObjectionsSignalsViewModel::ObjectionsSignalsViewModel(WallClock now, double holdDurationSeconds,
-                                                       double candidateFadeDurationSeconds, SleepFunction sleep,
-                                                       QObject* parent)
+                                                       double candidateFadeDurationSeconds, SleepFunction sleep, QObject* parent)
     : QObject(parent),
       m_now(std::move(now)),
       m_holdDurationSeconds(holdDurationSeconds),
@@ -72,8 +71,7 @@ void ObjectionsSignalsViewModel::insertCandidate(const CandidateChip& chip) {
     }
     armCandidateFade(chip.id);
     m_log.info(QStringLiteral("Candidate chip shown: %1 %2")
-                   .arg(chip.kind == CardKind::Objection ? QStringLiteral("objection") : QStringLiteral("signal"),
-                        chip.id));
+                   .arg(chip.kind == CardKind::Objection ? QStringLiteral("objection") : QStringLiteral("signal"), chip.id));
 }
 
 void ObjectionsSignalsViewModel::removeCandidate(const QString& id) {
@@ -105,8 +103,7 @@ void ObjectionsSignalsViewModel::resetForNewCall() {
 
 QCoro::Task<> ObjectionsSignalsViewModel::consume(WSInboundEvent event) {
     const bool mine = std::holds_alternative<ObjectionFire>(event) || std::holds_alternative<SignalFire>(event) ||
-                      std::holds_alternative<ObjectionCandidate>(event) ||
-                      std::holds_alternative<SignalCandidate>(event);
+                      std::holds_alternative<ObjectionCandidate>(event) || std::holds_alternative<SignalCandidate>(event);
     if (!mine) co_return;
     auto applying = invokeOn(this, [this, &event] {
         if (const auto* fire = std::get_if<ObjectionFire>(&event)) applyObjectionFire(*fire);

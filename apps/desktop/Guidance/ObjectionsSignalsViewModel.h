@@ -8,9 +8,9 @@
 #include "OptionalValue.h"
 #include "RecordListModel.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <variant>

@@ -12,8 +12,7 @@ PhaseBreadcrumbViewModel::PhaseBreadcrumbViewModel(const QStringList& phaseNames
 QList<PhaseBreadcrumbItem> PhaseBreadcrumbViewModel::itemsFromNames(const QStringList& names) {
     QList<PhaseItem> items;
     items.reserve(names.size());
-    for (const QString& name : names)
-        items.append({name, name, items.isEmpty() ? PhaseState::Active : PhaseState::Muted});
+    for (const QString& name : names) items.append({name, name, items.isEmpty() ? PhaseState::Active : PhaseState::Muted});
     return items;
 }
 
@@ -24,8 +23,7 @@ void PhaseBreadcrumbViewModel::setLastTransitionAt(std::optional<QDateTime> at) 
     emit lastTransitionAtChanged();
 }
 
-void PhaseBreadcrumbViewModel::applyPhaseTransition(const QString& toPhase, qint64 phaseIndex,
-                                                    std::optional<qint64> orderIndex) {
+void PhaseBreadcrumbViewModel::applyPhaseTransition(const QString& toPhase, qint64 phaseIndex, std::optional<qint64> orderIndex) {
     const qint64 n = phases().size();
     const auto inBounds = [n](qint64 position) { return position >= 0 && position < n; };
     qint64 target = -1;
@@ -68,9 +66,8 @@ void PhaseBreadcrumbViewModel::resetForNewCall() {
 QCoro::Task<> PhaseBreadcrumbViewModel::consume(WSInboundEvent event) {
     const auto* transition = std::get_if<PhaseTransition>(&event);
     if (!transition) co_return;
-    auto applying = invokeOn(this, [this, transition] {
-        applyPhaseTransition(transition->toPhase, transition->phaseIndex, transition->orderIndex);
-    });
+    auto applying = invokeOn(
+        this, [this, transition] { applyPhaseTransition(transition->toPhase, transition->phaseIndex, transition->orderIndex); });
     co_await applying;
 }
 

@@ -7,8 +7,8 @@
 #include "OptionalValue.h"
 #include "RecordListModel.h"
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 namespace tx {
 

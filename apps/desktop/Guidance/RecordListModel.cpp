@@ -8,8 +8,7 @@ constexpr int kRecordRole = Qt::UserRole;
 constexpr int kFirstPropertyRole = Qt::UserRole + 1;
 }  // namespace
 
-RecordListModel::RecordListModel(const QMetaObject& gadget, QObject* parent)
-    : QAbstractListModel(parent), m_gadget(gadget) {}
+RecordListModel::RecordListModel(const QMetaObject& gadget, QObject* parent) : QAbstractListModel(parent), m_gadget(gadget) {}
 
 int RecordListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
 
@@ -18,8 +17,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     const qsizetype row = index.row();
     if (role == kRecordRole) return rowValue(row);
     const int property = role - kFirstPropertyRole;
-    if (property >= 0 && property < m_gadget.propertyCount())
-        return m_gadget.property(property).readOnGadget(rowAddress(row));
+    if (property >= 0 && property < m_gadget.propertyCount()) return m_gadget.property(property).readOnGadget(rowAddress(row));
     return extraData(row, role);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QList>
 #include <QMetaObject>
-#include <QtQml/qqmlregistration.h>
 
 namespace tx {
 

@@ -53,8 +53,7 @@ QStringList tokenizeTranscript(const QString& text);
 // The word list for a re-sent `newText`: words that the new text still
 // begins with keep their identity (also with punctuation or symbols added
 // at their end); every token from the first other one on is new at `now`.
-QList<TranscriptWord> replaceTranscriptWords(const QList<TranscriptWord>& previous, const QString& newText,
-                                             const QDateTime& now);
+QList<TranscriptWord> replaceTranscriptWords(const QList<TranscriptWord>& previous, const QString& newText, const QDateTime& now);
 
 }  // namespace tx
 

@@ -40,8 +40,8 @@ QVariant TranscriptTurnList::extraData(qsizetype row, int role) const {
     return QVariant::fromValue(static_cast<QObject*>(m_words.at(row).get()));
 }
 
-TranscriptViewModel::TranscriptViewModel(WallClock clock, double autoFinalizeThresholdSeconds,
-                                         double autoFinalizeIntervalSeconds, SleepFunction sleep, QObject* parent)
+TranscriptViewModel::TranscriptViewModel(WallClock clock, double autoFinalizeThresholdSeconds, double autoFinalizeIntervalSeconds,
+                                         SleepFunction sleep, QObject* parent)
     : QObject(parent),
       m_clock(std::move(clock)),
       m_autoFinalizeThresholdSeconds(autoFinalizeThresholdSeconds),
@@ -62,15 +62,14 @@ void TranscriptViewModel::applyTranscriptDelta(const TranscriptDelta& delta) {
 
     if (const std::optional<qsizetype> latest = lastTurnIndex(*speaker)) {
         const TranscriptTurn& turn = turns().at(*latest);
-        if (turn.rawText == delta.text && turn.isFinal == delta.isFinal && turn.lastUpdatedAt.msecsTo(now) < 1000)
-            return;
+        if (turn.rawText == delta.text && turn.isFinal == delta.isFinal && turn.lastUpdatedAt.msecsTo(now) < 1000) return;
     }
 
     if (open) {
         applyDeltaToActiveTurn(*open, delta, hasText, now);
     } else {
-        m_turns.appendTurn(TranscriptTurn{QUuid::createUuid(), *speaker, newWords(delta.text, now), delta.text,
-                                          delta.isFinal, now, now});
+        m_turns.appendTurn(
+            TranscriptTurn{QUuid::createUuid(), *speaker, newWords(delta.text, now), delta.text, delta.isFinal, now, now});
     }
     startAutoFinalizeTaskIfNeeded();
 }
@@ -122,8 +121,8 @@ void TranscriptViewModel::startAutoFinalizeTaskIfNeeded() {
     CancelToken token;
     m_autoFinalizeTask = token;
     emit isAutoFinalizingChanged();
-    startDetached(autoFinalizeLoop(QPointer<TranscriptViewModel>(this), m_sleep,
-                                   secondsToDuration(m_autoFinalizeIntervalSeconds), token));
+    startDetached(
+        autoFinalizeLoop(QPointer<TranscriptViewModel>(this), m_sleep, secondsToDuration(m_autoFinalizeIntervalSeconds), token));
 }
 
 QCoro::Task<> TranscriptViewModel::autoFinalizeLoop(QPointer<TranscriptViewModel> self, SleepFunction sleep,

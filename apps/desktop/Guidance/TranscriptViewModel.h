@@ -6,9 +6,9 @@
 #include "RecordListModel.h"
 #include "TranscriptRecords.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>

@@ -115,12 +115,12 @@ QCoro::Task<> CaptureTargetViewModel::pollLoop(CancelToken cancel) {
 QVariantList CaptureTargetViewModel::pickerAppsValue() const {
     QVariantList list;
     for (const AudioProcessGroup& group : m_pickerApps)
-        list.append(QVariantMap{{QStringLiteral("id"), group.id()},
-                                {QStringLiteral("name"), group.name},
-                                {QStringLiteral("bundleIdentifier"), group.bundleIdentifier.value_or(QString())},
-                                {QStringLiteral("appBundlePath"), group.appBundlePath.value_or(QString())},
-                                {QStringLiteral("iconSource"),
-                                 AppMenuIcon::iconSource(group.bundleIdentifier.value_or(QString()), group.name)}});
+        list.append(QVariantMap{
+            {QStringLiteral("id"), group.id()},
+            {QStringLiteral("name"), group.name},
+            {QStringLiteral("bundleIdentifier"), group.bundleIdentifier.value_or(QString())},
+            {QStringLiteral("appBundlePath"), group.appBundlePath.value_or(QString())},
+            {QStringLiteral("iconSource"), AppMenuIcon::iconSource(group.bundleIdentifier.value_or(QString()), group.name)}});
     return list;
 }
 

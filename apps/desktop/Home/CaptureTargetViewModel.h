@@ -5,9 +5,9 @@
 #include "Home/HomeReadiness.h"
 #include "Shell/PreferencesStore.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>

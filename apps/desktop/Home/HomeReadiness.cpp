@@ -17,8 +17,8 @@ std::optional<StartBlock> startHardGate(bool preFlightPassed, const TileState<QS
     return std::nullopt;
 }
 
-std::optional<StartBlock> startBlock(bool preFlightPassed, const TileState<QString>& health, bool micGranted,
-                                     bool screenGranted, const CaptureStatus& captureStatus, bool consentAttested) {
+std::optional<StartBlock> startBlock(bool preFlightPassed, const TileState<QString>& health, bool micGranted, bool screenGranted,
+                                     const CaptureStatus& captureStatus, bool consentAttested) {
     if (auto gate = startHardGate(preFlightPassed, health)) return gate;
     if (!micGranted) return StartBlock{StartBlock::Kind::MicrophonePermission, {}};
     if (captureStatus.appChosen() && !screenGranted) return StartBlock{StartBlock::Kind::ScreenRecordingPermission, {}};
@@ -31,8 +31,7 @@ std::optional<StartBlock> startBlock(bool preFlightPassed, const TileState<QStri
 }
 
 std::optional<HomeBannerState> bannerState(bool authExpired, bool preFlightPassed, bool micGranted, bool screenGranted,
-                                           const CaptureStatus& captureStatus,
-                                           const TileState<CreditBalanceResponse>& credits,
+                                           const CaptureStatus& captureStatus, const TileState<CreditBalanceResponse>& credits,
                                            const TileState<QList<CallHistoryItem>>& recentCalls) {
     using K = HomeBannerState::Kind;
     if (authExpired) return std::nullopt;
@@ -53,9 +52,8 @@ std::optional<HomeBannerState> bannerState(bool authExpired, bool preFlightPasse
     return std::nullopt;
 }
 
-HomeAggregateStatus aggregateStatus(const TileState<QString>& health, bool micGranted, bool screenGranted,
-                                    bool preFlightPassed, const TileState<CreditBalanceResponse>& credits,
-                                    const CaptureStatus& captureStatus) {
+HomeAggregateStatus aggregateStatus(const TileState<QString>& health, bool micGranted, bool screenGranted, bool preFlightPassed,
+                                    const TileState<CreditBalanceResponse>& credits, const CaptureStatus& captureStatus) {
     using S = HomeAggregateStatus;
     const S server = health.isLoaded() ? S::Ready : health.isFailed() ? S::Blocked : S::Attention;
     const S permissions = micGranted && screenGranted ? S::Ready : S::Attention;
@@ -63,14 +61,14 @@ HomeAggregateStatus aggregateStatus(const TileState<QString>& health, bool micGr
     S credit = S::Attention;
     if (credits.isLoaded()) {
         switch (credits.value()->thresholdState) {
-        case CreditThresholdState::Ok: credit = S::Ready; break;
-        case CreditThresholdState::Depleted: credit = S::Blocked; break;
-        case CreditThresholdState::Low:
-        case CreditThresholdState::Unprovisioned: credit = S::Attention; break;
+            case CreditThresholdState::Ok: credit = S::Ready; break;
+            case CreditThresholdState::Depleted: credit = S::Blocked; break;
+            case CreditThresholdState::Low:
+            case CreditThresholdState::Unprovisioned: credit = S::Attention; break;
         }
     }
-    const bool appMissing = captureStatus.kind == CaptureStatus::Kind::NotRunning ||
-                            captureStatus.kind == CaptureStatus::Kind::RunningNoAudio;
+    const bool appMissing =
+        captureStatus.kind == CaptureStatus::Kind::NotRunning || captureStatus.kind == CaptureStatus::Kind::RunningNoAudio;
     const S app = appMissing ? S::Attention : S::Ready;
     return std::max({server, permissions, preFlight, credit, app});
 }
@@ -79,46 +77,46 @@ HomeAggregateStatus aggregateStatus(const TileState<QString>& health, bool micGr
 
 QString toWire(StartBlock::Kind kind) {
     switch (kind) {
-    case StartBlock::Kind::AppNotRunning: return QStringLiteral("appNotRunning");
-    case StartBlock::Kind::AppNotAudioReady: return QStringLiteral("appNotAudioReady");
-    case StartBlock::Kind::PreFlightRequired: return QStringLiteral("preFlightRequired");
-    case StartBlock::Kind::ServerUnreachable: return QStringLiteral("serverUnreachable");
-    case StartBlock::Kind::MicrophonePermission: return QStringLiteral("microphonePermission");
-    case StartBlock::Kind::ScreenRecordingPermission: return QStringLiteral("screenRecordingPermission");
-    case StartBlock::Kind::ConsentAttestationRequired: return QStringLiteral("consentAttestationRequired");
+        case StartBlock::Kind::AppNotRunning: return QStringLiteral("appNotRunning");
+        case StartBlock::Kind::AppNotAudioReady: return QStringLiteral("appNotAudioReady");
+        case StartBlock::Kind::PreFlightRequired: return QStringLiteral("preFlightRequired");
+        case StartBlock::Kind::ServerUnreachable: return QStringLiteral("serverUnreachable");
+        case StartBlock::Kind::MicrophonePermission: return QStringLiteral("microphonePermission");
+        case StartBlock::Kind::ScreenRecordingPermission: return QStringLiteral("screenRecordingPermission");
+        case StartBlock::Kind::ConsentAttestationRequired: return QStringLiteral("consentAttestationRequired");
     }
     return {};
 }
 
 QString toWire(HomeBannerState::Kind kind) {
     switch (kind) {
-    case HomeBannerState::Kind::CallAppNotRunning: return QStringLiteral("callAppNotRunning");
-    case HomeBannerState::Kind::CallAppSilent: return QStringLiteral("callAppSilent");
-    case HomeBannerState::Kind::LowCredits: return QStringLiteral("lowCredits");
-    case HomeBannerState::Kind::MicrophoneOff: return QStringLiteral("microphoneOff");
-    case HomeBannerState::Kind::ScreenRecordingOff: return QStringLiteral("screenRecordingOff");
-    case HomeBannerState::Kind::OutOfCredits: return QStringLiteral("outOfCredits");
-    case HomeBannerState::Kind::Welcome: return QStringLiteral("welcome");
+        case HomeBannerState::Kind::CallAppNotRunning: return QStringLiteral("callAppNotRunning");
+        case HomeBannerState::Kind::CallAppSilent: return QStringLiteral("callAppSilent");
+        case HomeBannerState::Kind::LowCredits: return QStringLiteral("lowCredits");
+        case HomeBannerState::Kind::MicrophoneOff: return QStringLiteral("microphoneOff");
+        case HomeBannerState::Kind::ScreenRecordingOff: return QStringLiteral("screenRecordingOff");
+        case HomeBannerState::Kind::OutOfCredits: return QStringLiteral("outOfCredits");
+        case HomeBannerState::Kind::Welcome: return QStringLiteral("welcome");
     }
     return {};
 }
 
 QString toWire(HomeAggregateStatus status) {
     switch (status) {
-    case HomeAggregateStatus::Ready: return QStringLiteral("ready");
-    case HomeAggregateStatus::Attention: return QStringLiteral("attention");
-    case HomeAggregateStatus::Blocked: return QStringLiteral("blocked");
+        case HomeAggregateStatus::Ready: return QStringLiteral("ready");
+        case HomeAggregateStatus::Attention: return QStringLiteral("attention");
+        case HomeAggregateStatus::Blocked: return QStringLiteral("blocked");
     }
     return {};
 }
 
 QString toWire(CaptureStatus::Kind kind) {
     switch (kind) {
-    case CaptureStatus::Kind::Ready: return QStringLiteral("ready");
-    case CaptureStatus::Kind::NotRunning: return QStringLiteral("notRunning");
-    case CaptureStatus::Kind::RunningNoAudio: return QStringLiteral("runningNoAudio");
-    case CaptureStatus::Kind::MicOnly: return QStringLiteral("micOnly");
-    case CaptureStatus::Kind::NoneChosen: return QStringLiteral("noneChosen");
+        case CaptureStatus::Kind::Ready: return QStringLiteral("ready");
+        case CaptureStatus::Kind::NotRunning: return QStringLiteral("notRunning");
+        case CaptureStatus::Kind::RunningNoAudio: return QStringLiteral("runningNoAudio");
+        case CaptureStatus::Kind::MicOnly: return QStringLiteral("micOnly");
+        case CaptureStatus::Kind::NoneChosen: return QStringLiteral("noneChosen");
     }
     return {};
 }

@@ -50,7 +50,7 @@ struct StartBlock {
 struct HomeBannerState {
     enum class Kind { CallAppNotRunning, CallAppSilent, LowCredits, MicrophoneOff, ScreenRecordingOff, OutOfCredits, Welcome };
     Kind kind = Kind::Welcome;
-    QString displayName;  // CallAppNotRunning, CallAppSilent
+    QString displayName;   // CallAppNotRunning, CallAppSilent
     qint64 remaining = 0;  // LowCredits
     bool operator==(const HomeBannerState&) const = default;
 };
@@ -63,15 +63,13 @@ std::optional<HomeAggregateStatus> homeAggregateStatusFromRaw(int raw);
 namespace readiness {
 
 std::optional<StartBlock> startHardGate(bool preFlightPassed, const TileState<QString>& health);
-std::optional<StartBlock> startBlock(bool preFlightPassed, const TileState<QString>& health, bool micGranted,
-                                     bool screenGranted, const CaptureStatus& captureStatus, bool consentAttested);
+std::optional<StartBlock> startBlock(bool preFlightPassed, const TileState<QString>& health, bool micGranted, bool screenGranted,
+                                     const CaptureStatus& captureStatus, bool consentAttested);
 std::optional<HomeBannerState> bannerState(bool authExpired, bool preFlightPassed, bool micGranted, bool screenGranted,
-                                           const CaptureStatus& captureStatus,
-                                           const TileState<CreditBalanceResponse>& credits,
+                                           const CaptureStatus& captureStatus, const TileState<CreditBalanceResponse>& credits,
                                            const TileState<QList<CallHistoryItem>>& recentCalls);
-HomeAggregateStatus aggregateStatus(const TileState<QString>& health, bool micGranted, bool screenGranted,
-                                    bool preFlightPassed, const TileState<CreditBalanceResponse>& credits,
-                                    const CaptureStatus& captureStatus);
+HomeAggregateStatus aggregateStatus(const TileState<QString>& health, bool micGranted, bool screenGranted, bool preFlightPassed,
+                                    const TileState<CreditBalanceResponse>& credits, const CaptureStatus& captureStatus);
 
 }  // namespace readiness
 

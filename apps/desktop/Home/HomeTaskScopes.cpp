@@ -75,7 +75,8 @@ void ScriptPreviewTask::setScripts(ScriptSelectionViewModel* scripts) {
     disconnect(m_selectionWatch);
     m_scripts = scripts;
     if (scripts)
-        m_selectionWatch = connect(scripts, &ScriptSelectionViewModel::selectedScriptIDChanged, this, &ScriptPreviewTask::restart);
+        m_selectionWatch =
+            connect(scripts, &ScriptSelectionViewModel::selectedScriptIDChanged, this, &ScriptPreviewTask::restart);
     emit scriptsChanged();
     restart();
 }

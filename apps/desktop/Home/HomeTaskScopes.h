@@ -5,11 +5,11 @@
 #include "Home/HomeViewModel.h"
 #include "Home/ScriptSelectionViewModel.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QtQml/qqmlregistration.h>
 
 namespace tx {
 

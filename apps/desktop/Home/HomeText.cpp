@@ -53,9 +53,9 @@ QString dateLine(const QDateTime& now, const QTimeZone& zone, const QLocale& loc
     udatpg_close(generator);
     if (U_FAILURE(status)) return locale.toString(now.toTimeZone(zone).date(), QStringLiteral("dddd d MMMM"));
     const std::u16string zoneID = utf16(QString::fromUtf8(zone.id()));
-    UDateFormat* format = udat_open(UDAT_PATTERN, UDAT_PATTERN, localeName.constData(),
-                                    reinterpret_cast<const UChar*>(zoneID.data()), int32_t(zoneID.size()), pattern,
-                                    length, &status);
+    UDateFormat* format =
+        udat_open(UDAT_PATTERN, UDAT_PATTERN, localeName.constData(), reinterpret_cast<const UChar*>(zoneID.data()),
+                  int32_t(zoneID.size()), pattern, length, &status);
     UChar out[256] = {};
     const int32_t written = udat_format(format, UDate(now.toMSecsSinceEpoch()), out, 256, nullptr, &status);
     udat_close(format);
@@ -71,29 +71,55 @@ BannerContent banner(const HomeBannerState& state) {
     const QString triangle = QStringLiteral("exclamationmark.triangle");
     const QString card = QStringLiteral("creditcard");
     switch (state.kind) {
-    case K::CallAppNotRunning:
-        return {T::Warning, triangle, state.displayName + QStringLiteral(" isn't running."),
-                QStringLiteral("Open your call app, then start."), std::nullopt, std::nullopt};
-    case K::CallAppSilent:
-        return {T::Warning, triangle, state.displayName + QStringLiteral(" isn't producing audio yet."),
-                QStringLiteral("Start your call in it, then hit Start."), std::nullopt, std::nullopt};
-    case K::LowCredits:
-        return {T::Warning, card, QStringLiteral("Low on credits — %1 left.").arg(state.remaining),
-                QStringLiteral("Ask your admin to top up."), std::nullopt, std::nullopt};
-    case K::MicrophoneOff:
-        return {T::Warning, triangle, QStringLiteral("Microphone access is off."),
-                QStringLiteral("Talvoranex can't hear you without it."), QStringLiteral("Open settings"),
-                QStringLiteral("Privacy_Microphone")};
-    case K::ScreenRecordingOff:
-        return {T::Warning, triangle, QStringLiteral("Screen recording is off."),
-                QStringLiteral("Talvoranex can't hear the customer without it."), QStringLiteral("Open settings"),
-                QStringLiteral("Privacy_ScreenCapture")};
-    case K::OutOfCredits:
-        return {T::Danger, card, QStringLiteral("Out of credits."),
-                QStringLiteral("Ask your admin to top up — calls can't start until then."), std::nullopt, std::nullopt};
-    case K::Welcome:
-        return {T::Accent, QStringLiteral("sparkles"), QStringLiteral("Welcome to Talvoranex."),
-                QStringLiteral("Pick a script and hit Start to take your first coached call."), std::nullopt, std::nullopt};
+        case K::CallAppNotRunning:
+            return {T::Warning,
+                    triangle,
+                    state.displayName + QStringLiteral(" isn't running."),
+                    QStringLiteral("Open your call app, then start."),
+                    std::nullopt,
+                    std::nullopt};
+        case K::CallAppSilent:
+            return {T::Warning,
+                    triangle,
+                    state.displayName + QStringLiteral(" isn't producing audio yet."),
+                    QStringLiteral("Start your call in it, then hit Start."),
+                    std::nullopt,
+                    std::nullopt};
+        case K::LowCredits:
+            return {T::Warning,
+                    card,
+                    QStringLiteral("Low on credits — %1 left.").arg(state.remaining),
+                    QStringLiteral("Ask your admin to top up."),
+                    std::nullopt,
+                    std::nullopt};
+        case K::MicrophoneOff:
+            return {T::Warning,
+                    triangle,
+                    QStringLiteral("Microphone access is off."),
+                    QStringLiteral("Talvoranex can't hear you without it."),
+                    QStringLiteral("Open settings"),
+                    QStringLiteral("Privacy_Microphone")};
+        case K::ScreenRecordingOff:
+            return {T::Warning,
+                    triangle,
+                    QStringLiteral("Screen recording is off."),
+                    QStringLiteral("Talvoranex can't hear the customer without it."),
+                    QStringLiteral("Open settings"),
+                    QStringLiteral("Privacy_ScreenCapture")};
+        case K::OutOfCredits:
+            return {T::Danger,
+                    card,
+                    QStringLiteral("Out of credits."),
+                    QStringLiteral("Ask your admin to top up — calls can't start until then."),
+                    std::nullopt,
+                    std::nullopt};
+        case K::Welcome:
+            return {T::Accent,
+                    QStringLiteral("sparkles"),
+                    QStringLiteral("Welcome to Talvoranex."),
+                    QStringLiteral("Pick a script and hit Start to take your first coached call."),
+                    std::nullopt,
+                    std::nullopt};
     }
     return {};
 }
@@ -157,18 +183,18 @@ QList<QPointF> chipFlowPositions(const QList<QSizeF>& sizes, double spacing, con
 
 QString pillHeadline(HomeAggregateStatus status) {
     switch (status) {
-    case HomeAggregateStatus::Ready: return QStringLiteral("All systems ready");
-    case HomeAggregateStatus::Attention: return QStringLiteral("Needs attention");
-    case HomeAggregateStatus::Blocked: return QStringLiteral("Not ready to call");
+        case HomeAggregateStatus::Ready: return QStringLiteral("All systems ready");
+        case HomeAggregateStatus::Attention: return QStringLiteral("Needs attention");
+        case HomeAggregateStatus::Blocked: return QStringLiteral("Not ready to call");
     }
     return {};
 }
 
 QString pillStatusWord(HomeAggregateStatus status) {
     switch (status) {
-    case HomeAggregateStatus::Ready: return QStringLiteral("all good");
-    case HomeAggregateStatus::Attention: return QStringLiteral("needs attention");
-    case HomeAggregateStatus::Blocked: return QStringLiteral("blocked");
+        case HomeAggregateStatus::Ready: return QStringLiteral("all good");
+        case HomeAggregateStatus::Attention: return QStringLiteral("needs attention");
+        case HomeAggregateStatus::Blocked: return QStringLiteral("blocked");
     }
     return {};
 }
@@ -176,11 +202,11 @@ QString pillStatusWord(HomeAggregateStatus status) {
 QString pillCreditsText(const TileState<CreditBalanceResponse>& credits) {
     if (!credits.isLoaded()) return kDash;
     switch (credits.value()->thresholdState) {
-    case CreditThresholdState::Ok:
-    case CreditThresholdState::Low:
-        return QLocale(QLocale::English, QLocale::UnitedStates).toString(credits.value()->balance);
-    case CreditThresholdState::Depleted: return QStringLiteral("0");
-    case CreditThresholdState::Unprovisioned: return kDash;
+        case CreditThresholdState::Ok:
+        case CreditThresholdState::Low:
+            return QLocale(QLocale::English, QLocale::UnitedStates).toString(credits.value()->balance);
+        case CreditThresholdState::Depleted: return QStringLiteral("0");
+        case CreditThresholdState::Unprovisioned: return kDash;
     }
     return kDash;
 }
@@ -197,21 +223,21 @@ QString serverDetail(const TileState<QString>& health) {
 
 QString callAppDetail(const CaptureStatus& status) {
     switch (status.kind) {
-    case CaptureStatus::Kind::Ready: return status.group->name + QStringLiteral(" running");
-    case CaptureStatus::Kind::NotRunning: return status.displayName + QStringLiteral(" not running");
-    case CaptureStatus::Kind::RunningNoAudio: return status.displayName + QStringLiteral(" no audio yet");
-    case CaptureStatus::Kind::MicOnly: return QStringLiteral("Mic only");
-    case CaptureStatus::Kind::NoneChosen: return QStringLiteral("Not chosen yet");
+        case CaptureStatus::Kind::Ready: return status.group->name + QStringLiteral(" running");
+        case CaptureStatus::Kind::NotRunning: return status.displayName + QStringLiteral(" not running");
+        case CaptureStatus::Kind::RunningNoAudio: return status.displayName + QStringLiteral(" no audio yet");
+        case CaptureStatus::Kind::MicOnly: return QStringLiteral("Mic only");
+        case CaptureStatus::Kind::NoneChosen: return QStringLiteral("Not chosen yet");
     }
     return {};
 }
 
 QString creditsDetail(const CreditBalanceResponse& credits) {
     switch (credits.thresholdState) {
-    case CreditThresholdState::Unprovisioned: return QStringLiteral("No package provisioned");
-    case CreditThresholdState::Depleted: return QStringLiteral("Depleted — top up to start calls");
-    case CreditThresholdState::Ok:
-    case CreditThresholdState::Low: return QString::number(credits.balance) + QStringLiteral(" remaining");
+        case CreditThresholdState::Unprovisioned: return QStringLiteral("No package provisioned");
+        case CreditThresholdState::Depleted: return QStringLiteral("Depleted — top up to start calls");
+        case CreditThresholdState::Ok:
+        case CreditThresholdState::Low: return QString::number(credits.balance) + QStringLiteral(" remaining");
     }
     return {};
 }
@@ -255,19 +281,24 @@ BlockCaption blockCaption(const StartBlock& block) {
     using K = StartBlock::Kind;
     using C = BlockCaption::Kind;
     switch (block.kind) {
-    case K::AppNotRunning:
-        return {C::ReasonWithMicOnlyFallback, QStringLiteral("Open ") + block.displayName + QStringLiteral(" to start your call."), {}};
-    case K::AppNotAudioReady:
-        return {C::ReasonWithMicOnlyFallback,
-                QStringLiteral("Waiting for audio from ") + block.displayName + QStringLiteral(" — start your call there."), {}};
-    case K::PreFlightRequired: return {};
-    case K::ServerUnreachable: return {C::Reason, QStringLiteral("Server unreachable"), {}};
-    case K::MicrophonePermission:
-        return {C::ReasonWithSettingsLink, QStringLiteral("Grant microphone access to start —"), QStringLiteral("Privacy_Microphone")};
-    case K::ScreenRecordingPermission:
-        return {C::ReasonWithSettingsLink, QStringLiteral("Grant screen recording to start —"), QStringLiteral("Privacy_ScreenCapture")};
-    case K::ConsentAttestationRequired:
-        return {C::Reason, QStringLiteral("Confirm you'll announce that the call is recorded to start."), {}};
+        case K::AppNotRunning:
+            return {C::ReasonWithMicOnlyFallback,
+                    QStringLiteral("Open ") + block.displayName + QStringLiteral(" to start your call."),
+                    {}};
+        case K::AppNotAudioReady:
+            return {C::ReasonWithMicOnlyFallback,
+                    QStringLiteral("Waiting for audio from ") + block.displayName + QStringLiteral(" — start your call there."),
+                    {}};
+        case K::PreFlightRequired: return {};
+        case K::ServerUnreachable: return {C::Reason, QStringLiteral("Server unreachable"), {}};
+        case K::MicrophonePermission:
+            return {C::ReasonWithSettingsLink, QStringLiteral("Grant microphone access to start —"),
+                    QStringLiteral("Privacy_Microphone")};
+        case K::ScreenRecordingPermission:
+            return {C::ReasonWithSettingsLink, QStringLiteral("Grant screen recording to start —"),
+                    QStringLiteral("Privacy_ScreenCapture")};
+        case K::ConsentAttestationRequired:
+            return {C::Reason, QStringLiteral("Confirm you'll announce that the call is recorded to start."), {}};
     }
     return {};
 }
@@ -394,25 +425,43 @@ QString captureDetail(const QList<qint32>& pids) {
 
 CaptureRow captureRow(const CaptureStatus& status) {
     switch (status.kind) {
-    case CaptureStatus::Kind::Ready: {
-        const QString name = status.group->name;
-        return {name, captureDetail(status.group->pids()), QStringLiteral("Ready"), QStringLiteral("positive"),
-                name + QStringLiteral(", running"), {}};
-    }
-    case CaptureStatus::Kind::NotRunning:
-        return {status.displayName, QStringLiteral("not running"), QStringLiteral("Not running"), QStringLiteral("accent"),
-                status.displayName + QStringLiteral(", not running"),
-                status.displayName + QStringLiteral(" isn't running — open it before starting the call.")};
-    case CaptureStatus::Kind::RunningNoAudio:
-        return {status.displayName, QStringLiteral("open, no audio yet"), QStringLiteral("No audio"), QStringLiteral("caution"),
-                status.displayName + QStringLiteral(", running, no audio yet"),
-                status.displayName + QStringLiteral(" is open but not playing audio yet — start your call in it.")};
-    case CaptureStatus::Kind::MicOnly:
-        return {QStringLiteral("Mic only"), QStringLiteral("customer audio not captured"), {}, {}, QStringLiteral("Mic only"),
-                QStringLiteral("Customer audio won't be captured or transcribed.")};
-    case CaptureStatus::Kind::NoneChosen:
-        return {QStringLiteral("Choose a call app"), {}, {}, {}, QStringLiteral("Choose a call app"),
-                QStringLiteral("Pick the app your call runs in (Zoom, Meet, WhatsApp…).")};
+        case CaptureStatus::Kind::Ready: {
+            const QString name = status.group->name;
+            return {name,
+                    captureDetail(status.group->pids()),
+                    QStringLiteral("Ready"),
+                    QStringLiteral("positive"),
+                    name + QStringLiteral(", running"),
+                    {}};
+        }
+        case CaptureStatus::Kind::NotRunning:
+            return {status.displayName,
+                    QStringLiteral("not running"),
+                    QStringLiteral("Not running"),
+                    QStringLiteral("accent"),
+                    status.displayName + QStringLiteral(", not running"),
+                    status.displayName + QStringLiteral(" isn't running — open it before starting the call.")};
+        case CaptureStatus::Kind::RunningNoAudio:
+            return {status.displayName,
+                    QStringLiteral("open, no audio yet"),
+                    QStringLiteral("No audio"),
+                    QStringLiteral("caution"),
+                    status.displayName + QStringLiteral(", running, no audio yet"),
+                    status.displayName + QStringLiteral(" is open but not playing audio yet — start your call in it.")};
+        case CaptureStatus::Kind::MicOnly:
+            return {QStringLiteral("Mic only"),
+                    QStringLiteral("customer audio not captured"),
+                    {},
+                    {},
+                    QStringLiteral("Mic only"),
+                    QStringLiteral("Customer audio won't be captured or transcribed.")};
+        case CaptureStatus::Kind::NoneChosen:
+            return {QStringLiteral("Choose a call app"),
+                    {},
+                    {},
+                    {},
+                    QStringLiteral("Choose a call app"),
+                    QStringLiteral("Pick the app your call runs in (Zoom, Meet, WhatsApp…).")};
     }
     return {};
 }

@@ -108,10 +108,10 @@ QString scriptItemTitle(const ScriptListItem& script);
 struct CaptureRow {
     QString value;
     QString subtitle;
-    QString tag;       // empty: none
-    QString tagKind;   // "positive", "accent", "caution"
+    QString tag;      // empty: none
+    QString tagKind;  // "positive", "accent", "caution"
     QString accessibilityValue;
-    QString caption;   // empty: none
+    QString caption;  // empty: none
     bool operator==(const CaptureRow&) const = default;
 };
 CaptureRow captureRow(const CaptureStatus& status);

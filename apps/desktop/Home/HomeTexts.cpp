@@ -28,8 +28,8 @@ std::optional<HomeBannerState::Kind> bannerKindFromWire(const QString& text) {
 
 std::optional<StartBlock::Kind> blockKindFromWire(const QString& text) {
     using K = StartBlock::Kind;
-    for (auto kind : {K::AppNotRunning, K::AppNotAudioReady, K::PreFlightRequired, K::ServerUnreachable,
-                      K::MicrophonePermission, K::ScreenRecordingPermission, K::ConsentAttestationRequired})
+    for (auto kind : {K::AppNotRunning, K::AppNotAudioReady, K::PreFlightRequired, K::ServerUnreachable, K::MicrophonePermission,
+                      K::ScreenRecordingPermission, K::ConsentAttestationRequired})
         if (toWire(kind) == text) return kind;
     return std::nullopt;
 }
@@ -115,18 +115,20 @@ QVariantList HomeTexts::recentCallRows(HomeViewModel* model, const QVariant& now
         const auto result = hometext::callResult(call);
         const QString score = call.qualityScore ? hometext::scoreText(*call.qualityScore) : QString();
         QString tagKind = QStringLiteral("neutral");
-        if (!call.endedAt) tagKind = QStringLiteral("open");
-        else if (call.status == QLatin1String("errored")) tagKind = QStringLiteral("error");
-        rows.append(QVariantMap{
-            {QStringLiteral("id"), call.id.toString(QUuid::WithoutBraces)},
-            {QStringLiteral("dateText"), hometext::callDateText(call.startedAt, at, zone)},
-            {QStringLiteral("durationText"), hometext::durationText(call.durationSeconds)},
-            {QStringLiteral("result"), result == hometext::CallResult::Scored      ? QStringLiteral("scored")
-                                       : result == hometext::CallResult::NotScored ? QStringLiteral("notScored")
-                                                                                   : QStringLiteral("other")},
-            {QStringLiteral("score"), score},
-            {QStringLiteral("tagText"), hometext::callTagText(call)},
-            {QStringLiteral("tagKind"), tagKind}});
+        if (!call.endedAt)
+            tagKind = QStringLiteral("open");
+        else if (call.status == QLatin1String("errored"))
+            tagKind = QStringLiteral("error");
+        rows.append(
+            QVariantMap{{QStringLiteral("id"), call.id.toString(QUuid::WithoutBraces)},
+                        {QStringLiteral("dateText"), hometext::callDateText(call.startedAt, at, zone)},
+                        {QStringLiteral("durationText"), hometext::durationText(call.durationSeconds)},
+                        {QStringLiteral("result"), result == hometext::CallResult::Scored      ? QStringLiteral("scored")
+                                                   : result == hometext::CallResult::NotScored ? QStringLiteral("notScored")
+                                                                                               : QStringLiteral("other")},
+                        {QStringLiteral("score"), score},
+                        {QStringLiteral("tagText"), hometext::callTagText(call)},
+                        {QStringLiteral("tagKind"), tagKind}});
     }
     return rows;
 }
@@ -146,9 +148,9 @@ QVariantList HomeTexts::appointmentRows(HomeViewModel* model, const QVariant& no
             {QStringLiteral("title"), a.attendeeName.value_or(hometext::kindLabel(a.kind))},
             {QStringLiteral("subtitle"), hometext::appointmentSubtitle(a, at, zone)},
             {QStringLiteral("badgeText"), badge},
-            {QStringLiteral("badgeKind"), badge == QLatin1String("Calendar booked")          ? QStringLiteral("positive")
+            {QStringLiteral("badgeKind"), badge == QLatin1String("Calendar booked")           ? QStringLiteral("positive")
                                           : badge == QLatin1String("Calendar status pending") ? QStringLiteral("open")
-                                                                                             : QStringLiteral("neutral")}});
+                                                                                              : QStringLiteral("neutral")}});
     }
     return rows;
 }
@@ -161,13 +163,13 @@ QVariantMap HomeTexts::scriptRow(ScriptSelectionViewModel* scripts) const {
     const auto& preview = scripts->preview();
     QString caption;
     switch (scripts->loadState().kind) {
-    case K::Loading: caption = QStringLiteral("Loading scripts…"); break;
-    case K::Loaded:
-        if (!scripts->selectedScriptIsCoachable())
-            caption = QStringLiteral("Not ready for coaching — ask your manager to add a methodology and an objection list.");
-        break;
-    case K::Empty: caption = QStringLiteral("No scripts in your organization yet — calls run uncoached."); break;
-    case K::Failed: caption = scripts->loadState().message; break;
+        case K::Loading: caption = QStringLiteral("Loading scripts…"); break;
+        case K::Loaded:
+            if (!scripts->selectedScriptIsCoachable())
+                caption = QStringLiteral("Not ready for coaching — ask your manager to add a methodology and an objection list.");
+            break;
+        case K::Empty: caption = QStringLiteral("No scripts in your organization yet — calls run uncoached."); break;
+        case K::Failed: caption = scripts->loadState().message; break;
     }
     QVariantList items;
     for (const ScriptListItem& item : scripts->items())
@@ -175,17 +177,22 @@ QVariantMap HomeTexts::scriptRow(ScriptSelectionViewModel* scripts) const {
                                  {QStringLiteral("title"), hometext::scriptItemTitle(item)},
                                  {QStringLiteral("enabled"), item.isCoachable()},
                                  {QStringLiteral("selected"), scripts->selectedScriptID() == item.id}});
-    return {{QStringLiteral("label"), hometext::scriptLabelText(scripts->selectedName(), scripts->selectedScriptID().has_value())},
-            {QStringLiteral("subtitle"), preview ? hometext::scriptSubtitle(preview->phaseNames.size(), preview->discoveryCount) : QString()},
-            {QStringLiteral("caption"), caption},
-            {QStringLiteral("items"), items}};
+    return {
+        {QStringLiteral("label"), hometext::scriptLabelText(scripts->selectedName(), scripts->selectedScriptID().has_value())},
+        {QStringLiteral("subtitle"),
+         preview ? hometext::scriptSubtitle(preview->phaseNames.size(), preview->discoveryCount) : QString()},
+        {QStringLiteral("caption"), caption},
+        {QStringLiteral("items"), items}};
 }
 
 QVariantMap HomeTexts::captureRow(CaptureTargetViewModel* capture) const {
     const auto row = hometext::captureRow(capture ? capture->status() : CaptureStatus::noneChosen());
-    return {{QStringLiteral("value"), row.value},          {QStringLiteral("subtitle"), row.subtitle},
-            {QStringLiteral("tag"), row.tag},              {QStringLiteral("tagKind"), row.tagKind},
-            {QStringLiteral("accessibilityValue"), row.accessibilityValue}, {QStringLiteral("caption"), row.caption}};
+    return {{QStringLiteral("value"), row.value},
+            {QStringLiteral("subtitle"), row.subtitle},
+            {QStringLiteral("tag"), row.tag},
+            {QStringLiteral("tagKind"), row.tagKind},
+            {QStringLiteral("accessibilityValue"), row.accessibilityValue},
+            {QStringLiteral("caption"), row.caption}};
 }
 
 }  // namespace tx

@@ -4,9 +4,9 @@
 #include "Home/HomeViewModel.h"
 #include "Home/ScriptSelectionViewModel.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 namespace tx {
 

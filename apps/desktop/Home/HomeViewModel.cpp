@@ -22,11 +22,11 @@ QVariant optionalValue(const std::optional<T>& value) {
 template <typename T, typename Convert>
 QVariantMap tileValue(const TileState<T>& tile, Convert convert) {
     switch (tile.kind()) {
-    case TileState<T>::Kind::Loading: return {{QStringLiteral("state"), QStringLiteral("loading")}};
-    case TileState<T>::Kind::Failed:
-        return {{QStringLiteral("state"), QStringLiteral("failed")}, {QStringLiteral("message"), tile.message()}};
-    case TileState<T>::Kind::Loaded:
-        return {{QStringLiteral("state"), QStringLiteral("loaded")}, {QStringLiteral("value"), convert(*tile.value())}};
+        case TileState<T>::Kind::Loading: return {{QStringLiteral("state"), QStringLiteral("loading")}};
+        case TileState<T>::Kind::Failed:
+            return {{QStringLiteral("state"), QStringLiteral("failed")}, {QStringLiteral("message"), tile.message()}};
+        case TileState<T>::Kind::Loaded:
+            return {{QStringLiteral("state"), QStringLiteral("loaded")}, {QStringLiteral("value"), convert(*tile.value())}};
     }
     return {};
 }
@@ -34,8 +34,7 @@ QVariantMap tileValue(const TileState<T>& tile, Convert convert) {
 }  // namespace
 
 HomeViewModel::HomeViewModel(CoachingSessionState& session, AppFlowState& flow, CallSessionService& service,
-                             BackendHealthService& healthService, PreferencesStoring& preferences, Seams seams,
-                             QObject* parent)
+                             BackendHealthService& healthService, PreferencesStoring& preferences, Seams seams, QObject* parent)
     : QObject(parent),
       m_session(&session),
       m_flow(flow),
@@ -50,8 +49,7 @@ HomeViewModel::HomeViewModel(CoachingSessionState& session, AppFlowState& flow, 
             return AVCaptureDeviceAuthorizationProvider().authorizationStatus() == AudioAuthorizationStatus::Authorized;
         };
     if (!m_seams.screenGranted) m_seams.screenGranted = [] { return platform::SystemScreenCaptureAccess().preflight(); };
-    if (!m_seams.timeZoneIdentifier)
-        m_seams.timeZoneIdentifier = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
+    if (!m_seams.timeZoneIdentifier) m_seams.timeZoneIdentifier = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
 }
 
 // MARK: loading
@@ -208,7 +206,7 @@ QCoro::Task<> HomeViewModel::runHealthLoop(Pass pass) {
             if (!self || !self->isCurrent(pass)) co_return;
         }
         self->m_health = result.kind == BackendHealthResult::Kind::Success ? TileState<QString>::loaded(result.text)
-                                                                            : TileState<QString>::failed(result.text);
+                                                                           : TileState<QString>::failed(result.text);
         emit self->healthChanged();
         auto pausing = self->m_seams.sleep(self->m_seams.healthCadence, pass.cancel);
         co_await pausing;
@@ -219,10 +217,10 @@ bool HomeViewModel::showsExpiredSignIn(const CallSessionFailure& error) {
     const auto* service = std::get_if<CallSessionServiceError>(&error);
     if (!service) return false;
     switch (service->kind) {
-    case CallSessionServiceError::Kind::Http:
-    case CallSessionServiceError::Kind::Backend: return service->status == 401 || service->status == 403;
-    case CallSessionServiceError::Kind::MissingClerkJWT: return true;
-    default: return false;
+        case CallSessionServiceError::Kind::Http:
+        case CallSessionServiceError::Kind::Backend: return service->status == 401 || service->status == 403;
+        case CallSessionServiceError::Kind::MissingClerkJWT: return true;
+        default: return false;
     }
 }
 
@@ -233,8 +231,8 @@ void HomeViewModel::classifyAuthError(const CallSessionFailure& error) {
 QString HomeViewModel::message(const CallSessionFailure& error) {
     if (showsExpiredSignIn(error)) return QStringLiteral("Session expired — sign in again");
     const auto* service = std::get_if<CallSessionServiceError>(&error);
-    if (service && (service->kind == CallSessionServiceError::Kind::Http ||
-                    service->kind == CallSessionServiceError::Kind::Backend))
+    if (service &&
+        (service->kind == CallSessionServiceError::Kind::Http || service->kind == CallSessionServiceError::Kind::Backend))
         return QStringLiteral("Request failed (HTTP %1)").arg(service->status);
     return QStringLiteral("Unavailable");
 }
@@ -252,13 +250,13 @@ std::optional<StartBlock> HomeViewModel::startBlock(const CaptureStatus& capture
 }
 
 std::optional<HomeBannerState> HomeViewModel::bannerState(const CaptureStatus& captureStatus) const {
-    return readiness::bannerState(m_authExpired, m_session && m_session->hasPassedPreFlight(), m_micGranted,
-                                  m_screenGranted, captureStatus, m_credits, m_recentCalls);
+    return readiness::bannerState(m_authExpired, m_session && m_session->hasPassedPreFlight(), m_micGranted, m_screenGranted,
+                                  captureStatus, m_credits, m_recentCalls);
 }
 
 HomeAggregateStatus HomeViewModel::aggregateStatus(const CaptureStatus& captureStatus) const {
-    return readiness::aggregateStatus(m_health, m_micGranted, m_screenGranted,
-                                      m_session && m_session->hasPassedPreFlight(), m_credits, captureStatus);
+    return readiness::aggregateStatus(m_health, m_micGranted, m_screenGranted, m_session && m_session->hasPassedPreFlight(),
+                                      m_credits, captureStatus);
 }
 
 namespace {
@@ -397,8 +395,8 @@ QVariantMap HomeViewModel::seatValue() const {
 
 QVariantMap HomeViewModel::creditsValue() const {
     return tileValue(m_credits, [](const CreditBalanceResponse& c) {
-        return QVariant(QVariantMap{{QStringLiteral("balance"), c.balance},
-                                    {QStringLiteral("thresholdState"), toWire(c.thresholdState)}});
+        return QVariant(
+            QVariantMap{{QStringLiteral("balance"), c.balance}, {QStringLiteral("thresholdState"), toWire(c.thresholdState)}});
     });
 }
 

@@ -11,11 +11,11 @@
 #include "Shell/AppFlowState.h"
 #include "Shell/PreferencesStore.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>
@@ -27,11 +27,11 @@ class CoachingSessionState;
 
 // What the home model reads of the machine; tests pass their own.
 struct HomeViewModelSeams {
-    std::function<QString()> deviceFingerprint;              // default: DeviceFingerprint::current
-    std::function<QList<AudioProcess>()> processList;        // default: every audio process, unfiltered
-    std::function<bool()> micGranted;                        // default: the sound server accepts a record stream
-    std::function<bool()> screenGranted;                     // default: granted (no gate here)
-    std::function<QString()> timeZoneIdentifier;             // default: the system zone's IANA name
+    std::function<QString()> deviceFingerprint;        // default: DeviceFingerprint::current
+    std::function<QList<AudioProcess>()> processList;  // default: every audio process, unfiltered
+    std::function<bool()> micGranted;                  // default: the sound server accepts a record stream
+    std::function<bool()> screenGranted;               // default: granted (no gate here)
+    std::function<QString()> timeZoneIdentifier;       // default: the system zone's IANA name
     SleepFunction sleep = systemSleep();
     WallClock now = systemWallClock();
     std::chrono::milliseconds healthCadence = std::chrono::seconds(30);

@@ -100,8 +100,7 @@ QCoro::Task<> ScriptSelectionViewModel::loadPreview(CancelToken cancel) {
         co_return;
     }
     self->setPreview(std::nullopt);
-    self->m_logger.error(
-        QStringLiteral("script preview fetch failed (non-fatal): %1").arg(Log::priv(describe(answer.error()))));
+    self->m_logger.error(QStringLiteral("script preview fetch failed (non-fatal): %1").arg(Log::priv(describe(answer.error()))));
 }
 
 void ScriptSelectionViewModel::setLoadState(LoadState state) {
@@ -137,10 +136,10 @@ QVariantList ScriptSelectionViewModel::itemsValue() const {
 
 QString ScriptSelectionViewModel::loadStateText() const {
     switch (m_loadState.kind) {
-    case LoadState::Kind::Failed: return QStringLiteral("failed");
-    case LoadState::Kind::Loading: return QStringLiteral("loading");
-    case LoadState::Kind::Loaded: return QStringLiteral("loaded");
-    case LoadState::Kind::Empty: return QStringLiteral("empty");
+        case LoadState::Kind::Failed: return QStringLiteral("failed");
+        case LoadState::Kind::Loading: return QStringLiteral("loading");
+        case LoadState::Kind::Loaded: return QStringLiteral("loaded");
+        case LoadState::Kind::Empty: return QStringLiteral("empty");
     }
     return {};
 }
@@ -151,8 +150,7 @@ QString ScriptSelectionViewModel::selectedScriptIDText() const {
 
 QVariantMap ScriptSelectionViewModel::previewValue() const {
     if (!m_preview) return {};
-    return {{QStringLiteral("phaseNames"), m_preview->phaseNames},
-            {QStringLiteral("discoveryCount"), m_preview->discoveryCount}};
+    return {{QStringLiteral("phaseNames"), m_preview->phaseNames}, {QStringLiteral("discoveryCount"), m_preview->discoveryCount}};
 }
 
 }  // namespace tx

@@ -5,11 +5,11 @@
 #include "Core/Logging.h"
 #include "Shell/PreferencesStore.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 

@@ -24,13 +24,12 @@ QByteArray encodeAudioChunk(const TaggedAudioFrame& frame) {
 }
 
 QByteArray encodeHeartbeat(const QDateTime& now) {
-    return R"({"type":"client.heartbeat","version":1,"timestamp":")" +
-           formatInternetDate(now, Fraction::With).toLatin1() + R"("})";
+    return R"({"type":"client.heartbeat","version":1,"timestamp":")" + formatInternetDate(now, Fraction::With).toLatin1() +
+           R"("})";
 }
 
-AudioUplink::AudioUplink(WebSocketSendProviding& sender, std::uint64_t heartbeatIntervalNanos,
-                         std::uint64_t autoResumeDelayNanos, std::optional<QString> /*dumpDirectory*/, WallClock now,
-                         SleepFunction sleep)
+AudioUplink::AudioUplink(WebSocketSendProviding& sender, std::uint64_t heartbeatIntervalNanos, std::uint64_t autoResumeDelayNanos,
+                         std::optional<QString> /*dumpDirectory*/, WallClock now, SleepFunction sleep)
     : m_executor(std::make_unique<ExecutorThread>("audio-uplink")),
       m_sender(sender),
       m_heartbeatInterval(heartbeatIntervalNanos),
@@ -45,7 +44,8 @@ AudioUplink::~AudioUplink() {
     if (thread() == QThread::currentThread())
         cancelAll();
     else
-        QMetaObject::invokeMethod(this, [this] { cancelAll(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { cancelAll(); }, Qt::BlockingQueuedConnection);
     m_executor.reset();
 }
 
@@ -56,7 +56,8 @@ void AudioUplink::cancelAll() {
 }
 
 void AudioUplink::start(AsyncQueue<TaggedAudioFrame> frames) {
-    QMetaObject::invokeMethod(this, [this, frames] { startHere(frames); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, frames] { startHere(frames); }, Qt::QueuedConnection);
 }
 
 void AudioUplink::startHere(AsyncQueue<TaggedAudioFrame> frames) {
@@ -110,11 +111,10 @@ void AudioUplink::reportDroppedFrame(const QString& channel, std::uint64_t seque
         ++m_dropsSinceReport;
         return;
     }
-    const QString since = m_dropsSinceReport > 0
-                              ? QStringLiteral(" (%1 more dropped since the last report)").arg(m_dropsSinceReport)
-                              : QString();
-    m_log.error(QStringLiteral("Dropped %1 frame seq=%2: %3%4")
-                    .arg(Log::priv(channel), QString::number(sequence), reason, since));
+    const QString since =
+        m_dropsSinceReport > 0 ? QStringLiteral(" (%1 more dropped since the last report)").arg(m_dropsSinceReport) : QString();
+    m_log.error(
+        QStringLiteral("Dropped %1 frame seq=%2: %3%4").arg(Log::priv(channel), QString::number(sequence), reason, since));
     m_lastDropReportAt = now;
     m_dropsSinceReport = 0;
 }

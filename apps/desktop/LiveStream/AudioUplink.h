@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Audio/AudioFrame.h"
-#include "Core/SerialExecutor.h"
 #include "Core/AsyncQueue.h"
 #include "Core/Cancellation.h"
 #include "Core/Clocks.h"
 #include "Core/Logging.h"
+#include "Core/SerialExecutor.h"
 #include "LiveStream/EventRouter.h"
 #include "LiveStream/WebSocketClient.h"
 
@@ -32,9 +32,8 @@ class AudioUplink final : public QObject, public EventConsuming {
     Q_OBJECT
 public:
     // The sender must outlive the uplink. The dump directory is accepted and ignored.
-    AudioUplink(WebSocketSendProviding& sender, std::uint64_t heartbeatIntervalNanos,
-                std::uint64_t autoResumeDelayNanos, std::optional<QString> dumpDirectory,
-                WallClock now = systemWallClock(), SleepFunction sleep = systemSleep());
+    AudioUplink(WebSocketSendProviding& sender, std::uint64_t heartbeatIntervalNanos, std::uint64_t autoResumeDelayNanos,
+                std::optional<QString> dumpDirectory, WallClock now = systemWallClock(), SleepFunction sleep = systemSleep());
     ~AudioUplink() override;
 
     qint64 droppedFrameCount() const { return m_droppedFrameCount; }

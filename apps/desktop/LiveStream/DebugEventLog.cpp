@@ -24,9 +24,8 @@ Line DebugEventEntry::format(const WSInboundEvent& event) {
     return std::visit(
         Overloaded{
             [](const TranscriptDelta& e) {
-                return Line(label(WSEventType::TranscriptDelta),
-                            e.speaker + QStringLiteral(": ") + quoted(e.text) +
-                                (e.isFinal ? QStringLiteral(" (final)") : QString()));
+                return Line(label(WSEventType::TranscriptDelta), e.speaker + QStringLiteral(": ") + quoted(e.text) +
+                                                                     (e.isFinal ? QStringLiteral(" (final)") : QString()));
             },
             [](const CardUpdate& e) { return Line(label(WSEventType::CardUpdate), e.intent + QStringLiteral(" — ") + e.status); },
             [](const CardField& e) { return Line(label(WSEventType::CardField), e.field + QLatin1Char('=') + e.value); },
@@ -36,9 +35,9 @@ Line DebugEventEntry::format(const WSInboundEvent& event) {
                             e.chip + QLatin1Char('=') + fixed(e.value, 2) + QStringLiteral(" (") + e.label + QLatin1Char(')'));
             },
             [](const PhaseTransition& e) {
-                return Line(label(WSEventType::PhaseTransition),
-                            e.fromPhase.value_or(QStringLiteral("—")) + QStringLiteral(" → ") + e.toPhase +
-                                QStringLiteral(" [#") + QString::number(e.phaseIndex) + QLatin1Char(']'));
+                return Line(label(WSEventType::PhaseTransition), e.fromPhase.value_or(QStringLiteral("—")) +
+                                                                     QStringLiteral(" → ") + e.toPhase + QStringLiteral(" [#") +
+                                                                     QString::number(e.phaseIndex) + QLatin1Char(']'));
             },
             [](const ObjectionFire& e) {
                 return Line(label(WSEventType::ObjectionFire), e.tag + QStringLiteral(" (") + e.category + QLatin1Char(')'));
@@ -107,38 +106,36 @@ std::optional<qint64> DebugEventEntry::sequenceOf(const WSInboundEvent& event) {
 
 DebugEventLogViewModel::DebugEventLogViewModel(QObject* parent) : QAbstractListModel(parent) {}
 
-int DebugEventLogViewModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
-}
+int DebugEventLogViewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
 
 QVariant DebugEventLogViewModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const DebugEventEntry& entry = m_entries.at(index.row());
     auto optional = [](const auto& value) { return value ? QVariant::fromValue(*value) : QVariant(); };
     switch (role) {
-    case IdRole: return entry.id;
-    case CallIDRole: return optional(entry.callID);
-    case TimestampRole: return entry.timestamp;
-    case TypeLabelRole:
-    case Qt::DisplayRole: return entry.typeLabel;
-    case SummaryRole: return entry.summary;
-    case SequenceRole: return optional(entry.sequence);
-    case RenderedAtRole: return optional(entry.renderedAt);
-    default: return {};
+        case IdRole: return entry.id;
+        case CallIDRole: return optional(entry.callID);
+        case TimestampRole: return entry.timestamp;
+        case TypeLabelRole:
+        case Qt::DisplayRole: return entry.typeLabel;
+        case SummaryRole: return entry.summary;
+        case SequenceRole: return optional(entry.sequence);
+        case RenderedAtRole: return optional(entry.renderedAt);
+        default: return {};
     }
 }
 
 QHash<int, QByteArray> DebugEventLogViewModel::roleNames() const {
-    return {{IdRole, "id"},           {CallIDRole, "callID"},   {TimestampRole, "timestamp"},
-            {TypeLabelRole, "typeLabel"}, {SummaryRole, "summary"}, {SequenceRole, "sequence"},
-            {RenderedAtRole, "renderedAt"}};
+    return {{IdRole, "id"},           {CallIDRole, "callID"},     {TimestampRole, "timestamp"},  {TypeLabelRole, "typeLabel"},
+            {SummaryRole, "summary"}, {SequenceRole, "sequence"}, {RenderedAtRole, "renderedAt"}};
 }
 
 QCoro::Task<> DebugEventLogViewModel::consume(WSInboundEvent event) {
     // The entry is built on the caller's thread; only the append runs on the model's.
     auto [typeLabel, summary] = DebugEventEntry::format(event);
-    DebugEventEntry entry{QUuid::createUuid(), std::nullopt, QDateTime::currentDateTimeUtc(), typeLabel, summary,
-                          DebugEventEntry::sequenceOf(event), std::nullopt};
+    DebugEventEntry entry{QUuid::createUuid(), std::nullopt, QDateTime::currentDateTimeUtc(),
+                          typeLabel,           summary,      DebugEventEntry::sequenceOf(event),
+                          std::nullopt};
     return invokeOn(this, [this, entry] { append(entry); });
 }
 

@@ -42,12 +42,12 @@ public:
 
     enum Role {
         IdRole = Qt::UserRole + 1,
-        CallIDRole,        // empty without a call
+        CallIDRole,  // empty without a call
         TimestampRole,
         TypeLabelRole,
         SummaryRole,
-        SequenceRole,      // empty but for intervention updates and releases
-        RenderedAtRole,    // empty until drawn
+        SequenceRole,    // empty but for intervention updates and releases
+        RenderedAtRole,  // empty until drawn
     };
     Q_ENUM(Role)
 

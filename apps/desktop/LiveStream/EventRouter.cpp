@@ -39,8 +39,7 @@ void EventRouter::start(AsyncQueue<WSInboundEvent> events) {
     CancelToken token;
     m_routingToken = token;
     QMetaObject::invokeMethod(
-        this, [this, events, token] { startDetached(route(events, token)); },
-        Qt::QueuedConnection);
+        this, [this, events, token] { startDetached(route(events, token)); }, Qt::QueuedConnection);
     m_log.info(QStringLiteral("Event router started with %1 consumer(s).").arg(count));
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Core/SerialExecutor.h"
 #include "Core/AsyncQueue.h"
 #include "Core/Cancellation.h"
 #include "Core/Logging.h"
+#include "Core/SerialExecutor.h"
 #include "LiveStream/InboundDecoding.h"
 
 #include <QCoroTask>

@@ -22,8 +22,8 @@ struct TranscriptDelta {
     bool operator==(const TranscriptDelta&) const = default;
     static constexpr auto fields() {
         using R = TranscriptDelta;
-        return std::tuple_cat(envelopeFields<R>(), std::tuple(field("speaker", &R::speaker), field("text", &R::text),
-                                                              field("is_final", &R::isFinal)));
+        return std::tuple_cat(envelopeFields<R>(),
+                              std::tuple(field("speaker", &R::speaker), field("text", &R::text), field("is_final", &R::isFinal)));
     }
 };
 
@@ -43,12 +43,11 @@ struct CardUpdate {
     bool operator==(const CardUpdate&) const = default;
     static constexpr auto fields() {
         using R = CardUpdate;
-        return std::tuple_cat(envelopeFields<R>(),
-                              std::tuple(field("intent", &R::intent), field("phrase", &R::phrase),
-                                         field("strategy", &R::strategy), field("status", &R::status),
-                                         field("objections", &R::objections), field("signals", &R::signalList),
-                                         field("next_objective", &R::nextObjective), field("key_facts", &R::keyFacts),
-                                         field("mode", &R::mode)));
+        return std::tuple_cat(
+            envelopeFields<R>(),
+            std::tuple(field("intent", &R::intent), field("phrase", &R::phrase), field("strategy", &R::strategy),
+                       field("status", &R::status), field("objections", &R::objections), field("signals", &R::signalList),
+                       field("next_objective", &R::nextObjective), field("key_facts", &R::keyFacts), field("mode", &R::mode)));
     }
 };
 
@@ -87,8 +86,8 @@ struct ChipUpdate {
     bool operator==(const ChipUpdate&) const = default;
     static constexpr auto fields() {
         using R = ChipUpdate;
-        return std::tuple_cat(envelopeFields<R>(), std::tuple(field("chip", &R::chip), field("value", &R::value),
-                                                              field("label", &R::label)));
+        return std::tuple_cat(envelopeFields<R>(),
+                              std::tuple(field("chip", &R::chip), field("value", &R::value), field("label", &R::label)));
     }
 };
 
@@ -122,9 +121,8 @@ struct CallMetrics {
     static constexpr auto fields() {
         using R = CallMetrics;
         return std::tuple_cat(envelopeFields<R>(),
-                              std::tuple(field("latency_p50_ms", &R::latencyP50Ms),
-                                         field("latency_p95_ms", &R::latencyP95Ms), field("tokens_used", &R::tokensUsed),
-                                         field("credits_charged", &R::creditsCharged),
+                              std::tuple(field("latency_p50_ms", &R::latencyP50Ms), field("latency_p95_ms", &R::latencyP95Ms),
+                                         field("tokens_used", &R::tokensUsed), field("credits_charged", &R::creditsCharged),
                                          field("active_connections", &R::activeConnections)));
     }
 };
@@ -156,11 +154,10 @@ struct ObjectionFire {
     bool operator==(const ObjectionFire&) const = default;
     static constexpr auto fields() {
         using R = ObjectionFire;
-        return std::tuple_cat(std::tuple(field("source", &R::source), field("confirmed", &R::confirmed)),
-                              envelopeFields<R>(),
-                              std::tuple(field("objection_id", &R::objectionId), field("tag", &R::tag),
-                                         field("category", &R::category), field("quote", &R::quote),
-                                         field("response_strategy", &R::responseStrategy)));
+        return std::tuple_cat(
+            std::tuple(field("source", &R::source), field("confirmed", &R::confirmed)), envelopeFields<R>(),
+            std::tuple(field("objection_id", &R::objectionId), field("tag", &R::tag), field("category", &R::category),
+                       field("quote", &R::quote), field("response_strategy", &R::responseStrategy)));
     }
 };
 
@@ -180,12 +177,10 @@ struct SignalFire {
     bool operator==(const SignalFire&) const = default;
     static constexpr auto fields() {
         using R = SignalFire;
-        return std::tuple_cat(std::tuple(field("source", &R::source), field("confirmed", &R::confirmed)),
-                              envelopeFields<R>(),
-                              std::tuple(field("signal_id", &R::signalId), field("tag", &R::tag),
-                                         field("quote", &R::quote), field("guidance", &R::guidance),
-                                         field("confidence", &R::confidence), field("evidence", &R::evidence),
-                                         field("state", &R::state)));
+        return std::tuple_cat(std::tuple(field("source", &R::source), field("confirmed", &R::confirmed)), envelopeFields<R>(),
+                              std::tuple(field("signal_id", &R::signalId), field("tag", &R::tag), field("quote", &R::quote),
+                                         field("guidance", &R::guidance), field("confidence", &R::confidence),
+                                         field("evidence", &R::evidence), field("state", &R::state)));
     }
 };
 
@@ -229,9 +224,8 @@ struct DiscoveryTick {
     bool operator==(const DiscoveryTick&) const = default;
     static constexpr auto fields() {
         using R = DiscoveryTick;
-        return std::tuple_cat(envelopeFields<R>(),
-                              std::tuple(field("item_id", &R::itemId), field("item_name", &R::itemName),
-                                         field("quote", &R::quote), field("evidence", &R::evidence)));
+        return std::tuple_cat(envelopeFields<R>(), std::tuple(field("item_id", &R::itemId), field("item_name", &R::itemName),
+                                                              field("quote", &R::quote), field("evidence", &R::evidence)));
     }
 };
 
@@ -258,8 +252,7 @@ struct GuidanceGoal {
     bool operator==(const GuidanceGoal&) const = default;
     static constexpr auto fields() {
         using R = GuidanceGoal;
-        return std::tuple(field("key", &R::key), field("status", &R::status), field("value", &R::value),
-                          field("utt", &R::utt));
+        return std::tuple(field("key", &R::key), field("status", &R::status), field("value", &R::value), field("utt", &R::utt));
     }
 };
 
@@ -274,9 +267,8 @@ struct GuidanceUpdate {
     bool operator==(const GuidanceUpdate&) const = default;
     static constexpr auto fields() {
         using R = GuidanceUpdate;
-        return std::tuple_cat(envelopeFields<R>(),
-                              std::tuple(field("direction", &R::direction), field("status", &R::status),
-                                         field("goals", &R::goals), field("stage", &R::stage)));
+        return std::tuple_cat(envelopeFields<R>(), std::tuple(field("direction", &R::direction), field("status", &R::status),
+                                                              field("goals", &R::goals), field("stage", &R::stage)));
     }
 };
 
@@ -293,10 +285,9 @@ struct InterventionUpdate {
     bool operator==(const InterventionUpdate&) const = default;
     static constexpr auto fields() {
         using R = InterventionUpdate;
-        return std::tuple_cat(envelopeFields<R>(),
-                              std::tuple(field("phrase", &R::phrase), field("kind", &R::kind), field("tag", &R::tag),
-                                         field("label", &R::label), field("sequence", &R::sequence),
-                                         field("shown_at", &R::shownAt)));
+        return std::tuple_cat(envelopeFields<R>(), std::tuple(field("phrase", &R::phrase), field("kind", &R::kind),
+                                                              field("tag", &R::tag), field("label", &R::label),
+                                                              field("sequence", &R::sequence), field("shown_at", &R::shownAt)));
     }
 };
 
@@ -375,8 +366,7 @@ struct WSError {
     static constexpr auto fields() {
         using R = WSError;
         return std::tuple_cat(envelopeFields<R>(),
-                              std::tuple(field("code", &R::code), field("message", &R::message),
-                                         field("severity", &R::severity),
+                              std::tuple(field("code", &R::code), field("message", &R::message), field("severity", &R::severity),
                                          field("degradation_hint", &R::degradationHint)));
     }
 };

@@ -8,12 +8,30 @@ namespace tx {
 namespace {
 
 constexpr std::array<const char*, kWSEventTypeCount> kWireNames = {
-    "audio.chunk",          "audio.queue_pressure", "call.auto_end_cleared", "call.auto_end_warning",
-    "call.ended",           "call.metrics",         "card.field",            "card.phrase_preview",
-    "card.update",          "chip.update",          "client.event",          "client.heartbeat",
-    "customer.audio_starved", "discovery.tick",     "error",                 "guidance.update",
-    "intervention.release", "intervention.update",  "objection.candidate",   "objection.fire",
-    "phase.transition",     "signal.candidate",     "signal.fire",           "transcript.delta",
+    "audio.chunk",
+    "audio.queue_pressure",
+    "call.auto_end_cleared",
+    "call.auto_end_warning",
+    "call.ended",
+    "call.metrics",
+    "card.field",
+    "card.phrase_preview",
+    "card.update",
+    "chip.update",
+    "client.event",
+    "client.heartbeat",
+    "customer.audio_starved",
+    "discovery.tick",
+    "error",
+    "guidance.update",
+    "intervention.release",
+    "intervention.update",
+    "objection.candidate",
+    "objection.fire",
+    "phase.transition",
+    "signal.candidate",
+    "signal.fire",
+    "transcript.delta",
 };
 
 const QHash<QString, WSEventType>& typesByName() {

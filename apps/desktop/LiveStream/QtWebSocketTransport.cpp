@@ -76,7 +76,8 @@ QCoro::Task<tl::expected<void, QString>> QtWebSocketTask::send(WSMessage message
 QCoro::Task<tl::expected<WSMessage, QString>> QtWebSocketTask::receive() {
     std::optional<WSMessage> message = co_await m_incoming.next();
     if (!message)
-        co_return tl::unexpected(redacted(m_failure.isEmpty() ? QStringLiteral("The WebSocket connection was closed") : m_failure));
+        co_return tl::unexpected(
+            redacted(m_failure.isEmpty() ? QStringLiteral("The WebSocket connection was closed") : m_failure));
     co_return std::move(*message);
 }
 

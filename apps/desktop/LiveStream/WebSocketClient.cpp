@@ -9,20 +9,15 @@ namespace tx {
 QString describe(const WSClientError& error) {
     using Kind = WSClientError::Kind;
     switch (error.kind) {
-    case Kind::Disconnected:
-        return error.closeCode ? QStringLiteral("Disconnected (close code %1)").arg(*error.closeCode) : QStringLiteral("Disconnected");
-    case Kind::ConnectionFailed:
-        return error.message;
-    case Kind::Unauthorized:
-        return QStringLiteral("Unauthorized");
-    case Kind::Throttled:
-        return QStringLiteral("Throttled");
-    case Kind::EngineConflict:
-        return QStringLiteral("Engine conflict");
-    case Kind::Replaced:
-        return QStringLiteral("Replaced by another connection");
-    case Kind::InvalidURL:
-        return QStringLiteral("Invalid stream URL");
+        case Kind::Disconnected:
+            return error.closeCode ? QStringLiteral("Disconnected (close code %1)").arg(*error.closeCode)
+                                   : QStringLiteral("Disconnected");
+        case Kind::ConnectionFailed: return error.message;
+        case Kind::Unauthorized: return QStringLiteral("Unauthorized");
+        case Kind::Throttled: return QStringLiteral("Throttled");
+        case Kind::EngineConflict: return QStringLiteral("Engine conflict");
+        case Kind::Replaced: return QStringLiteral("Replaced by another connection");
+        case Kind::InvalidURL: return QStringLiteral("Invalid stream URL");
     }
     return {};
 }
@@ -30,18 +25,12 @@ QString describe(const WSClientError& error) {
 WSDisconnectReason WSCloseClassifier::classify(std::optional<qint64> closeCode) {
     if (!closeCode) return WSDisconnectReason::Transient;
     switch (*closeCode) {
-    case 1000:
-        return WSDisconnectReason::Clean;
-    case 4401:
-        return WSDisconnectReason::Unauthorized;
-    case 4429:
-        return WSDisconnectReason::Throttled;
-    case 4002:
-        return WSDisconnectReason::Replaced;
-    case 4409:
-        return WSDisconnectReason::EngineConflict;
-    default:
-        return WSDisconnectReason::Transient;
+        case 1000: return WSDisconnectReason::Clean;
+        case 4401: return WSDisconnectReason::Unauthorized;
+        case 4429: return WSDisconnectReason::Throttled;
+        case 4002: return WSDisconnectReason::Replaced;
+        case 4409: return WSDisconnectReason::EngineConflict;
+        default: return WSDisconnectReason::Transient;
     }
 }
 
@@ -94,7 +83,8 @@ WebSocketClient::~WebSocketClient() {
     if (thread() == QThread::currentThread())
         stopCall();
     else
-        QMetaObject::invokeMethod(this, [this] { stopCall(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { stopCall(); }, Qt::BlockingQueuedConnection);
     m_executor.reset();
 }
 
@@ -197,8 +187,8 @@ QCoro::Task<> WebSocketClient::connectionLoop(std::shared_ptr<WebSocketTaskProvi
     }
 }
 
-QCoro::Task<WebSocketClient::Receipt> WebSocketClient::receiveUntilDisconnect(
-    std::shared_ptr<WebSocketTaskProviding> task, CancelToken token) {
+QCoro::Task<WebSocketClient::Receipt> WebSocketClient::receiveUntilDisconnect(std::shared_ptr<WebSocketTaskProviding> task,
+                                                                              CancelToken token) {
     if (token.isCancelled()) co_return Receipt{WSDisconnectReason::Transient, false};
     bool sawTraffic = false;
     for (;;) {
@@ -241,18 +231,12 @@ QCoro::Task<WebSocketClient::Attempt> WebSocketClient::reEstablishOnce(CancelTok
 
 void WebSocketClient::finishFor(WSDisconnectReason reason) {
     switch (reason) {
-    case WSDisconnectReason::Unauthorized:
-        return finishFailed(WSClientError::unauthorized());
-    case WSDisconnectReason::Throttled:
-        return finishFailed(WSClientError::throttled());
-    case WSDisconnectReason::Replaced:
-        return finishFailed(WSClientError::replaced());
-    case WSDisconnectReason::EngineConflict:
-        return finishFailed(WSClientError::engineConflict());
-    case WSDisconnectReason::Clean:
-        return finishClean();
-    case WSDisconnectReason::Transient:
-        return finishFailed(WSClientError::disconnected(m_lastObservedCloseCode));
+        case WSDisconnectReason::Unauthorized: return finishFailed(WSClientError::unauthorized());
+        case WSDisconnectReason::Throttled: return finishFailed(WSClientError::throttled());
+        case WSDisconnectReason::Replaced: return finishFailed(WSClientError::replaced());
+        case WSDisconnectReason::EngineConflict: return finishFailed(WSClientError::engineConflict());
+        case WSDisconnectReason::Clean: return finishClean();
+        case WSDisconnectReason::Transient: return finishFailed(WSClientError::disconnected(m_lastObservedCloseCode));
     }
 }
 
@@ -303,9 +287,7 @@ QCoro::Task<tl::expected<void, WSSendError>> WebSocketClient::send(QByteArray by
     return runOn<tl::expected<void, WSSendError>>(this, [this, bytes] { return sendHere(bytes); });
 }
 
-QCoro::Task<tl::expected<void, WSSendError>> WebSocketClient::sendText(QString text) {
-    return send(text.toUtf8());
-}
+QCoro::Task<tl::expected<void, WSSendError>> WebSocketClient::sendText(QString text) { return send(text.toUtf8()); }
 
 QCoro::Task<tl::expected<void, WSSendError>> WebSocketClient::sendHere(QByteArray bytes) {
     // Holding the socket keeps it alive through the send even if a reconnect replaces it.

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Core/SerialExecutor.h"
 #include "Core/AsyncQueue.h"
 #include "Core/Cancellation.h"
 #include "Core/Clocks.h"
 #include "Core/Logging.h"
+#include "Core/SerialExecutor.h"
 #include "LiveStream/InboundDecoding.h"
 #include "LiveStream/ReconnectClock.h"
 #include "LiveStream/WebSocketTransport.h"
@@ -100,9 +100,9 @@ inline constexpr std::chrono::milliseconds kDropReportInterval{10'000};
 class WebSocketClient final : public QObject, public WebSocketSendProviding {
     Q_OBJECT
 public:
-    WebSocketClient(QUrl baseURL, std::shared_ptr<WebSocketTransportProviding> transport,
-                    double reconnectWindowSeconds, std::shared_ptr<ReconnectClock> reconnectClock,
-                    SleepFunction sleep = systemSleep(), WallClock now = systemWallClock());
+    WebSocketClient(QUrl baseURL, std::shared_ptr<WebSocketTransportProviding> transport, double reconnectWindowSeconds,
+                    std::shared_ptr<ReconnectClock> reconnectClock, SleepFunction sleep = systemSleep(),
+                    WallClock now = systemWallClock());
     ~WebSocketClient() override;
 
     WSConnectionState state() const;
@@ -111,8 +111,7 @@ public:
 
     // Starts the call's socket and returns its event stream, which spans all
     // reconnects; fails only with invalidURL.
-    QCoro::Task<tl::expected<AsyncQueue<WSInboundEvent>, WSClientError>> connect(QString callID,
-                                                                                 QString sessionToken);
+    QCoro::Task<tl::expected<AsyncQueue<WSInboundEvent>, WSClientError>> connect(QString callID, QString sessionToken);
     QCoro::Task<tl::expected<void, WSSendError>> send(QByteArray bytes) override;
     QCoro::Task<tl::expected<void, WSSendError>> sendText(QString text);
     QCoro::Task<tl::expected<void, WSSendError>> sendClientEvent(QString action, JSONPayload payload);

@@ -55,4 +55,4 @@ void AutoEndAnnouncer::run(quint64 generation) {
     }
 }
 
-} // namespace tx
+}  // namespace tx

@@ -2,11 +2,11 @@
 
 #include "Session/CoachingSessionState.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -59,4 +59,4 @@ private:
     quint64 m_generation = 0;
 };
 
-} // namespace tx
+}  // namespace tx

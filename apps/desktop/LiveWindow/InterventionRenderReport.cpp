@@ -50,4 +50,4 @@ void InterventionRenderReport::hold(qint64 sequence) {
     m_viewModel->expireDisplay(sequence, m_clock());
 }
 
-} // namespace tx
+}  // namespace tx

@@ -2,12 +2,12 @@
 
 #include "Guidance/InterventionViewModel.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -50,4 +50,4 @@ private:
     QTimer m_hold;
 };
 
-} // namespace tx
+}  // namespace tx

@@ -24,9 +24,7 @@ qint64 clampedToInt64(double whole) {
     return static_cast<qint64>(whole);
 }
 
-double secondsBetween(const QDateTime& from, const QDateTime& to) {
-    return double(from.msecsTo(to)) / 1000.0;
-}
+double secondsBetween(const QDateTime& from, const QDateTime& to) { return double(from.msecsTo(to)) / 1000.0; }
 
 std::optional<QDateTime> dateOf(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return std::nullopt;
@@ -43,7 +41,7 @@ std::optional<ConnectionBannerState> bannerStateOf(const QVariant& value) {
     return ConnectionBannerState(raw);
 }
 
-} // namespace
+}  // namespace
 
 qint64 truncatedSeconds(double seconds) { return clampedToInt64(std::trunc(seconds)); }
 
@@ -61,9 +59,8 @@ QString callTimerText(double elapsedSeconds) {
 QString autoEndMessage(Reason reason, const QDateTime& endsAt, const QDateTime& now) {
     qint64 left = ceilingSeconds(secondsBetween(now, endsAt));
     if (left < 1) left = 0;
-    const QString leadIn = reason == Reason::MaxDuration
-                               ? QStringLiteral("This call has reached its maximum length. It ends in ")
-                               : QStringLiteral("No one has spoken for a while. This call ends in ");
+    const QString leadIn = reason == Reason::MaxDuration ? QStringLiteral("This call has reached its maximum length. It ends in ")
+                                                         : QStringLiteral("No one has spoken for a while. This call ends in ");
     return leadIn + QString::asprintf("%lld:%02lld", left / 60, left % 60) + QLatin1Char('.');
 }
 
@@ -77,20 +74,19 @@ std::optional<QString> identity(const QString& repName, const std::optional<QStr
 
 ConnectionOverlayCopy overlayCopy(ConnectionBannerState state) {
     switch (state) {
-    case ConnectionBannerState::Throttled:
-        return {QStringLiteral("Too many active calls \u2014 coaching stopped"),
-                QStringLiteral("Your team is at its limit of live calls, so this call can't be coached. Your "
-                               "conversation isn't affected: click End call, and start a new call once another one "
-                               "has finished."),
-                QStringLiteral("End this call"), QStringLiteral("person.2.slash")};
-    case ConnectionBannerState::EngineConflict:
-        return {QStringLiteral("Coaching can't resume on this call"),
-                QStringLiteral("Coaching can't be re-attached to this call. Your conversation isn't affected: click "
-                               "End call, then start a new call to get guidance back."),
-                QStringLiteral("Start a new call"), QStringLiteral("arrow.uturn.left.circle")};
-    case ConnectionBannerState::Reconnecting:
-    case ConnectionBannerState::ConnectionLost:
-        break;
+        case ConnectionBannerState::Throttled:
+            return {QStringLiteral("Too many active calls \u2014 coaching stopped"),
+                    QStringLiteral("Your team is at its limit of live calls, so this call can't be coached. Your "
+                                   "conversation isn't affected: click End call, and start a new call once another one "
+                                   "has finished."),
+                    QStringLiteral("End this call"), QStringLiteral("person.2.slash")};
+        case ConnectionBannerState::EngineConflict:
+            return {QStringLiteral("Coaching can't resume on this call"),
+                    QStringLiteral("Coaching can't be re-attached to this call. Your conversation isn't affected: click "
+                                   "End call, then start a new call to get guidance back."),
+                    QStringLiteral("Start a new call"), QStringLiteral("arrow.uturn.left.circle")};
+        case ConnectionBannerState::Reconnecting:
+        case ConnectionBannerState::ConnectionLost: break;
     }
     return {QStringLiteral("Connection lost \u2014 coaching stopped"),
             QStringLiteral("The connection to Talvoranex dropped, so coaching has stopped for this call. Your "
@@ -116,15 +112,17 @@ StatusPill statusPill(const QString& status, bool german) {
         const char* tone;
     };
     static constexpr Row rows[] = {
-        {"on_track", "On track", "Auf Kurs", "none"},    {"signal", "Signal", "Kaufsignal", "positive"},
-        {"won", "Won", "Gewonnen", "positive"},          {"success", "Success", "Success", "positive"},
+        {"on_track", "On track", "Auf Kurs", "none"},
+        {"signal", "Signal", "Kaufsignal", "positive"},
+        {"won", "Won", "Gewonnen", "positive"},
+        {"success", "Success", "Success", "positive"},
         {"losing", "Losing them", "Interesse sinkt", "caution"},
-        {"critical", "Critical", "Kritisch", "caution"}, {"drifting", "Drifting", "Drifting", "caution"},
+        {"critical", "Critical", "Kritisch", "caution"},
+        {"drifting", "Drifting", "Drifting", "caution"},
     };
     const QString key = status.toLower();
     for (const Row& row : rows)
-        if (key == QLatin1String(row.key))
-            return {QString::fromUtf8(german ? row.de : row.en), QString::fromLatin1(row.tone)};
+        if (key == QLatin1String(row.key)) return {QString::fromUtf8(german ? row.de : row.en), QString::fromLatin1(row.tone)};
     return {status, QStringLiteral("none")};
 }
 
@@ -199,7 +197,7 @@ bool turnHasSettled(const QDateTime& createdAt, const QList<QDateTime>& wordsApp
     return secondsBetween(latest, now) >= 0.25;
 }
 
-} // namespace tx::livewindow
+}  // namespace tx::livewindow
 
 namespace tx {
 
@@ -222,7 +220,8 @@ QString LiveWindowRules::identity(const QString& repName, const QVariant& script
 }
 
 QVariantMap LiveWindowRules::overlayCopy(const QVariant& state) const {
-    const ConnectionOverlayCopy copy = livewindow::overlayCopy(bannerStateOf(state).value_or(ConnectionBannerState::ConnectionLost));
+    const ConnectionOverlayCopy copy =
+        livewindow::overlayCopy(bannerStateOf(state).value_or(ConnectionBannerState::ConnectionLost));
     return {{QStringLiteral("title"), copy.title},
             {QStringLiteral("body"), copy.body},
             {QStringLiteral("hint"), copy.hint},
@@ -243,8 +242,8 @@ QString LiveWindowRules::captureBanner(const QVariant& state) const {
     const int raw = state.toInt(&ok);
     if (!ok) return {};
     switch (CustomerAudioBannerState(raw)) {
-    case CustomerAudioBannerState::Interrupted: return QStringLiteral("interrupted");
-    case CustomerAudioBannerState::Unavailable: return QStringLiteral("unavailable");
+        case CustomerAudioBannerState::Interrupted: return QStringLiteral("interrupted");
+        case CustomerAudioBannerState::Unavailable: return QStringLiteral("unavailable");
     }
     return {};
 }
@@ -276,7 +275,7 @@ PhaseRows phaseRows(QObject* phases) {
     }
     return rows;
 }
-} // namespace
+}  // namespace
 
 int LiveWindowRules::currentPhase(QObject* phases) const {
     const auto rows = phaseRows(phases);
@@ -299,7 +298,7 @@ std::optional<QString> optionalText(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return std::nullopt;
     return value.toString();
 }
-} // namespace
+}  // namespace
 
 QString LiveWindowRules::interventionTone(const QVariant& kind) const { return livewindow::interventionTone(optionalText(kind)); }
 
@@ -340,4 +339,4 @@ double LiveWindowRules::secondsSince(const QVariant& from, const QVariant& froze
     return secondsBetween(*start, dateOf(frozenNow).value_or(QDateTime::currentDateTimeUtc()));
 }
 
-} // namespace tx
+}  // namespace tx

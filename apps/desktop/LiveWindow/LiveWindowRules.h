@@ -3,11 +3,11 @@
 #include "Guidance/GuidanceTypes.h"
 #include "Session/CoachingSessionState.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -23,8 +23,7 @@ qint64 ceilingSeconds(double seconds);
 QString callTimerText(double elapsedSeconds);
 
 // The auto-end countdown sentence for a warning as of `now`.
-QString autoEndMessage(CoachingSessionState::AutoEndWarning::Reason reason, const QDateTime& endsAt,
-                       const QDateTime& now);
+QString autoEndMessage(CoachingSessionState::AutoEndWarning::Reason reason, const QDateTime& endsAt, const QDateTime& now);
 
 // Rep name and script name joined with " · ", dropping empty ones; none when both are.
 std::optional<QString> identity(const QString& repName, const std::optional<QString>& scriptName);
@@ -81,7 +80,7 @@ double caretOpacity(double t);
 // A turn has settled 0.25 s after its creation and its newest word.
 bool turnHasSettled(const QDateTime& createdAt, const QList<QDateTime>& wordsAppearedAt, const QDateTime& now);
 
-} // namespace tx::livewindow
+}  // namespace tx::livewindow
 
 namespace tx {
 
@@ -130,4 +129,4 @@ public:
     Q_INVOKABLE double secondsSince(const QVariant& from, const QVariant& frozenNow) const;
 };
 
-} // namespace tx
+}  // namespace tx

@@ -8,8 +8,7 @@ namespace tx::platform {
 
 QVariantMap mainBundleInfo() {
     QFile file(QStringLiteral(":/talvoranex/Info.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
 }
 

@@ -2,11 +2,11 @@
 
 #include "PreFlight/PreFlightState.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QTimer>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 namespace tx {
 

@@ -35,9 +35,7 @@ void CaptureStep::setState(PreFlightState* state) {
     emit stateChanged();
 }
 
-double CaptureStep::limitSeconds() const {
-    return m_state ? durationToSeconds(m_state->seams().captureLimit) : 30.0;
-}
+double CaptureStep::limitSeconds() const { return m_state ? durationToSeconds(m_state->seams().captureLimit) : 30.0; }
 
 float CaptureStep::calculateRMS(const QByteArray& pcm) {
     const qsizetype samples = pcm.size() / 2;
@@ -56,12 +54,11 @@ QString CaptureStep::startFailureMessage(const AudioCaptureError& error) {
         return QStringLiteral("Microphone access denied. Grant access in your sound settings.");
     if (const auto* system = std::get_if<SystemAudioCaptureError>(&error)) {
         switch (system->kind) {
-        case SystemAudioCaptureError::Kind::ProcessNotFound:
-            return QStringLiteral("The selected app is no longer running. Go back and pick another.");
-        case SystemAudioCaptureError::Kind::TapCreationFailed:
-            return QStringLiteral("Screen Recording permission needed. Grant access in your sound settings, then retry.");
-        default:
-            return QStringLiteral("System audio capture failed. Restart the app and try again.");
+            case SystemAudioCaptureError::Kind::ProcessNotFound:
+                return QStringLiteral("The selected app is no longer running. Go back and pick another.");
+            case SystemAudioCaptureError::Kind::TapCreationFailed:
+                return QStringLiteral("Screen Recording permission needed. Grant access in your sound settings, then retry.");
+            default: return QStringLiteral("System audio capture failed. Restart the app and try again.");
         }
     }
     return QStringLiteral("Audio capture failed: ") + describe(error);
@@ -92,8 +89,8 @@ QCoro::Task<> CaptureStep::capture(std::shared_ptr<AudioPipeline> pipeline, Canc
     if (!started) {
         stopDetached(pipeline);
         if (token.isCancelled() || !state) co_return;
-        state->setCurrentStep(PreFlightState::Step::troubleshooting(PreFlightState::kAudioCapture,
-                                                                     startFailureMessage(started.error())));
+        state->setCurrentStep(
+            PreFlightState::Step::troubleshooting(PreFlightState::kAudioCapture, startFailureMessage(started.error())));
         co_return;
     }
     TaggedAudioFrameStream frames = std::move(*started);

@@ -133,8 +133,7 @@ void PlaybackStep::answer(bool heardClearly) {
     QPointer<PreFlightState> state = m_state;
     auto service = m_service;
     m_endTask.cancel();
-    startDetached([](std::shared_ptr<AudioPlaybackProviding> owned, QPointer<PreFlightState> model,
-                     bool heard) -> QCoro::Task<> {
+    startDetached([](std::shared_ptr<AudioPlaybackProviding> owned, QPointer<PreFlightState> model, bool heard) -> QCoro::Task<> {
         if (owned) {
             auto stopping = owned->stop();
             co_await stopping;

@@ -40,7 +40,9 @@ public:
             waiter = std::exchange(m_continuation, {});
             context = m_context;
         }
-        if (waiter) QMetaObject::invokeMethod(context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        if (waiter)
+            QMetaObject::invokeMethod(
+                context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
 
     auto wait() {
@@ -77,37 +79,35 @@ private:
 
 QString caseName(CallSessionServiceError::Kind kind) {
     switch (kind) {
-    case CallSessionServiceError::Kind::Backend: return QStringLiteral("backend");
-    case CallSessionServiceError::Kind::Http: return QStringLiteral("http");
-    case CallSessionServiceError::Kind::DecodeFailed: return QStringLiteral("decodeFailed");
-    case CallSessionServiceError::Kind::InvalidWSURL: return QStringLiteral("invalidWSURL");
-    case CallSessionServiceError::Kind::MissingClerkJWT: return QStringLiteral("missingClerkJWT");
+        case CallSessionServiceError::Kind::Backend: return QStringLiteral("backend");
+        case CallSessionServiceError::Kind::Http: return QStringLiteral("http");
+        case CallSessionServiceError::Kind::DecodeFailed: return QStringLiteral("decodeFailed");
+        case CallSessionServiceError::Kind::InvalidWSURL: return QStringLiteral("invalidWSURL");
+        case CallSessionServiceError::Kind::MissingClerkJWT: return QStringLiteral("missingClerkJWT");
     }
     return {};
 }
 
 QString transportKind(TransportError::Kind kind) {
     switch (kind) {
-    case TransportError::Kind::NoConnection: return QStringLiteral("noConnection");
-    case TransportError::Kind::TimedOut: return QStringLiteral("timedOut");
-    case TransportError::Kind::Cancelled: return QStringLiteral("cancelled");
-    case TransportError::Kind::Failed: return QStringLiteral("failed");
-    case TransportError::Kind::TooLarge: return QStringLiteral("tooLarge");
+        case TransportError::Kind::NoConnection: return QStringLiteral("noConnection");
+        case TransportError::Kind::TimedOut: return QStringLiteral("timedOut");
+        case TransportError::Kind::Cancelled: return QStringLiteral("cancelled");
+        case TransportError::Kind::Failed: return QStringLiteral("failed");
+        case TransportError::Kind::TooLarge: return QStringLiteral("tooLarge");
     }
     return {};
 }
 
-tl::unexpected<PreFlightRoundTripFailure> fail(PreFlightRoundTripFailure failure) {
-    return tl::unexpected(std::move(failure));
-}
+tl::unexpected<PreFlightRoundTripFailure> fail(PreFlightRoundTripFailure failure) { return tl::unexpected(std::move(failure)); }
 
 PreFlightRoundTripFailure failureOf(const CallSessionFailure& failure) {
     return std::visit([](const auto& e) -> PreFlightRoundTripFailure { return e; }, failure);
 }
 
 // Sends the 200 chunks back to back, then reads up to "preflight.complete".
-QCoro::Task<PreFlightRoundTrip::Result> sendAndAwaitCompletion(std::shared_ptr<WebSocketTaskProviding> socket,
-                                                                QByteArray pcm, WallClock now) {
+QCoro::Task<PreFlightRoundTrip::Result> sendAndAwaitCompletion(std::shared_ptr<WebSocketTaskProviding> socket, QByteArray pcm,
+                                                               WallClock now) {
     for (int i = 0; i < PreFlightRoundTrip::kChunkCount; ++i) {
         const QByteArray chunk = pcm.mid(qsizetype(i) * PreFlightRoundTrip::kChunkBytes, PreFlightRoundTrip::kChunkBytes);
         if (chunk.size() != PreFlightRoundTrip::kChunkBytes) co_return fail(PreFlightRoundTripError::Incomplete);
@@ -153,9 +153,9 @@ QCoro::Task<> runDeadline(std::chrono::milliseconds deadline, CancelToken stop, 
 
 QString toWire(PreFlightRoundTripError error) {
     switch (error) {
-    case PreFlightRoundTripError::InsufficientAudio: return QStringLiteral("insufficientAudio");
-    case PreFlightRoundTripError::Incomplete: return QStringLiteral("incomplete");
-    case PreFlightRoundTripError::TimedOut: return QStringLiteral("timedOut");
+        case PreFlightRoundTripError::InsufficientAudio: return QStringLiteral("insufficientAudio");
+        case PreFlightRoundTripError::Incomplete: return QStringLiteral("incomplete");
+        case PreFlightRoundTripError::TimedOut: return QStringLiteral("timedOut");
     }
     return {};
 }
@@ -169,8 +169,8 @@ bool PreFlightRoundTripProtocol::savedCompletion(const QJsonObject& message, int
 }
 
 PreFlightRoundTrip::PreFlightRoundTrip(std::shared_ptr<WebSocketTransportProviding> transport, QUrl restBaseURL,
-                                       std::chrono::milliseconds deadline, std::chrono::milliseconds retryDelay,
-                                       int maxAttempts, WallClock now)
+                                       std::chrono::milliseconds deadline, std::chrono::milliseconds retryDelay, int maxAttempts,
+                                       WallClock now)
     : m_transport(std::move(transport)),
       m_restBaseURL(std::move(restBaseURL)),
       m_deadline(deadline),
@@ -183,9 +183,9 @@ QString PreFlightRoundTrip::describe(const PreFlightRoundTripFailure& failure) {
         QString operator()(PreFlightRoundTripError e) const { return QStringLiteral("PreFlightRoundTripError.") + toWire(e); }
         QString operator()(const CallSessionServiceError& e) const {
             switch (e.kind) {
-            case CallSessionServiceError::Kind::Http: return QStringLiteral("http %1").arg(e.status);
-            case CallSessionServiceError::Kind::Backend: return QStringLiteral("backend %1 %2").arg(e.status).arg(e.code);
-            default: return QStringLiteral("CallSessionServiceError.") + caseName(e.kind);
+                case CallSessionServiceError::Kind::Http: return QStringLiteral("http %1").arg(e.status);
+                case CallSessionServiceError::Kind::Backend: return QStringLiteral("backend %1 %2").arg(e.status).arg(e.code);
+                default: return QStringLiteral("CallSessionServiceError.") + caseName(e.kind);
             }
         }
         QString operator()(const TransportError& e) const { return QStringLiteral("transport ") + transportKind(e.kind); }
@@ -227,7 +227,7 @@ std::optional<QUrl> PreFlightRoundTrip::socketURL(const PreFlightInfo& info, con
 }
 
 QByteArray PreFlightRoundTrip::encodeChunk(const QByteArray& pcm, qint64 sequence, const QDateTime& now) {
-    const AudioChunk chunk{QStringLiteral("audio.chunk"), 1, now, QStringLiteral("rep"),
+    const AudioChunk chunk{QStringLiteral("audio.chunk"),       1,        now,         QStringLiteral("rep"),
                            QString::fromLatin1(pcm.toBase64()), sequence, std::nullopt};
     const auto object = encodeRecord(chunk);
     if (!object) return {};
@@ -255,14 +255,15 @@ QCoro::Task<PreFlightRoundTrip::Result> PreFlightRoundTrip::run(QByteArray pcm, 
         const QString text = describe(failure);
         if (attempt < m_maxAttempts && isTransient(failure)) {
             logger().error(QStringLiteral("Pre-flight server check attempt %1 failed (record %2): %3 — retrying")
-                               .arg(attempt).arg(record, text));
+                               .arg(attempt)
+                               .arg(record, text));
             auto pause = cancellableSleep(m_retryDelay, cancel);
             const bool slept = co_await pause;
             if (!slept) co_return fail(RoundTripCancelled{});
             continue;
         }
-        logger().error(QStringLiteral("Pre-flight server check failed on attempt %1 (record %2): %3")
-                           .arg(attempt).arg(record, text));
+        logger().error(
+            QStringLiteral("Pre-flight server check failed on attempt %1 (record %2): %3").arg(attempt).arg(record, text));
         co_return fail(failure);
     }
 }

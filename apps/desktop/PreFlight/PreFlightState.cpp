@@ -22,8 +22,8 @@ std::optional<int> progressValue(PreFlightState::StepKind kind) {
 
 }  // namespace
 
-PreFlightState::PreFlightState(CallSessionService& callSessionService, PreferencesStoring& preferencesStore,
-                               PreFlightSeams seams, QObject* parent)
+PreFlightState::PreFlightState(CallSessionService& callSessionService, PreferencesStoring& preferencesStore, PreFlightSeams seams,
+                               QObject* parent)
     : PreFlightRun(parent),
       m_callSessionService(callSessionService),
       m_preferencesStore(preferencesStore),
@@ -131,10 +131,10 @@ QVariant PreFlightState::creditPackageSize() const {
 PreFlightState::CreditThreshold PreFlightState::creditThreshold() const {
     if (!m_creditBalance) return CreditThreshold::Ok;
     switch (m_creditBalance->thresholdState) {
-    case CreditThresholdState::Ok: return CreditThreshold::Ok;
-    case CreditThresholdState::Low: return CreditThreshold::Low;
-    case CreditThresholdState::Depleted: return CreditThreshold::Depleted;
-    case CreditThresholdState::Unprovisioned: return CreditThreshold::Unprovisioned;
+        case CreditThresholdState::Ok: return CreditThreshold::Ok;
+        case CreditThresholdState::Low: return CreditThreshold::Low;
+        case CreditThresholdState::Depleted: return CreditThreshold::Depleted;
+        case CreditThresholdState::Unprovisioned: return CreditThreshold::Unprovisioned;
     }
     return CreditThreshold::Ok;
 }
@@ -170,18 +170,17 @@ PreFlightState::RailStepStatus PreFlightState::railStatus(RailStep row, const St
         return r < k ? RailStepStatus::Done : r == k ? RailStepStatus::Current : RailStepStatus::Upcoming;
     };
     switch (step.kind) {
-    case StepKind::Verdict:
-        if (failedAtVerdict.contains(row)) return RailStepStatus::Failed;
-        if (row == RailStep::AllSet) return failedAtVerdict.empty() ? RailStepStatus::Current : RailStepStatus::Upcoming;
-        return RailStepStatus::Done;
-    case StepKind::Troubleshooting: {
-        const auto failed = railStep(step.failedStep);
-        if (!failed) return RailStepStatus::Upcoming;
-        const auto status = position(int(*failed));
-        return status == RailStepStatus::Current ? RailStepStatus::Failed : status;
-    }
-    default:
-        return position(*progressValue(step.kind));
+        case StepKind::Verdict:
+            if (failedAtVerdict.contains(row)) return RailStepStatus::Failed;
+            if (row == RailStep::AllSet) return failedAtVerdict.empty() ? RailStepStatus::Current : RailStepStatus::Upcoming;
+            return RailStepStatus::Done;
+        case StepKind::Troubleshooting: {
+            const auto failed = railStep(step.failedStep);
+            if (!failed) return RailStepStatus::Upcoming;
+            const auto status = position(int(*failed));
+            return status == RailStepStatus::Current ? RailStepStatus::Failed : status;
+        }
+        default: return position(*progressValue(step.kind));
     }
 }
 
@@ -251,8 +250,7 @@ void PreFlightState::advanceFromPermissions() {
 }
 
 void PreFlightState::selectProcess(qint32 pid, const QString& name, const std::optional<QString>& bundleID,
-                                   const std::optional<QList<qint32>>& pids,
-                                   const std::optional<QString>& appBundlePath) {
+                                   const std::optional<QList<qint32>>& pids, const std::optional<QString>& appBundlePath) {
     m_selectedProcessPID = pid;
     emit selectedProcessPIDChanged();
     m_selectedProcessPIDs = pids ? *pids : QList<qint32>{pid};
@@ -290,7 +288,8 @@ void PreFlightState::completeCaptureStep(bool repPresent, bool /*customerPresent
         setCurrentStep(Step::of(StepKind::Playback));
     else
         setCurrentStep(Step::troubleshooting(
-            kAudioCapture, QStringLiteral("No audio detected from your microphone. Check that your mic is connected and not muted.")));
+            kAudioCapture,
+            QStringLiteral("No audio detected from your microphone. Check that your mic is connected and not muted.")));
 }
 
 void PreFlightState::confirmPlayback(bool heardClearly) {
@@ -315,20 +314,19 @@ QString PreFlightState::creditFailureText(const CallSessionFailure& failure) {
     struct Reason {
         QString operator()(const CallSessionServiceError& e) const {
             switch (e.kind) {
-            case CallSessionServiceError::Kind::Http:
-            case CallSessionServiceError::Kind::Backend:
-                return QStringLiteral("the server answered HTTP %1.").arg(e.status);
-            case CallSessionServiceError::Kind::MissingClerkJWT: return QStringLiteral("you are not signed in.");
-            case CallSessionServiceError::Kind::DecodeFailed: return QStringLiteral("the answer could not be read.");
-            case CallSessionServiceError::Kind::InvalidWSURL: return QStringLiteral("the request failed.");
+                case CallSessionServiceError::Kind::Http:
+                case CallSessionServiceError::Kind::Backend: return QStringLiteral("the server answered HTTP %1.").arg(e.status);
+                case CallSessionServiceError::Kind::MissingClerkJWT: return QStringLiteral("you are not signed in.");
+                case CallSessionServiceError::Kind::DecodeFailed: return QStringLiteral("the answer could not be read.");
+                case CallSessionServiceError::Kind::InvalidWSURL: return QStringLiteral("the request failed.");
             }
             return QStringLiteral("the request failed.");
         }
         QString operator()(const TransportError& e) const {
             switch (e.kind) {
-            case TransportError::Kind::NoConnection: return QStringLiteral("no connection to the server.");
-            case TransportError::Kind::TimedOut: return QStringLiteral("the request timed out.");
-            default: return QStringLiteral("the request failed.");
+                case TransportError::Kind::NoConnection: return QStringLiteral("no connection to the server.");
+                case TransportError::Kind::TimedOut: return QStringLiteral("the request timed out.");
+                default: return QStringLiteral("the request failed.");
             }
         }
     };

@@ -6,10 +6,10 @@
 #include "Shell/FlowSeams.h"
 #include "Shell/PreferencesStore.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QByteArray>
 #include <QList>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 #include <set>
@@ -29,8 +29,10 @@ class PreFlightState : public PreFlightRun {
     Q_PROPERTY(QString stepProgressLabel READ stepProgressLabel NOTIFY currentStepChanged)
     Q_PROPERTY(double overallProgress READ overallProgress NOTIFY currentStepChanged)
     Q_PROPERTY(bool micGranted READ micGranted WRITE setMicGranted NOTIFY micGrantedChanged)
-    Q_PROPERTY(bool screenCaptureGranted READ screenCaptureGranted WRITE setScreenCaptureGranted NOTIFY screenCaptureGrantedChanged)
-    Q_PROPERTY(bool screenCaptureRequested READ screenCaptureRequested WRITE setScreenCaptureRequested NOTIFY screenCaptureRequestedChanged)
+    Q_PROPERTY(
+        bool screenCaptureGranted READ screenCaptureGranted WRITE setScreenCaptureGranted NOTIFY screenCaptureGrantedChanged)
+    Q_PROPERTY(bool screenCaptureRequested READ screenCaptureRequested WRITE setScreenCaptureRequested NOTIFY
+                   screenCaptureRequestedChanged)
     Q_PROPERTY(bool screenCaptureNeedsRelaunch READ screenCaptureNeedsRelaunch NOTIFY screenCaptureNeedsRelaunchChanged)
     Q_PROPERTY(QString selectedProcessName READ selectedProcessNameText NOTIFY selectedProcessNameChanged)
     Q_PROPERTY(float repLevelRMS READ repLevelRMS WRITE setRepLevelRMS NOTIFY repLevelRMSChanged)
@@ -51,7 +53,16 @@ class PreFlightState : public PreFlightRun {
     Q_PROPERTY(QVariantList railStatuses READ railStatuses NOTIFY railChanged)
 
 public:
-    enum class StepKind { Permissions, ProcessPicker, Capturing, Playback, BackendRoundTrip, CreditDisplay, Verdict, Troubleshooting };
+    enum class StepKind {
+        Permissions,
+        ProcessPicker,
+        Capturing,
+        Playback,
+        BackendRoundTrip,
+        CreditDisplay,
+        Verdict,
+        Troubleshooting
+    };
     Q_ENUM(StepKind)
     enum class RailStep { Permissions, CallApp, MicTest, Playback, Server, Credits, AllSet };
     Q_ENUM(RailStep)
@@ -82,8 +93,7 @@ public:
                    PreFlightSeams seams = PreFlightSeams::system(), QObject* parent = nullptr);
 
     // The screen flow's maker of one model per run.
-    static AppFlowState::PreFlightFactory factory(CallSessionService& callSessionService,
-                                                  PreferencesStoring& preferencesStore,
+    static AppFlowState::PreFlightFactory factory(CallSessionService& callSessionService, PreferencesStoring& preferencesStore,
                                                   std::function<PreFlightSeams()> seams = &PreFlightSeams::system);
 
     CallSessionService& callSessionService() const { return m_callSessionService; }

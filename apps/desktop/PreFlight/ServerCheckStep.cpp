@@ -46,11 +46,10 @@ QCoro::Task<> ServerCheckStep::test(CancelToken token) {
     QPointer<PreFlightState> state = m_state;
     const PreFlightSeams& seams = state->seams();
     const QString fingerprint = seams.deviceFingerprint();
-    const PreFlightRoundTrip roundTrip(seams.makeTransport(), state->callSessionService().baseURL(),
-                                       seams.roundTripDeadline, seams.roundTripRetryDelay, seams.roundTripAttempts,
-                                       seams.now);
-    auto running = roundTrip.run(state->capturedRepPCM(),
-                                 [state, fingerprint, token] { return createRecord(state, fingerprint, token); }, token);
+    const PreFlightRoundTrip roundTrip(seams.makeTransport(), state->callSessionService().baseURL(), seams.roundTripDeadline,
+                                       seams.roundTripRetryDelay, seams.roundTripAttempts, seams.now);
+    auto running = roundTrip.run(
+        state->capturedRepPCM(), [state, fingerprint, token] { return createRecord(state, fingerprint, token); }, token);
     auto result = co_await running;
     if (token.isCancelled() || !self || !state) co_return;
     if (result) {

@@ -3,9 +3,9 @@
 #include "Core/Cancellation.h"
 #include "PreFlight/PreFlightState.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QtQml/qqmlregistration.h>
 
 namespace tx {
 

@@ -6,8 +6,7 @@
 
 namespace tx {
 
-WelcomeViewModel::WelcomeViewModel(CallSessionService& service, QObject* parent)
-    : QObject(parent), m_service(service) {}
+WelcomeViewModel::WelcomeViewModel(CallSessionService& service, QObject* parent) : QObject(parent), m_service(service) {}
 
 WelcomeViewModel::ConsentKind WelcomeViewModel::consentKind() const {
     if (m_consent.isLoaded()) return ConsentKind::Loaded;

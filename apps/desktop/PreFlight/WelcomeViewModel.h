@@ -5,8 +5,8 @@
 #include "Core/Logging.h"
 #include "Core/TileState.h"
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 #include <optional>
 

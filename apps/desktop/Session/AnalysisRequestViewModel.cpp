@@ -9,28 +9,20 @@ AnalysisRequestViewModel::AnalysisRequestViewModel(Request request, QObject* par
 
 bool AnalysisRequestViewModel::canSend() const {
     switch (m_state.kind) {
-    case Kind::Ready:
-    case Kind::Failed:
-        return true;
-    case Kind::NotEligible:
-        return m_state.reason == QLatin1StringView("in_progress");
-    default:
-        return false;
+        case Kind::Ready:
+        case Kind::Failed: return true;
+        case Kind::NotEligible: return m_state.reason == QLatin1StringView("in_progress");
+        default: return false;
     }
 }
 
 AnalysisRequestViewModel::State AnalysisRequestViewModel::state(const AnalysisRequestResult& result) {
     switch (result.kind) {
-    case AnalysisRequestResult::Kind::NotEligible:
-        return State::notEligible(result.reason);
-    case AnalysisRequestResult::Kind::DailyLimit:
-        return State::dailyLimit(result.resetsAt);
-    case AnalysisRequestResult::Kind::Requested:
-        return State::of(Kind::Sent);
-    case AnalysisRequestResult::Kind::AlreadyRequested:
-        return State::of(Kind::AlreadySent);
-    case AnalysisRequestResult::Kind::Unavailable:
-        break;
+        case AnalysisRequestResult::Kind::NotEligible: return State::notEligible(result.reason);
+        case AnalysisRequestResult::Kind::DailyLimit: return State::dailyLimit(result.resetsAt);
+        case AnalysisRequestResult::Kind::Requested: return State::of(Kind::Sent);
+        case AnalysisRequestResult::Kind::AlreadyRequested: return State::of(Kind::AlreadySent);
+        case AnalysisRequestResult::Kind::Unavailable: break;
     }
     return State::of(Kind::Unavailable);
 }
@@ -79,8 +71,6 @@ void AnalysisRequestViewModel::setState(State state) {
 
 QVariant AnalysisRequestViewModel::callIDValue() const { return m_callID ? QVariant(*m_callID) : QVariant(); }
 
-QVariant AnalysisRequestViewModel::resetsAtValue() const {
-    return m_state.resetsAt ? QVariant(*m_state.resetsAt) : QVariant();
-}
+QVariant AnalysisRequestViewModel::resetsAtValue() const { return m_state.resetsAt ? QVariant(*m_state.resetsAt) : QVariant(); }
 
 }  // namespace tx

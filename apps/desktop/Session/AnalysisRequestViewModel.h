@@ -4,13 +4,13 @@
 #include "Backend/CallSessionServiceError.h"
 #include "Core/Cancellation.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>

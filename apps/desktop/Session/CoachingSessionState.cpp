@@ -31,21 +31,15 @@ QString statusSentence(int status) {
 QString caseText(const WSClientError& error) {
     using Kind = WSClientError::Kind;
     switch (error.kind) {
-    case Kind::Disconnected:
-        return error.closeCode ? QStringLiteral("disconnected(closeCode: %1)").arg(*error.closeCode)
-                               : QStringLiteral("disconnected(closeCode: nil)");
-    case Kind::ConnectionFailed:
-        return QStringLiteral("connectionFailed(%1)").arg(error.message);
-    case Kind::Unauthorized:
-        return QStringLiteral("unauthorized");
-    case Kind::Throttled:
-        return QStringLiteral("throttled");
-    case Kind::EngineConflict:
-        return QStringLiteral("engineConflict");
-    case Kind::Replaced:
-        return QStringLiteral("replaced");
-    case Kind::InvalidURL:
-        break;
+        case Kind::Disconnected:
+            return error.closeCode ? QStringLiteral("disconnected(closeCode: %1)").arg(*error.closeCode)
+                                   : QStringLiteral("disconnected(closeCode: nil)");
+        case Kind::ConnectionFailed: return QStringLiteral("connectionFailed(%1)").arg(error.message);
+        case Kind::Unauthorized: return QStringLiteral("unauthorized");
+        case Kind::Throttled: return QStringLiteral("throttled");
+        case Kind::EngineConflict: return QStringLiteral("engineConflict");
+        case Kind::Replaced: return QStringLiteral("replaced");
+        case Kind::InvalidURL: break;
     }
     return QStringLiteral("invalidURL");
 }
@@ -54,8 +48,9 @@ const QString kCouldNotStart = QStringLiteral("Couldn't start the call. See logs
 
 // Free coroutines: their arguments live in the coroutine frame, so the
 // operations that wrap them may be copied or dropped while they run.
-QCoro::Task<tl::expected<AnalysisRequestResult, CallSessionFailure>> requestAnalysis(
-    std::shared_ptr<CallSessionService> service, QUuid callID, QUuid requestID, CancelToken cancel) {
+QCoro::Task<tl::expected<AnalysisRequestResult, CallSessionFailure>> requestAnalysis(std::shared_ptr<CallSessionService> service,
+                                                                                     QUuid callID, QUuid requestID,
+                                                                                     CancelToken cancel) {
     auto requesting = service->requestAnalysis(callID, requestID, std::move(cancel));
     co_return co_await requesting;
 }
@@ -67,8 +62,7 @@ QCoro::Task<bool> sendHelpRequest(std::shared_ptr<WebSocketClient> client) {
 }
 
 // Runs `work` on the GUI thread while the controller exists; callable from any thread.
-std::function<void()> onGuiThread(QPointer<CoachingSessionState> controller,
-                                  std::function<void(CoachingSessionState&)> work) {
+std::function<void()> onGuiThread(QPointer<CoachingSessionState> controller, std::function<void(CoachingSessionState&)> work) {
     return [controller, work = std::move(work)] {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -91,10 +85,8 @@ QString describe(AudioCaptureFailureReason reason) {
                                                                     : QStringLiteral("other");
 }
 
-CoachingSessionState::CoachingSessionState(bool isActive, QString repName,
-                                           std::shared_ptr<CallSessionService> callSessionService,
-                                           std::shared_ptr<WebSocketClient> wsClient,
-                                           std::optional<QUuid> defaultScriptID,
+CoachingSessionState::CoachingSessionState(bool isActive, QString repName, std::shared_ptr<CallSessionService> callSessionService,
+                                           std::shared_ptr<WebSocketClient> wsClient, std::optional<QUuid> defaultScriptID,
                                            std::optional<QString> /*dumpDirectory: the uplink never dumps*/,
                                            double interventionTimeout, RepIdentityProvider repIdentityProvider,
                                            CoachingSessionSeams seams, QObject* parent)
@@ -124,21 +116,18 @@ QString CoachingSessionState::userFacingErrorMessage(const CallSessionFailure& f
     if (!error) return kCouldNotStart;
     using Kind = CallSessionServiceError::Kind;
     switch (error->kind) {
-    case Kind::Backend:
-        if (error->code == QLatin1StringView("script_not_coachable"))
-            return error->detail + QStringLiteral(" Ask your manager to finish it in the dashboard, or pick another script.");
-        if (error->code == QLatin1StringView("consent_required"))
-            return QStringLiteral("Recording consent isn't set up for this organization yet. Ask your account owner "
-                                  "to set it in the Talvoranex dashboard under Settings.");
-        return statusSentence(error->status);
-    case Kind::Http:
-        return statusSentence(error->status);
-    case Kind::DecodeFailed:
-        return QStringLiteral("Couldn't read the backend response.");
-    case Kind::InvalidWSURL:
-        return QStringLiteral("Backend returned an unexpected WebSocket URL.");
-    case Kind::MissingClerkJWT:
-        return QStringLiteral("Sign in required. Please sign in to continue.");
+        case Kind::Backend:
+            if (error->code == QLatin1StringView("script_not_coachable"))
+                return error->detail + QStringLiteral(" Ask your manager to finish it in the dashboard, or pick another script.");
+            if (error->code == QLatin1StringView("consent_required"))
+                return QStringLiteral(
+                    "Recording consent isn't set up for this organization yet. Ask your account owner "
+                    "to set it in the Talvoranex dashboard under Settings.");
+            return statusSentence(error->status);
+        case Kind::Http: return statusSentence(error->status);
+        case Kind::DecodeFailed: return QStringLiteral("Couldn't read the backend response.");
+        case Kind::InvalidWSURL: return QStringLiteral("Backend returned an unexpected WebSocket URL.");
+        case Kind::MissingClerkJWT: return QStringLiteral("Sign in required. Please sign in to continue.");
     }
     return kCouldNotStart;
 }
@@ -238,9 +227,9 @@ QCoro::Task<> CoachingSessionState::runStart() {
     setCurrentCallID(created->callID);
     if (m_repIdentityProvider)
         if (const auto name = m_repIdentityProvider().resolvedName()) setRepName(*name);
-    m_logger.info(QStringLiteral("Call created: %1 script=%2")
-                      .arg(created->callID,
-                           scriptID ? scriptID->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("<none>")));
+    m_logger.info(
+        QStringLiteral("Call created: %1 script=%2")
+            .arg(created->callID, scriptID ? scriptID->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("<none>")));
 
     if (scriptID) {
         auto fetching = service->fetchScriptRuntimeContext(*scriptID, cancel);
@@ -290,8 +279,8 @@ QCoro::Task<> CoachingSessionState::startAudio() {
 
     wireCaptureCallbacks(*pipeline);
     if (processIDs && !processIDs->isEmpty())
-        pipeline->setCaptureTarget(CaptureTarget(processIDs->first(), *processIDs, m_captureBundleID,
-                                                 m_captureProcessName, m_captureAppBundlePath));
+        pipeline->setCaptureTarget(
+            CaptureTarget(processIDs->first(), *processIDs, m_captureBundleID, m_captureProcessName, m_captureAppBundlePath));
     auto starting = pipeline->start(processIDs);
     auto frames = co_await starting;
     if (!self || m_startAbandoned) {
@@ -309,8 +298,7 @@ QCoro::Task<> CoachingSessionState::startAudio() {
     }
     setPipeline(pipeline);
     m_logger.info(QStringLiteral("Audio pipeline started for live call (%1)")
-                      .arg(processIDs ? QStringLiteral("pids=") + formatProcessIDs(*processIDs)
-                                      : QStringLiteral("mic-only")));
+                      .arg(processIDs ? QStringLiteral("pids=") + formatProcessIDs(*processIDs) : QStringLiteral("mic-only")));
 
     const std::shared_ptr<AudioUplink> uplink = makeUplink();
     uplink->start(*frames);
@@ -322,8 +310,7 @@ std::shared_ptr<AudioUplink> CoachingSessionState::makeUplink() {
     // The uplink sends through the client: the client lives at least as long.
     const std::shared_ptr<WebSocketClient> client = m_wsClient;
     return std::shared_ptr<AudioUplink>(
-        new AudioUplink(*client, kHeartbeatIntervalNanos, kAutoResumeDelayNanos, std::nullopt, m_seams.now,
-                        m_seams.sleep),
+        new AudioUplink(*client, kHeartbeatIntervalNanos, kAutoResumeDelayNanos, std::nullopt, m_seams.now, m_seams.sleep),
         [client](AudioUplink* uplink) { delete uplink; });
 }
 
@@ -430,7 +417,8 @@ QCoro::Task<> CoachingSessionState::endCallRecord(QString callID) {
     auto ending = service->endCall(callID);
     const auto ended = co_await ending;
     if (!ended)
-        logger.error(QStringLiteral("endCall failed; call may record ended_disconnect: %1").arg(Log::priv(describe(ended.error()))));
+        logger.error(
+            QStringLiteral("endCall failed; call may record ended_disconnect: %1").arg(Log::priv(describe(ended.error()))));
 }
 
 QCoro::Task<> CoachingSessionState::endCallAndShowSummary() {
@@ -490,8 +478,8 @@ void CoachingSessionState::applyWSConnectionState(const WSConnectionState& state
     if (state.kind == Kind::Reconnecting)
         m_logger.info(QStringLiteral("WS reconnecting (attempt %1)").arg(state.attempt));
     else if (state.kind == Kind::Failed)
-        m_logger.error(QStringLiteral("WS connection lost: %1")
-                           .arg(state.error ? caseText(*state.error) : QStringLiteral("unknown")));
+        m_logger.error(
+            QStringLiteral("WS connection lost: %1").arg(state.error ? caseText(*state.error) : QStringLiteral("unknown")));
 }
 
 std::optional<ConnectionBannerState> CoachingSessionState::connectionBannerState() const {
@@ -544,9 +532,8 @@ void CoachingSessionState::handleBackendAudioStarvation(bool starved) {
 
 QCoro::Task<> CoachingSessionState::failStartDueToAudio(AudioCaptureError error) {
     QPointer<CoachingSessionState> self(this);
-    const auto reason = std::holds_alternative<MicPermissionDeniedError>(error)
-                            ? AudioCaptureFailureReason::MicPermissionDenied
-                            : AudioCaptureFailureReason::Other;
+    const auto reason = std::holds_alternative<MicPermissionDeniedError>(error) ? AudioCaptureFailureReason::MicPermissionDenied
+                                                                                : AudioCaptureFailureReason::Other;
     m_logger.error(QStringLiteral("Audio pipeline failed to start (reason: %1); tearing down — no audio means no "
                                   "coaching: %2")
                        .arg(describe(reason), Log::priv(describe(error))));
@@ -566,8 +553,8 @@ QCoro::Task<> CoachingSessionState::failStartDueToAudio(AudioCaptureError error)
 void CoachingSessionState::handleAutoEndWarning(const QString& reason, qint64 secondsRemaining, const QDateTime& now) {
     if (!m_isActive || m_callEndedByServer) return;
     const bool first = !m_autoEndWarning;
-    const auto kind = reason == QLatin1StringView("max_duration") ? AutoEndWarning::Reason::MaxDuration
-                                                                 : AutoEndWarning::Reason::Idle;
+    const auto kind =
+        reason == QLatin1StringView("max_duration") ? AutoEndWarning::Reason::MaxDuration : AutoEndWarning::Reason::Idle;
     // Clamped so that a huge value cannot overflow the date.
     const qint64 seconds = std::clamp<qint64>(secondsRemaining, 0, kMaxAutoEndSeconds);
     setAutoEndWarning(AutoEndWarning{kind, now.addSecs(seconds)});
@@ -641,8 +628,8 @@ QCoro::Task<std::optional<ProposedAppointmentResponseDTO>> CoachingSessionState:
     auto fetching = service->fetchProposedAppointment(*m_lastCompletedCallID);
     auto answer = co_await fetching;
     if (answer) co_return std::move(*answer);
-    logger.error(QStringLiteral("fetchProposedAppointment failed; leaving the card manual: %1")
-                     .arg(Log::priv(describe(answer.error()))));
+    logger.error(
+        QStringLiteral("fetchProposedAppointment failed; leaving the card manual: %1").arg(Log::priv(describe(answer.error()))));
     co_return std::nullopt;
 }
 
@@ -690,7 +677,9 @@ void CoachingSessionState::setCustomerAudioLost(bool lost) {
     assign(m_customerAudioLost, lost, &CoachingSessionState::customerAudioLostChanged);
     emit captureBannerStateChanged();
 }
-void CoachingSessionState::setRepAudioLost(bool lost) { assign(m_repAudioLost, lost, &CoachingSessionState::repAudioLostChanged); }
+void CoachingSessionState::setRepAudioLost(bool lost) {
+    assign(m_repAudioLost, lost, &CoachingSessionState::repAudioLostChanged);
+}
 void CoachingSessionState::setCaptureRecovering(bool recovering) {
     assign(m_captureRecovering, recovering, &CoachingSessionState::captureRecoveringChanged);
     emit captureBannerStateChanged();
@@ -735,8 +724,12 @@ void CoachingSessionState::setAutoEndWarning(std::optional<AutoEndWarning> warni
 void CoachingSessionState::setCallEndedByServer(bool ended) {
     assign(m_callEndedByServer, ended, &CoachingSessionState::callEndedByServerChanged);
 }
-void CoachingSessionState::setIsStarting(bool starting) { assign(m_isStarting, starting, &CoachingSessionState::isStartingChanged); }
-void CoachingSessionState::setIsStopping(bool stopping) { assign(m_isStopping, stopping, &CoachingSessionState::isStoppingChanged); }
+void CoachingSessionState::setIsStarting(bool starting) {
+    assign(m_isStarting, starting, &CoachingSessionState::isStartingChanged);
+}
+void CoachingSessionState::setIsStopping(bool stopping) {
+    assign(m_isStopping, stopping, &CoachingSessionState::isStoppingChanged);
+}
 void CoachingSessionState::setPendingRubricItems(QList<DiscoveryRubricEntry> items) {
     assign(m_pendingRubricItems, std::move(items), &CoachingSessionState::pendingRubricItemsChanged);
 }
@@ -746,7 +739,9 @@ void CoachingSessionState::setPendingPhaseNames(QStringList names) {
 void CoachingSessionState::setPendingScriptLanguage(QString language) {
     assign(m_pendingScriptLanguage, std::move(language), &CoachingSessionState::pendingScriptLanguageChanged);
 }
-void CoachingSessionState::setCapturePID(std::optional<qint32> pid) { assign(m_capturePID, pid, &CoachingSessionState::capturePIDChanged); }
+void CoachingSessionState::setCapturePID(std::optional<qint32> pid) {
+    assign(m_capturePID, pid, &CoachingSessionState::capturePIDChanged);
+}
 void CoachingSessionState::setCaptureBundleID(std::optional<QString> bundleID) {
     assign(m_captureBundleID, std::move(bundleID), &CoachingSessionState::captureBundleIDChanged);
 }
@@ -795,9 +790,8 @@ QVariant CoachingSessionState::autoEndWarningValue() const {
 QVariantList CoachingSessionState::pendingRubricItemsValue() const {
     QVariantList items;
     for (const DiscoveryRubricEntry& entry : m_pendingRubricItems)
-        items.append(QVariantMap{{QStringLiteral("id"), entry.id},
-                                 {QStringLiteral("key"), entry.key},
-                                 {QStringLiteral("label"), entry.label}});
+        items.append(QVariantMap{
+            {QStringLiteral("id"), entry.id}, {QStringLiteral("key"), entry.key}, {QStringLiteral("label"), entry.label}});
     return items;
 }
 QVariant CoachingSessionState::capturePIDValue() const { return optionalValue(m_capturePID); }

@@ -12,13 +12,13 @@
 #include "Shell/FlowSeams.h"
 #include "Shell/RepIdentity.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QUuid>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -47,8 +47,8 @@ class CoachingSessionState : public QObject, public PreFlightFlagHolding {
     Q_PROPERTY(QVariant lastError READ lastErrorValue NOTIFY lastErrorChanged)
     Q_PROPERTY(QVariant pendingStartRefusal READ pendingStartRefusalValue NOTIFY pendingStartRefusalChanged)
     Q_PROPERTY(bool hasPassedPreFlight READ hasPassedPreFlight WRITE setHasPassedPreFlight NOTIFY hasPassedPreFlightChanged)
-    Q_PROPERTY(bool consentAttestedForNextCall READ consentAttestedForNextCall WRITE setConsentAttestedForNextCall
-                   NOTIFY consentAttestedForNextCallChanged)
+    Q_PROPERTY(bool consentAttestedForNextCall READ consentAttestedForNextCall WRITE setConsentAttestedForNextCall NOTIFY
+                   consentAttestedForNextCallChanged)
     Q_PROPERTY(bool showEndOfCallSummary READ showEndOfCallSummary NOTIFY showEndOfCallSummaryChanged)
     Q_PROPERTY(bool customerAudioLost READ customerAudioLost NOTIFY customerAudioLostChanged)
     Q_PROPERTY(bool repAudioLost READ repAudioLost NOTIFY repAudioLostChanged)
@@ -111,14 +111,12 @@ public:
     CoachingSessionState(bool isActive, QString repName, std::shared_ptr<CallSessionService> callSessionService,
                          std::shared_ptr<WebSocketClient> wsClient, std::optional<QUuid> defaultScriptID,
                          std::optional<QString> dumpDirectory, double interventionTimeout,
-                         RepIdentityProvider repIdentityProvider, CoachingSessionSeams seams = {},
-                         QObject* parent = nullptr);
+                         RepIdentityProvider repIdentityProvider, CoachingSessionSeams seams = {}, QObject* parent = nullptr);
     ~CoachingSessionState() override;
 
     static QString userFacingErrorMessage(const CallSessionFailure& error);
     static QString userFacingErrorMessage(const WSClientError& error);
-    static std::optional<QString> repDisplayName(const std::optional<QString>& firstName,
-                                                 const std::optional<QString>& lastName);
+    static std::optional<QString> repDisplayName(const std::optional<QString>& firstName, const std::optional<QString>& lastName);
     static QString toWire(AutoEndWarning::Reason reason);
     static std::optional<AutoEndWarning::Reason> autoEndReasonFromWire(const QString& raw);
 

@@ -4,8 +4,7 @@
 
 namespace tx {
 
-ContentViewState::ContentViewState(CoachingSessionState* session, Action startAnotherCall, Action exitToHome,
-                                   QObject* parent)
+ContentViewState::ContentViewState(CoachingSessionState* session, Action startAnotherCall, Action exitToHome, QObject* parent)
     : QObject(parent),
       m_session(session),
       m_startAnotherCall(std::move(startAnotherCall)),
@@ -95,8 +94,7 @@ void ContentViewState::connectHubCallbacks() {
         if (session) session->helpRequest()->receivedLine();
     };
     hub.onHelpUnavailable = [session] {
-        if (session && session->helpRequest()->isPending())
-            session->helpRequest()->fail(session->helpRequest()->generation());
+        if (session && session->helpRequest()->isPending()) session->helpRequest()->fail(session->helpRequest()->generation());
     };
 }
 

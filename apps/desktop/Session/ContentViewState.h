@@ -5,9 +5,9 @@
 #include "LiveStream/EventRouter.h"
 #include "Session/CoachingSessionState.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -28,8 +28,7 @@ class ContentViewState : public QObject {
 public:
     using Action = std::function<void()>;
 
-    ContentViewState(CoachingSessionState* session, Action startAnotherCall, Action exitToHome,
-                     QObject* parent = nullptr);
+    ContentViewState(CoachingSessionState* session, Action startAnotherCall, Action exitToHome, QObject* parent = nullptr);
     ~ContentViewState() override;
 
     CoachingSessionState* session() const { return m_session; }

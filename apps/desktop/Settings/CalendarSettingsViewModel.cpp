@@ -13,14 +13,12 @@ CalendarSettingsViewModel::CalendarSettingsViewModel(CalcomConnectionServicing& 
 QVariantList CalendarSettingsViewModel::optionsForView() const {
     QVariantList options;
     for (const CalcomEventTypeOption& option : m_state.options)
-        options.append(QVariantMap{{QStringLiteral("eventTypeID"), option.eventTypeID},
-                                   {QStringLiteral("name"), option.name}});
+        options.append(QVariantMap{{QStringLiteral("eventTypeID"), option.eventTypeID}, {QStringLiteral("name"), option.name}});
     return options;
 }
 
 void CalendarSettingsViewModel::setApiKey(const QString& key) {
-    if (key == m_apiKey)
-        return;
+    if (key == m_apiKey) return;
     m_apiKey = key;
     emit apiKeyChanged();
 }
@@ -33,22 +31,19 @@ void CalendarSettingsViewModel::selectEventType(qint64 eventTypeID) { setSelecti
 
 QString CalendarSettingsViewModel::eventTypeTitle() const {
     for (const CalcomEventTypeOption& option : m_state.options) {
-        if (option.eventTypeID == m_selectedEventTypeID)
-            return option.name;
+        if (option.eventTypeID == m_selectedEventTypeID) return option.name;
     }
     return QStringLiteral("Choose an event type");
 }
 
 void CalendarSettingsViewModel::setState(State state) {
-    if (state == m_state)
-        return;
+    if (state == m_state) return;
     m_state = std::move(state);
     emit stateChanged();
 }
 
 void CalendarSettingsViewModel::setSelection(std::optional<qint64> id) {
-    if (id == m_selectedEventTypeID)
-        return;
+    if (id == m_selectedEventTypeID) return;
     m_selectedEventTypeID = id;
     emit selectedEventTypeIDChanged();
 }
@@ -60,8 +55,7 @@ QCoro::Task<> CalendarSettingsViewModel::load() {
     QPointer self(this);
     auto task = m_service.fetchCalcomConnection();
     const auto result = co_await task;
-    if (!self || epoch != m_userEpoch || paneCheck != m_paneCheck)
-        co_return;
+    if (!self || epoch != m_userEpoch || paneCheck != m_paneCheck) co_return;
     // A failed check reads as no connection; the status texts of a
     // disconnected answer are not shown.
     setState(result && result->connected ? State::connected(*result) : State::of(StateKind::NotConnected));
@@ -69,15 +63,13 @@ QCoro::Task<> CalendarSettingsViewModel::load() {
 
 QCoro::Task<> CalendarSettingsViewModel::validate() {
     const QString key = trimmedKey();
-    if (key.isEmpty())
-        co_return;
+    if (key.isEmpty()) co_return;
     setState(State::of(StateKind::Validating));
     const quint64 epoch = m_userEpoch;
     QPointer self(this);
     auto task = m_service.validateCalcomKey(key);
     const auto result = co_await task;
-    if (!self || epoch != m_userEpoch)
-        co_return;
+    if (!self || epoch != m_userEpoch) co_return;
     if (!result) {
         setState(State::failed(errorKind(result.error())));
         co_return;
@@ -93,15 +85,13 @@ QCoro::Task<> CalendarSettingsViewModel::validate() {
 }
 
 QCoro::Task<> CalendarSettingsViewModel::save() {
-    if (!m_selectedEventTypeID)
-        co_return;
+    if (!m_selectedEventTypeID) co_return;
     setState(State::of(StateKind::Saving));
     const quint64 epoch = m_userEpoch;
     QPointer self(this);
     auto task = m_service.saveCalcomConnection(trimmedKey(), *m_selectedEventTypeID);
     const auto result = co_await task;
-    if (!self || epoch != m_userEpoch)
-        co_return;
+    if (!self || epoch != m_userEpoch) co_return;
     if (result) {
         setApiKey({});
         m_pendingOptions.clear();
@@ -121,8 +111,7 @@ QCoro::Task<> CalendarSettingsViewModel::disconnect() {
     QPointer self(this);
     auto task = m_service.disconnectCalcom();
     const auto result = co_await task;
-    if (!self || epoch != m_userEpoch)
-        co_return;
+    if (!self || epoch != m_userEpoch) co_return;
     if (!result) {
         setState(State::failed(ErrorKind::Generic));
         co_return;
@@ -159,41 +148,34 @@ void CalendarSettingsViewModel::resetForUserChange() {
     ++m_userEpoch;
     startOver();
     setState(State::of(StateKind::Loading));
-    if (m_paneShown)
-        paneShown();
+    if (m_paneShown) paneShown();
 }
 
 CalendarSettingsViewModel::ErrorKind CalendarSettingsViewModel::errorKind(const CalcomFailure& failure) {
     const auto* error = std::get_if<CalcomConnectionError>(&failure);
-    if (!error)
-        return ErrorKind::Generic;
+    if (!error) return ErrorKind::Generic;
     switch (error->kind) {
-    case CalcomConnectionError::Kind::InvalidKey: return ErrorKind::InvalidKey;
-    case CalcomConnectionError::Kind::InvalidEventType: return ErrorKind::InvalidEventType;
-    case CalcomConnectionError::Kind::Unavailable: return ErrorKind::Unavailable;
-    default: return ErrorKind::Generic;
+        case CalcomConnectionError::Kind::InvalidKey: return ErrorKind::InvalidKey;
+        case CalcomConnectionError::Kind::InvalidEventType: return ErrorKind::InvalidEventType;
+        case CalcomConnectionError::Kind::Unavailable: return ErrorKind::Unavailable;
+        default: return ErrorKind::Generic;
     }
 }
 
 QString CalendarSettingsViewModel::connectedSublabel(const CalcomConnectionStatus& status) {
     QStringList parts;
-    if (status.calcomUsername && !status.calcomUsername->isEmpty())
-        parts.append(u'@' + *status.calcomUsername);
-    if (status.eventTypeName && !status.eventTypeName->isEmpty())
-        parts.append(*status.eventTypeName);
+    if (status.calcomUsername && !status.calcomUsername->isEmpty()) parts.append(u'@' + *status.calcomUsername);
+    if (status.eventTypeName && !status.eventTypeName->isEmpty()) parts.append(*status.eventTypeName);
     return parts.isEmpty() ? QStringLiteral("Your account") : parts.join(QStringLiteral(" \u00B7 "));
 }
 
 QString CalendarSettingsViewModel::bannerText(ErrorKind kind) {
     switch (kind) {
-    case ErrorKind::InvalidKey:
-        return QStringLiteral("That key was rejected. Check you pasted the full cal_live_ key.");
-    case ErrorKind::InvalidEventType:
-        return QStringLiteral("That event type isn't on this account. Pick another and try again.");
-    case ErrorKind::Unavailable:
-        return QStringLiteral("Cal.com isn't reachable right now. Please try again in a moment.");
-    case ErrorKind::Generic:
-        break;
+        case ErrorKind::InvalidKey: return QStringLiteral("That key was rejected. Check you pasted the full cal_live_ key.");
+        case ErrorKind::InvalidEventType:
+            return QStringLiteral("That event type isn't on this account. Pick another and try again.");
+        case ErrorKind::Unavailable: return QStringLiteral("Cal.com isn't reachable right now. Please try again in a moment.");
+        case ErrorKind::Generic: break;
     }
     return QStringLiteral("Something went wrong. Please try again.");
 }

@@ -2,12 +2,12 @@
 
 #include "Backend/CalcomConnection.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -110,8 +110,8 @@ private:
     QString m_apiKey;
     std::optional<qint64> m_selectedEventTypeID;
     QList<CalcomEventTypeOption> m_pendingOptions;
-    quint64 m_userEpoch = 0;     // results of an earlier user's operations are dropped
-    quint64 m_paneCheck = 0;     // the pane's current connection check
+    quint64 m_userEpoch = 0;  // results of an earlier user's operations are dropped
+    quint64 m_paneCheck = 0;  // the pane's current connection check
     bool m_paneShown = false;
 };
 

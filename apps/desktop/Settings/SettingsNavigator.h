@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 #include <optional>
 
@@ -17,7 +17,7 @@ Q_ENUM_NS(SettingsCategory)
 using SettingsCategories::SettingsCategory;
 
 inline constexpr SettingsCategory kAllSettingsCategories[] = {
-    SettingsCategory::General,  SettingsCategory::Account,        SettingsCategory::Credits, SettingsCategory::Audio,
+    SettingsCategory::General,  SettingsCategory::Account,        SettingsCategory::Credits,  SettingsCategory::Audio,
     SettingsCategory::Calendar, SettingsCategory::SoftwareUpdate, SettingsCategory::Advanced,
 };
 

@@ -28,29 +28,26 @@ QString balanceText(const TileState<CreditBalanceResponse>& credits) {
     const auto& balance = credits.value();
     if (!credits.isLoaded() || !balance || balance->thresholdState == CreditThresholdState::Unprovisioned)
         return QStringLiteral("\u2014");
-    if (balance->thresholdState == CreditThresholdState::Depleted)
-        return QStringLiteral("0");
+    if (balance->thresholdState == CreditThresholdState::Depleted) return QStringLiteral("0");
     static const QLocale enUS(QLocale::English, QLocale::UnitedStates);
     return enUS.toString(balance->balance);
 }
 
 std::optional<CreditsPill> pillContent(const TileState<CreditBalanceResponse>& credits) {
     const auto& balance = credits.value();
-    if (!credits.isLoaded() || !balance)
-        return std::nullopt;
+    if (!credits.isLoaded() || !balance) return std::nullopt;
     namespace C = TalvoranexColors;
     switch (balance->thresholdState) {
-    case CreditThresholdState::Ok:
-        return CreditsPill{QStringLiteral("Healthy"), C::warmPositiveText.toQColor(), C::warmPositiveTint.toQColor(),
-                           C::warmPositiveBorder.toQColor()};
-    case CreditThresholdState::Low:
-        return CreditsPill{QStringLiteral("Low"), C::warmCautionText.toQColor(), C::warmCautionTint.toQColor(),
-                           C::warmCautionBorder.toQColor()};
-    case CreditThresholdState::Depleted:
-        return CreditsPill{QStringLiteral("Depleted"), C::warmAccentInk.toQColor(), C::warmAccentTint.toQColor(),
-                           C::warmAccentDeep.toQColor()};
-    case CreditThresholdState::Unprovisioned:
-        break;
+        case CreditThresholdState::Ok:
+            return CreditsPill{QStringLiteral("Healthy"), C::warmPositiveText.toQColor(), C::warmPositiveTint.toQColor(),
+                               C::warmPositiveBorder.toQColor()};
+        case CreditThresholdState::Low:
+            return CreditsPill{QStringLiteral("Low"), C::warmCautionText.toQColor(), C::warmCautionTint.toQColor(),
+                               C::warmCautionBorder.toQColor()};
+        case CreditThresholdState::Depleted:
+            return CreditsPill{QStringLiteral("Depleted"), C::warmAccentInk.toQColor(), C::warmAccentTint.toQColor(),
+                               C::warmAccentDeep.toQColor()};
+        case CreditThresholdState::Unprovisioned: break;
     }
     return std::nullopt;
 }
@@ -58,8 +55,7 @@ std::optional<CreditsPill> pillContent(const TileState<CreditBalanceResponse>& c
 QString selectedMicName(const QString& selectedMicUID, const QList<AudioInputDevice>& devices) {
     if (!selectedMicUID.isEmpty()) {
         for (const AudioInputDevice& device : devices) {
-            if (device.id == selectedMicUID)
-                return device.name;
+            if (device.id == selectedMicUID) return device.name;
         }
     }
     return QStringLiteral("System Default");
@@ -81,15 +77,12 @@ QString trimmedBackendAddress(const QString& text) {
     const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
+    while (begin < end && isBlank(text[begin])) ++begin;
+    while (end > begin && isBlank(text[end - 1])) --end;
     return text.mid(begin, end - begin);
 }
 
-QList<AudioInputDevice> boundedDeviceQuery(std::function<QList<AudioInputDevice>()> query,
-                                           std::chrono::milliseconds limit) {
+QList<AudioInputDevice> boundedDeviceQuery(std::function<QList<AudioInputDevice>()> query, std::chrono::milliseconds limit) {
     struct Shared {
         std::mutex mutex;
         std::condition_variable answered;

@@ -60,8 +60,7 @@ QString trimmedBackendAddress(const QString& text);
 
 // Runs a device query on a thread of its own and waits at most `limit` for
 // it; a query that has not answered by then counts as an empty list.
-QList<AudioInputDevice> boundedDeviceQuery(std::function<QList<AudioInputDevice>()> query,
-                                           std::chrono::milliseconds limit);
+QList<AudioInputDevice> boundedDeviceQuery(std::function<QList<AudioInputDevice>()> query, std::chrono::milliseconds limit);
 
 }  // namespace SettingsPanes
 }  // namespace tx

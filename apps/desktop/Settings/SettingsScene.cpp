@@ -9,8 +9,7 @@ namespace tx {
 
 SettingsScene::SettingsScene(QQmlEngine& engine, SettingsViewModel& model, QObject* parent) : QObject(parent) {
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Talvoranex/Settings/SettingsWindow.qml")));
-    QObject* created =
-        component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&model)}});
+    QObject* created = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&model)}});
     m_window = qobject_cast<QQuickWindow*>(created);
     if (!m_window) {
         delete created;
@@ -22,8 +21,7 @@ SettingsScene::SettingsScene(QQmlEngine& engine, SettingsViewModel& model, QObje
 SettingsScene::~SettingsScene() { delete m_window.data(); }
 
 void SettingsScene::openSettings() {
-    if (m_window)
-        QMetaObject::invokeMethod(m_window, "openSettings");
+    if (m_window) QMetaObject::invokeMethod(m_window, "openSettings");
 }
 
 }  // namespace tx

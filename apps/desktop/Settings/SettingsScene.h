@@ -2,10 +2,10 @@
 
 #include "Settings/SettingsViewModel.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 

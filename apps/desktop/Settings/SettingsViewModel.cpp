@@ -32,8 +32,7 @@ SettingsViewModel::SettingsViewModel(Parts parts, QObject* parent)
       m_launchAtLogin(LaunchAtLogin::isEnabled()),
       m_languageSelection(m_preferences.preferredUILanguage().value_or(QStringLiteral("en"))),
       m_calendar(parts.calcomService) {
-    if (!m_identity)
-        m_identity = [auth = m_auth] { return RepIdentity::current(auth.data()); };
+    if (!m_identity) m_identity = [auth = m_auth] { return RepIdentity::current(auth.data()); };
     if (!m_deviceQuery)
         m_deviceQuery = [] { return SettingsPanes::boundedDeviceQuery(&AudioInputDevices::available, kDeviceQueryLimit); };
 
@@ -48,25 +47,21 @@ SettingsViewModel::SettingsViewModel(Parts parts, QObject* parent)
     if (m_updater)
         connect(m_updater, &platform::SoftwareUpdater::automaticallyChecksForUpdatesChanged, this,
                 &SettingsViewModel::automaticallyChecksForUpdatesChanged);
-    if (m_credits)
-        connect(m_credits, &CreditsTileProviding::creditsChanged, this, &SettingsViewModel::creditsChanged);
+    if (m_credits) connect(m_credits, &CreditsTileProviding::creditsChanged, this, &SettingsViewModel::creditsChanged);
     connect(&m_navigator, &SettingsNavigator::pendingCategoryChanged, this, [this] {
-        if (m_windowShown)
-            consumePendingCategory();
+        if (m_windowShown) consumePendingCategory();
     });
 }
 
 void SettingsViewModel::setSelectedCategory(SettingsCategory category) {
-    if (category == m_selectedCategory)
-        return;
+    if (category == m_selectedCategory) return;
     m_selectedCategory = category;
     emit selectedCategoryChanged();
 }
 
 void SettingsViewModel::setSelectedMicUID(const QString& uid) {
     m_preferences.setRepMicDeviceUID(uid.isEmpty() ? std::nullopt : std::optional(uid));
-    if (uid == m_selectedMicUID)
-        return;
+    if (uid == m_selectedMicUID) return;
     m_selectedMicUID = uid;
     emit selectedMicUIDChanged();
     emit micChoicesChanged();
@@ -75,17 +70,15 @@ void SettingsViewModel::setSelectedMicUID(const QString& uid) {
 QVariantList SettingsViewModel::micMenuForView() const {
     QVariantList items;
     for (const auto& item : SettingsPanes::micMenu(m_selectedMicUID, m_inputDevices))
-        items.append(QVariantMap{{QStringLiteral("id"), item.id},
-                                 {QStringLiteral("title"), item.title},
-                                 {QStringLiteral("marked"), item.marked}});
+        items.append(QVariantMap{
+            {QStringLiteral("id"), item.id}, {QStringLiteral("title"), item.title}, {QStringLiteral("marked"), item.marked}});
     return items;
 }
 
 void SettingsViewModel::setBackendURLText(const QString& text) {
     const QString trimmed = SettingsPanes::trimmedBackendAddress(text);
     m_preferences.setBackendURLOverride(trimmed.isEmpty() ? std::nullopt : std::optional(trimmed));
-    if (text == m_backendURLText)
-        return;
+    if (text == m_backendURLText) return;
     m_backendURLText = text;
     emit backendURLTextChanged();
 }
@@ -99,8 +92,7 @@ void SettingsViewModel::setLaunchAtLogin(bool enabled) {
 
 void SettingsViewModel::setLanguageSelection(const QString& language) {
     m_preferences.setPreferredUILanguage(language == QLatin1String("en") ? std::nullopt : std::optional(language));
-    if (language == m_languageSelection)
-        return;
+    if (language == m_languageSelection) return;
     m_languageSelection = language;
     emit languageSelectionChanged();
 }
@@ -123,18 +115,14 @@ QString SettingsViewModel::availableVersionText() const {
     return m_updateAvailability ? m_updateAvailability->availableVersionText() : QString();
 }
 
-bool SettingsViewModel::automaticallyChecksForUpdates() const {
-    return m_updater && m_updater->automaticallyChecksForUpdates();
-}
+bool SettingsViewModel::automaticallyChecksForUpdates() const { return m_updater && m_updater->automaticallyChecksForUpdates(); }
 
 void SettingsViewModel::setAutomaticallyChecksForUpdates(bool enabled) {
-    if (m_updater)
-        m_updater->setAutomaticallyChecksForUpdates(enabled);
+    if (m_updater) m_updater->setAutomaticallyChecksForUpdates(enabled);
 }
 
 void SettingsViewModel::checkForUpdates() {
-    if (m_updater)
-        m_updater->checkForUpdates();
+    if (m_updater) m_updater->checkForUpdates();
 }
 
 TileState<CreditBalanceResponse> SettingsViewModel::credits() const {
@@ -143,8 +131,7 @@ TileState<CreditBalanceResponse> SettingsViewModel::credits() const {
 
 QVariant SettingsViewModel::creditsPillForView() const {
     const auto pill = SettingsPanes::pillContent(credits());
-    if (!pill)
-        return {};
+    if (!pill) return {};
     return QVariantMap{{QStringLiteral("label"), pill->label},
                        {QStringLiteral("text"), pill->text},
                        {QStringLiteral("fill"), pill->fill},
@@ -152,8 +139,7 @@ QVariant SettingsViewModel::creditsPillForView() const {
 }
 
 void SettingsViewModel::signOut() {
-    if (m_signOut)
-        startDetached(m_signOut());
+    if (m_signOut) startDetached(m_signOut());
 }
 
 void SettingsViewModel::windowShown() {
@@ -169,8 +155,7 @@ void SettingsViewModel::windowHidden() { m_windowShown = false; }
 
 void SettingsViewModel::consumePendingCategory() {
     const auto pending = m_navigator.pendingCategory();
-    if (!pending)
-        return;
+    if (!pending) return;
     setSelectedCategory(*pending);
     m_navigator.setPendingCategory(std::nullopt);
 }

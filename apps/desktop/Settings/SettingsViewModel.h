@@ -1,19 +1,19 @@
 #pragma once
 
+#include "Platform/Auth/AuthState.h"
+#include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 #include "Settings/CalendarSettingsViewModel.h"
 #include "Settings/SettingsNavigator.h"
 #include "Settings/SettingsPanes.h"
-#include "Platform/SoftwareUpdate/SoftwareUpdater.h"
-#include "Platform/Auth/AuthState.h"
 #include "Shell/PreferencesStore.h"
 #include "Shell/RepIdentity.h"
 #include "Shell/UpdateAvailabilityModel.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -25,24 +25,23 @@ class SettingsViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made at start-up")
-    Q_PROPERTY(tx::SettingsCategory selectedCategory READ selectedCategory WRITE setSelectedCategory NOTIFY
-                   selectedCategoryChanged)
+    Q_PROPERTY(
+        tx::SettingsCategory selectedCategory READ selectedCategory WRITE setSelectedCategory NOTIFY selectedCategoryChanged)
     Q_PROPERTY(QString selectedMicUID READ selectedMicUID WRITE setSelectedMicUID NOTIFY selectedMicUIDChanged)
     // [{id, title, marked}] with "System Default" first.
     Q_PROPERTY(QVariantList micMenu READ micMenuForView NOTIFY micChoicesChanged)
     Q_PROPERTY(QString selectedMicName READ selectedMicName NOTIFY micChoicesChanged)
     Q_PROPERTY(QString backendURLText READ backendURLText WRITE setBackendURLText NOTIFY backendURLTextChanged)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
-    Q_PROPERTY(QString languageSelection READ languageSelection WRITE setLanguageSelection NOTIFY
-                   languageSelectionChanged)
+    Q_PROPERTY(QString languageSelection READ languageSelection WRITE setLanguageSelection NOTIFY languageSelectionChanged)
     Q_PROPERTY(QVariantList languageOptions READ languageOptions CONSTANT)
     Q_PROPERTY(tx::CalendarSettingsViewModel* calendar READ calendar CONSTANT)
     Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
     Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY availableVersionChanged)
     Q_PROPERTY(QString availableVersion READ availableVersionText NOTIFY availableVersionChanged)
     Q_PROPERTY(bool hasUpdater READ hasUpdater CONSTANT)
-    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates WRITE
-                   setAutomaticallyChecksForUpdates NOTIFY automaticallyChecksForUpdatesChanged)
+    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates WRITE setAutomaticallyChecksForUpdates NOTIFY
+                   automaticallyChecksForUpdatesChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY identityChanged)
     Q_PROPERTY(QString greetingName READ greetingName NOTIFY identityChanged)
     Q_PROPERTY(QString initials READ initials NOTIFY identityChanged)

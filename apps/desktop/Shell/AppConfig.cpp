@@ -5,10 +5,10 @@
 
 #include <QProcessEnvironment>
 
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 
 namespace tx {
 namespace {
@@ -29,43 +29,33 @@ constexpr KeyRow kKeyRows[] = {
 
 std::optional<QString> plistString(const QVariantMap& infoPlist, const QString& key) {
     const QVariant value = infoPlist.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
     QString text = value.toString().trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
+    if (text.isEmpty()) return std::nullopt;
     return text;
 }
 
 std::optional<QString> lookup(const Environment& environment, const char* key) {
     const auto it = environment.constFind(QLatin1String(key));
-    if (it == environment.constEnd())
-        return std::nullopt;
+    if (it == environment.constEnd()) return std::nullopt;
     return *it;
 }
 
 std::optional<QUrl> parseURL(const QString& text) {
-    if (text.isEmpty())
-        return std::nullopt;
+    if (text.isEmpty()) return std::nullopt;
     QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
+    if (!url.isValid()) return std::nullopt;
     return url;
 }
 
 std::optional<QUrl> resolveDashboardURL(const std::optional<QString>& text) {
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     const auto url = parseURL(*text);
-    if (!url || url->scheme().toLower() != QLatin1String("https") || url->host().isEmpty())
-        return std::nullopt;
+    if (!url || url->scheme().toLower() != QLatin1String("https") || url->host().isEmpty()) return std::nullopt;
     // An "@" in the authority is user information, even an empty one ("https://@host").
-    if (url->authority().contains(u'@') || url->hasQuery() || url->hasFragment())
-        return std::nullopt;
-    if (url->port() != -1 && url->port() != 443)
-        return std::nullopt;
-    if (!url->path().isEmpty() && url->path() != QLatin1String("/"))
-        return std::nullopt;
+    if (url->authority().contains(u'@') || url->hasQuery() || url->hasFragment()) return std::nullopt;
+    if (url->port() != -1 && url->port() != 443) return std::nullopt;
+    if (!url->path().isEmpty() && url->path() != QLatin1String("/")) return std::nullopt;
     return url;
 }
 
@@ -73,10 +63,8 @@ QString trimSpacesAndTabs(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     auto horizontal = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && horizontal(text.at(begin)))
-        ++begin;
-    while (end > begin && horizontal(text.at(end - 1)))
-        --end;
+    while (begin < end && horizontal(text.at(begin))) ++begin;
+    while (end > begin && horizontal(text.at(end - 1))) --end;
     return text.mid(begin, end - begin);
 }
 
@@ -85,31 +73,26 @@ QString trimSpacesAndTabs(const QString& text) {
 QString describe(const AppConfig::ResolutionError& error) {
     using Kind = AppConfig::ResolutionError::Kind;
     switch (error.kind) {
-    case Kind::InvalidBackendURL:
-        return QStringLiteral("Failed to resolve a valid BACKEND_URL: ") + error.offendingText;
-    case Kind::MissingClerkPublishableKey:
-        return QStringLiteral("CLERK_PUBLISHABLE_KEY is not set");
-    case Kind::InvalidInterventionTimeout:
-        return QStringLiteral("ENGINE_INTERVENTION_TIMEOUT_S must be finite and greater than 0, at most 60 seconds");
+        case Kind::InvalidBackendURL: return QStringLiteral("Failed to resolve a valid BACKEND_URL: ") + error.offendingText;
+        case Kind::MissingClerkPublishableKey: return QStringLiteral("CLERK_PUBLISHABLE_KEY is not set");
+        case Kind::InvalidInterventionTimeout:
+            return QStringLiteral("ENGINE_INTERVENTION_TIMEOUT_S must be finite and greater than 0, at most 60 seconds");
     }
     return {};
 }
 
 std::optional<double> AppConfig::parseDouble(const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    if (bytes.isEmpty() || bytes.contains('\0') || std::isspace(static_cast<unsigned char>(bytes.front())))
-        return std::nullopt;
+    if (bytes.isEmpty() || bytes.contains('\0') || std::isspace(static_cast<unsigned char>(bytes.front()))) return std::nullopt;
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
     char* end = nullptr;
     const double value = strtod_l(bytes.constData(), &end, cLocale);
-    if (end != bytes.constData() + bytes.size())
-        return std::nullopt;
+    if (end != bytes.constData() + bytes.size()) return std::nullopt;
     return value;
 }
 
 tl::expected<AppConfig, AppConfig::ResolutionError> AppConfig::resolve(const Environment& environment,
-                                                                      const QVariantMap& infoPlist,
-                                                                      bool isDebugBuild) {
+                                                                       const QVariantMap& infoPlist, bool isDebugBuild) {
     using Kind = ResolutionError::Kind;
     Environment merged = environment;
     for (const KeyRow& row : kKeyRows) {
@@ -151,14 +134,11 @@ tl::expected<AppConfig, AppConfig::ResolutionError> AppConfig::resolve(const Env
 }
 
 QUrl AppConfig::resolveBackendBase(const std::optional<QString>& override, const QUrl& fallback) {
-    if (!override)
-        return fallback;
+    if (!override) return fallback;
     const auto url = parseURL(trimSpacesAndTabs(*override));
-    if (!url)
-        return fallback;
+    if (!url) return fallback;
     const QString scheme = url->scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url->host().isEmpty())
-        return fallback;
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url->host().isEmpty()) return fallback;
     if (!platform::isSecureOrLoopbackHttp(*url)) {
         static const Logger log("app-config");
         log.error(QStringLiteral("Backend override ignored: plain http is allowed only to this machine (host %1)")
@@ -171,8 +151,7 @@ QUrl AppConfig::resolveBackendBase(const std::optional<QString>& override, const
 Environment processEnvironment() {
     Environment environment;
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : system.keys())
-        environment.insert(key, system.value(key));
+    for (const QString& key : system.keys()) environment.insert(key, system.value(key));
     return environment;
 }
 

@@ -36,8 +36,8 @@ struct AppConfig {
     // The authentication service's test-key form; valid for no instance.
     static constexpr const char* kDevelopmentPublishableKey = "pk_test_developmentplaceholder00";
 
-    static tl::expected<AppConfig, ResolutionError> resolve(const Environment& environment,
-                                                            const QVariantMap& infoPlist, bool isDebugBuild);
+    static tl::expected<AppConfig, ResolutionError> resolve(const Environment& environment, const QVariantMap& infoPlist,
+                                                            bool isDebugBuild);
 
     // The backend base actually used: a usable override, else `fallback`.
     // Plain http is accepted only for a loopback host, so the session token

@@ -5,9 +5,8 @@
 
 namespace tx {
 
-AppFlowState::AppFlowState(PreferencesStoring& preferences, PreFlightFlagHolding& session,
-                           PreFlightFactory makePreFlightState, FingerprintProvider deviceFingerprint, WallClock now,
-                           QObject* parent)
+AppFlowState::AppFlowState(PreferencesStoring& preferences, PreFlightFlagHolding& session, PreFlightFactory makePreFlightState,
+                           FingerprintProvider deviceFingerprint, WallClock now, QObject* parent)
     : QObject(parent),
       m_preferences(preferences),
       m_session(session),
@@ -18,28 +17,24 @@ AppFlowState::AppFlowState(PreferencesStoring& preferences, PreFlightFlagHolding
 AppFlowState::~AppFlowState() = default;
 
 void AppFlowState::setScreen(AppScreen screen) {
-    if (screen == m_screen)
-        return;
+    if (screen == m_screen) return;
     m_screen = screen;
     emit screenChanged();
 }
 
 AppFlowState::RunPointer AppFlowState::takeActivePreFlight() {
     RunPointer run = std::move(m_activePreFlight);
-    if (run)
-        emit activePreFlightChanged();
+    if (run) emit activePreFlightChanged();
     return run;
 }
 
 void AppFlowState::setActivePreFlight(RunPointer run) {
     RunPointer previous = std::exchange(m_activePreFlight, std::move(run));
-    if (previous || m_activePreFlight)
-        emit activePreFlightChanged();
+    if (previous || m_activePreFlight) emit activePreFlightChanged();
 }
 
 void AppFlowState::resolveEntry(const std::optional<QString>& clerkUserID) {
-    if (clerkUserID && clerkUserID == m_currentClerkUserID && m_hasResolvedEntry)
-        return;
+    if (clerkUserID && clerkUserID == m_currentClerkUserID && m_hasResolvedEntry) return;
     if (clerkUserID != m_currentClerkUserID) {
         m_currentClerkUserID = clerkUserID;
         emit currentClerkUserIDChanged();
@@ -47,17 +42,14 @@ void AppFlowState::resolveEntry(const std::optional<QString>& clerkUserID) {
     takeActivePreFlight();
     setScreen(AppScreen::home());
     m_hasResolvedEntry = clerkUserID.has_value();
-    m_session.setHasPassedPreFlight(
-        clerkUserID && !m_preferences.preFlightPasses(*clerkUserID, m_deviceFingerprint()).isEmpty());
+    m_session.setHasPassedPreFlight(clerkUserID && !m_preferences.preFlightPasses(*clerkUserID, m_deviceFingerprint()).isEmpty());
 }
 
 void AppFlowState::confirmSeat(const QString& seatID) {
-    if (!m_currentClerkUserID)
-        return;
+    if (!m_currentClerkUserID) return;
     const auto passes = m_preferences.preFlightPasses(*m_currentClerkUserID, m_deviceFingerprint());
-    m_session.setHasPassedPreFlight(std::any_of(passes.begin(), passes.end(), [&](const PreFlightPassRecord& pass) {
-        return pass.seatID == seatID;
-    }));
+    m_session.setHasPassedPreFlight(
+        std::any_of(passes.begin(), passes.end(), [&](const PreFlightPassRecord& pass) { return pass.seatID == seatID; }));
 }
 
 void AppFlowState::storePass(const QString& seatID, const QDateTime& passedAt) {
@@ -65,8 +57,7 @@ void AppFlowState::storePass(const QString& seatID, const QDateTime& passedAt) {
 }
 
 void AppFlowState::recordPass(const QString& seatID, const QDateTime& passedAt) {
-    if (!m_currentClerkUserID)
-        return;
+    if (!m_currentClerkUserID) return;
     storePass(seatID, passedAt);
     m_session.setHasPassedPreFlight(true);
 }
@@ -80,11 +71,9 @@ void AppFlowState::beginPreFlight(bool required) {
 void AppFlowState::completePreFlight() {
     const RunPointer run = takeActivePreFlight();
     setScreen(AppScreen::home());
-    if (!run || !run->overallPassed())
-        return;
+    if (!run || !run->overallPassed()) return;
     if (m_currentClerkUserID) {
-        if (const auto seatID = run->preFlightSeatID())
-            storePass(*seatID, m_now());
+        if (const auto seatID = run->preFlightSeatID()) storePass(*seatID, m_now());
     }
     m_session.setHasPassedPreFlight(true);
 }

@@ -4,9 +4,9 @@
 #include "Shell/FlowSeams.h"
 #include "Shell/PreferencesStore.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>

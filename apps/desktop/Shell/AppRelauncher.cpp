@@ -17,9 +17,8 @@ const Logger& log() {
 
 void AppRelauncher::relaunch() {
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    relaunch({QCoreApplication::applicationFilePath(), arguments}, &AppRelauncher::startDetached, [] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-    });
+    relaunch({QCoreApplication::applicationFilePath(), arguments}, &AppRelauncher::startDetached,
+             [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); });
 }
 
 void AppRelauncher::relaunch(const Launch& launch, const Starter& start, const std::function<void()>& quit) {
@@ -36,8 +35,7 @@ QString AppRelauncher::startDetached(const Launch& launch) {
     QProcess process;
     process.setProgram(launch.program);
     process.setArguments(launch.arguments);
-    if (process.startDetached())
-        return {};
+    if (process.startDetached()) return {};
     return process.errorString().isEmpty() ? QStringLiteral("the new instance did not start") : process.errorString();
 }
 

@@ -15,12 +15,10 @@ QString DeviceFingerprint::current() { return fromSources(machineIDSources()); }
 QString DeviceFingerprint::fromSources(const QStringList& sources) {
     for (const QString& path : sources) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
+        if (!file.open(QIODevice::ReadOnly)) continue;
         // The file holds the ID on one line; the line break is not part of it.
         const QString id = QString::fromUtf8(file.readLine(256)).trimmed();
-        if (!id.isEmpty())
-            return hash(id);
+        if (!id.isEmpty()) return hash(id);
     }
     return hash(QStringLiteral("unknown-device"));
 }

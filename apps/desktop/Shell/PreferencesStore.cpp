@@ -16,17 +16,14 @@ using namespace userDefaults;
 namespace {
 
 std::optional<PreFlightPassRecord> decodeRecord(const QJsonValue& value) {
-    if (!value.isObject())
-        return std::nullopt;
+    if (!value.isObject()) return std::nullopt;
     const QJsonObject object = value.toObject();
     const auto seatID = json::string(object, QLatin1StringView("seatID"));
     const auto fingerprint = json::string(object, QLatin1StringView("deviceFingerprint"));
     const auto passedAt = json::string(object, QLatin1StringView("passedAt"));
-    if (!seatID || !fingerprint || !passedAt)
-        return std::nullopt;
+    if (!seatID || !fingerprint || !passedAt) return std::nullopt;
     const auto date = parseInternetDate(*passedAt, Fraction::Without);
-    if (!date)
-        return std::nullopt;
+    if (!date) return std::nullopt;
     return PreFlightPassRecord{*seatID, *fingerprint, *date};
 }
 
@@ -37,8 +34,7 @@ std::optional<QByteArray> encodePassMap(const PreFlightPassMap& passes) {
     QJsonObject map;
     for (const auto& [seat, record] : passes) {
         const QString passedAt = formatInternetDate(record.passedAt, Fraction::Without);
-        if (!record.passedAt.isValid() || !parseInternetDate(passedAt, Fraction::Without))
-            return std::nullopt;
+        if (!record.passedAt.isValid() || !parseInternetDate(passedAt, Fraction::Without)) return std::nullopt;
         map.insert(seat, QJsonObject{
                              {QStringLiteral("seatID"), record.seatID},
                              {QStringLiteral("deviceFingerprint"), record.deviceFingerprint},
@@ -50,13 +46,11 @@ std::optional<QByteArray> encodePassMap(const PreFlightPassMap& passes) {
 
 std::optional<PreFlightPassMap> decodePassMap(const QByteArray& json) {
     const auto object = json::parseObject(json);
-    if (!object)
-        return std::nullopt;
+    if (!object) return std::nullopt;
     PreFlightPassMap passes;
     for (auto it = object->constBegin(); it != object->constEnd(); ++it) {
         auto record = decodeRecord(it.value());
-        if (!record)
-            return std::nullopt;
+        if (!record) return std::nullopt;
         passes.emplace(it.key(), std::move(*record));
     }
     return passes;
@@ -80,8 +74,7 @@ QString UserDefaultsPreferencesStore::userKey(const char* prefix, const QString&
 
 std::optional<QString> UserDefaultsPreferencesStore::string(const QString& key) const {
     const QVariant value = m_defaults.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
     return value.toString();
 }
 
@@ -103,13 +96,10 @@ void UserDefaultsPreferencesStore::setLastSelectedScriptID(const std::optional<Q
 
 std::optional<PersistedCaptureTarget> UserDefaultsPreferencesStore::captureTarget() const {
     const auto kind = string(kCaptureTargetKind);
-    if (kind == QLatin1String("micOnly"))
-        return PersistedCaptureTarget::micOnly();
-    if (kind != QLatin1String("app"))
-        return std::nullopt;
+    if (kind == QLatin1String("micOnly")) return PersistedCaptureTarget::micOnly();
+    if (kind != QLatin1String("app")) return std::nullopt;
     const auto displayName = string(kCaptureTargetDisplayName);
-    if (!displayName)
-        return std::nullopt;
+    if (!displayName) return std::nullopt;
     return PersistedCaptureTarget::app(string(kCaptureTargetBundleID), *displayName, string(kCaptureTargetAppPath));
 }
 
@@ -132,8 +122,7 @@ void UserDefaultsPreferencesStore::setCaptureTarget(const std::optional<Persiste
 
 PreFlightPassMap UserDefaultsPreferencesStore::rawPreFlightPasses(const QString& clerkUserID) const {
     const auto text = string(userKey(kPreFlightPassPrefix, clerkUserID));
-    if (!text)
-        return {};
+    if (!text) return {};
     return decodePassMap(text->toUtf8()).value_or(PreFlightPassMap{});
 }
 
@@ -144,16 +133,14 @@ void UserDefaultsPreferencesStore::writePreFlightPasses(const PreFlightPassMap& 
         return;
     }
     // Unencodable: the previous map stays as it was.
-    if (const auto json = encodePassMap(passes))
-        m_defaults.setValue(key, QString::fromUtf8(*json));
+    if (const auto json = encodePassMap(passes)) m_defaults.setValue(key, QString::fromUtf8(*json));
 }
 
 QList<PreFlightPassRecord> UserDefaultsPreferencesStore::preFlightPasses(const QString& clerkUserID,
                                                                          const QString& currentDeviceFingerprint) const {
     QList<PreFlightPassRecord> kept;
     for (const auto& [seat, record] : rawPreFlightPasses(clerkUserID)) {
-        if (record.deviceFingerprint == currentDeviceFingerprint)
-            kept.append(record);
+        if (record.deviceFingerprint == currentDeviceFingerprint) kept.append(record);
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](const PreFlightPassRecord& a, const PreFlightPassRecord& b) { return a.seatID < b.seatID; });

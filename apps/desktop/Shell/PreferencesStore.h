@@ -91,7 +91,9 @@ public:
     std::optional<QUuid> lastSelectedScriptID() const override;
     void setLastSelectedScriptID(const std::optional<QUuid>& id) override;
     std::optional<QString> repMicDeviceUID() const override { return string(userDefaults::kRepMicDeviceUID); }
-    void setRepMicDeviceUID(const std::optional<QString>& uid) override { setOptionalString(uid, userDefaults::kRepMicDeviceUID); }
+    void setRepMicDeviceUID(const std::optional<QString>& uid) override {
+        setOptionalString(uid, userDefaults::kRepMicDeviceUID);
+    }
     std::optional<QString> backendURLOverride() const override { return string(userDefaults::kBackendURLOverride); }
     void setBackendURLOverride(const std::optional<QString>& url) override {
         setOptionalString(url, userDefaults::kBackendURLOverride);
@@ -114,9 +116,7 @@ private:
     std::optional<QString> string(const QString& key) const;
     void setOptionalString(const std::optional<QString>& value, const QString& key);
     std::optional<QString> string(const char* key) const { return string(QLatin1String(key)); }
-    void setOptionalString(const std::optional<QString>& value, const char* key) {
-        setOptionalString(value, QLatin1String(key));
-    }
+    void setOptionalString(const std::optional<QString>& value, const char* key) { setOptionalString(value, QLatin1String(key)); }
     PreFlightPassMap rawPreFlightPasses(const QString& clerkUserID) const;
     void writePreFlightPasses(const PreFlightPassMap& passes, const QString& clerkUserID);
 

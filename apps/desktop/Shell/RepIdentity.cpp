@@ -8,29 +8,23 @@ namespace tx {
 std::optional<QString> repDisplayName(const std::optional<QString>& firstName, const std::optional<QString>& lastName) {
     QStringList parts;
     for (const auto& part : {firstName, lastName}) {
-        if (part && !part->trimmed().isEmpty())
-            parts.append(part->trimmed());
+        if (part && !part->trimmed().isEmpty()) parts.append(part->trimmed());
     }
-    if (parts.isEmpty())
-        return std::nullopt;
+    if (parts.isEmpty()) return std::nullopt;
     return parts.join(u' ');
 }
 
-RepIdentity RepIdentity::current(const AuthStateProviding* auth) {
-    return from(auth ? auth->currentUser() : std::nullopt);
-}
+RepIdentity RepIdentity::current(const AuthStateProviding* auth) { return from(auth ? auth->currentUser() : std::nullopt); }
 
 RepIdentity RepIdentity::from(const std::optional<AuthUser>& user) {
-    if (!user)
-        return {};
+    if (!user) return {};
     return {repDisplayName(user->firstName, user->lastName), user->primaryEmailAddress};
 }
 
 std::optional<QString> RepIdentity::resolvedName() const {
     if (name) {
         const QString trimmed = name->trimmed();
-        if (!trimmed.isEmpty())
-            return trimmed;
+        if (!trimmed.isEmpty()) return trimmed;
     }
     return handle(email);
 }
@@ -44,14 +38,12 @@ QString RepIdentity::greetingName() const {
 }
 
 std::optional<QString> RepIdentity::handle(const std::optional<QString>& email) {
-    if (!email)
-        return std::nullopt;
+    if (!email) return std::nullopt;
     const qsizetype at = email->indexOf(u'@');
     const QString local = at < 0 ? *email : email->left(at);
     static const QRegularExpression separators(QStringLiteral("[.\\-_+]"));
     const QStringList words = local.split(separators, Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return std::nullopt;
+    if (words.isEmpty()) return std::nullopt;
     QStringList capitalised;
     for (const QString& word : words) {
         // The first character may be a surrogate pair; case mapping may lengthen it.

@@ -24,24 +24,19 @@ TalvoranexApp::TalvoranexApp(Parts parts, QObject* parent)
 }
 
 TalvoranexApp::RootScreen TalvoranexApp::chooseRootScreen(const RootInputs& in) {
-    if (in.signedIn && in.showWelcome)
-        return RootScreen::Welcome;
-    if (!in.signedIn)
-        return in.authLoaded ? RootScreen::SignIn : RootScreen::Loading;
+    if (in.signedIn && in.showWelcome) return RootScreen::Welcome;
+    if (!in.signedIn) return in.authLoaded ? RootScreen::SignIn : RootScreen::Loading;
     switch (in.screen.kind) {
-    case AppFlowState::ScreenKind::Home:
-        return RootScreen::Home;
-    case AppFlowState::ScreenKind::Call:
-        return RootScreen::Call;
-    case AppFlowState::ScreenKind::PreFlight:
-        return in.hasPreFlightRun ? RootScreen::PreFlight : RootScreen::PreFlightWithoutRun;
+        case AppFlowState::ScreenKind::Home: return RootScreen::Home;
+        case AppFlowState::ScreenKind::Call: return RootScreen::Call;
+        case AppFlowState::ScreenKind::PreFlight:
+            return in.hasPreFlightRun ? RootScreen::PreFlight : RootScreen::PreFlightWithoutRun;
     }
     return RootScreen::Home;
 }
 
 std::optional<QString> TalvoranexApp::signedInUserID() const {
-    if (!m_auth)
-        return std::nullopt;
+    if (!m_auth) return std::nullopt;
     const auto user = m_auth->currentUser();
     return user ? std::optional(user->id) : std::nullopt;
 }
@@ -60,19 +55,16 @@ TalvoranexApp::RootInputs TalvoranexApp::inputs() const {
 
 void TalvoranexApp::updateRootScreen() {
     const RootScreen screen = rootScreen();
-    if (screen == m_rootScreen)
-        return;
+    if (screen == m_rootScreen) return;
     m_rootScreen = screen;
     emit rootScreenChanged();
 }
 
 void TalvoranexApp::windowAppeared() {
-    if (m_appeared)
-        return;
+    if (m_appeared) return;
     m_appeared = true;
     m_observedUserID = signedInUserID();
-    if (m_flow)
-        m_flow->resolveEntry(m_observedUserID);
+    if (m_flow) m_flow->resolveEntry(m_observedUserID);
     refreshWelcomeGate();
     updateRootScreen();
 }
@@ -81,13 +73,11 @@ void TalvoranexApp::userMayHaveChanged() {
     const auto userID = signedInUserID();
     if (m_appeared && userID != m_observedUserID) {
         m_observedUserID = userID;
-        if (m_setReportUser)
-            m_setReportUser(userID);
+        if (m_setReportUser) m_setReportUser(userID);
         // Models holding the earlier user's data drop it before any screen
         // of the new user appears.
         emit signedInUserChanged();
-        if (m_flow)
-            m_flow->resolveEntry(userID);
+        if (m_flow) m_flow->resolveEntry(userID);
         refreshWelcomeGate();
     }
     updateRootScreen();
@@ -99,8 +89,7 @@ void TalvoranexApp::refreshWelcomeGate() {
 }
 
 void TalvoranexApp::dismissWelcome() {
-    if (const auto userID = signedInUserID())
-        m_preferences.setWelcomeSeen(*userID);
+    if (const auto userID = signedInUserID()) m_preferences.setWelcomeSeen(*userID);
     setShowWelcome(false);
 }
 

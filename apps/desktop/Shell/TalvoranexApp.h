@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Shell/AppFlowState.h"
 #include "Platform/Auth/AuthState.h"
+#include "Shell/AppFlowState.h"
 #include "Shell/PreferencesStore.h"
 #include "Shell/RepIdentity.h"
 #include "Shell/UpdateAvailabilityModel.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>

@@ -10,12 +10,12 @@ void UpdateAvailabilityModel::didFindValidUpdate(const QString& displayVersion) 
 }
 
 void UpdateAvailabilityModel::didNotFindUpdate() {
-    QMetaObject::invokeMethod(this, [this] { setAvailableVersion(std::nullopt); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { setAvailableVersion(std::nullopt); }, Qt::QueuedConnection);
 }
 
 void UpdateAvailabilityModel::setAvailableVersion(std::optional<QString> version) {
-    if (version == m_availableVersion)
-        return;
+    if (version == m_availableVersion) return;
     m_availableVersion = std::move(version);
     emit availableVersionChanged();
 }
@@ -29,8 +29,7 @@ CheckForUpdatesViewModel::CheckForUpdatesViewModel(platform::SoftwareUpdater& up
 void CheckForUpdatesViewModel::checkForUpdates() { m_updater.checkForUpdates(); }
 
 void CheckForUpdatesViewModel::setCanCheckForUpdates(bool canCheck) {
-    if (canCheck == m_canCheckForUpdates)
-        return;
+    if (canCheck == m_canCheckForUpdates) return;
     m_canCheckForUpdates = canCheck;
     emit canCheckForUpdatesChanged();
 }

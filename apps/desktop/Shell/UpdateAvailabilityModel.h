@@ -2,10 +2,10 @@
 
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 
-#include <QObject>
-#include <QString>
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
 
 #include <optional>
 

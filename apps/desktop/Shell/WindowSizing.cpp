@@ -17,10 +17,8 @@ namespace {
 bool isFullScreen(const QWindow* window) { return window->windowStates().testFlag(Qt::WindowFullScreen); }
 
 std::optional<QRect> visibleArea(const QWindow* window) {
-    if (const QScreen* screen = window->screen())
-        return screen->availableGeometry();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        return screen->availableGeometry();
+    if (const QScreen* screen = window->screen()) return screen->availableGeometry();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry();
     return std::nullopt;
 }
 
@@ -71,33 +69,29 @@ QRect centredFrame(QSize contentSize, QMargins frameMargins, std::optional<QRect
     const QSize frameSize = contentSize.grownBy(frameMargins);
     const QRect bounds = visibleArea.value_or(currentFrame);
     const QSize size(std::min(frameSize.width(), bounds.width()), std::min(frameSize.height(), bounds.height()));
-    return QRect(QPoint(centred(bounds.x(), bounds.width(), size.width()),
-                        centred(bounds.y(), bounds.height(), size.height())),
+    return QRect(QPoint(centred(bounds.x(), bounds.width(), size.width()), centred(bounds.y(), bounds.height(), size.height())),
                  size);
 }
 
 void SignInWindowCoordinator::enterSignIn(QWindow* window) {
-    if (!window || m_isCompact || isFullScreen(window))
-        return;
+    if (!window || m_isCompact || isFullScreen(window)) return;
     m_window = window;
     m_isCompact = true;
     setFrame(window, targetFrame(window, MainWindowSizing::signInContentSize()), false);
 }
 
 void SignInWindowCoordinator::leaveSignIn() {
-    if (!m_isCompact || !m_window)
-        return;
+    if (!m_isCompact || !m_window) return;
     m_isCompact = false;
-    if (isFullScreen(m_window))
-        return;
+    if (isFullScreen(m_window)) return;
     setFrame(m_window, targetFrame(m_window, MainWindowSizing::appContentSize()), true);
 }
 
 SignInWindowSizer::SignInWindowSizer(QQuickItem* parent) : QQuickItem(parent) {
     // Deferred so the window is fully attached before its frame changes.
     connect(this, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) {
-        QMetaObject::invokeMethod(this, [this, target = QPointer<QQuickWindow>(window)] { reportWindow(target); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, target = QPointer<QQuickWindow>(window)] { reportWindow(target); }, Qt::QueuedConnection);
     });
 }
 
@@ -106,8 +100,7 @@ SignInWindowSizer::~SignInWindowSizer() {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [coordinator = m_coordinator] {
-            if (coordinator->window() && coordinator->window()->isVisible())
-                coordinator->leaveSignIn();
+            if (coordinator->window() && coordinator->window()->isVisible()) coordinator->leaveSignIn();
         },
         Qt::QueuedConnection);
 }

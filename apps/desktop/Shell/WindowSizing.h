@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QMargins>
 #include <QPointer>
 #include <QQuickItem>
 #include <QRect>
 #include <QSize>
 #include <QWindow>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>

@@ -35,8 +35,8 @@ struct WaitClock {
 // has passed, `fetch` runs one last time before the wait gives up.
 template <typename T>
 QCoro::Task<tl::expected<T, WaitError>> awaitNonNil(std::chrono::nanoseconds timeout, std::chrono::nanoseconds interval,
-                                                   std::function<std::optional<T>()> fetch, WaitClock clock = {},
-                                                   CancelToken cancel = {}) {
+                                                    std::function<std::optional<T>()> fetch, WaitClock clock = {},
+                                                    CancelToken cancel = {}) {
     const auto deadline = clock.now() + timeout;
     while (clock.now() < deadline) {
         if (std::optional<T> value = fetch()) co_return std::move(*value);

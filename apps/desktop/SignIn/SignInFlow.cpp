@@ -18,16 +18,15 @@ const Logger& logger() {
 const QString kEmailRejected = QStringLiteral("Enter your full work email address, not a username.");
 const QString kUnexpectedState = QStringLiteral("Unexpected sign-in state. Please try again.");
 const QString kVerificationFailed = QStringLiteral("Verification failed. Please try again.");
-const QString kUserDidNotLoad =
-    QStringLiteral("Sign-in completed but the user record didn't load. Try signing out and back in.");
+const QString kUserDidNotLoad = QStringLiteral("Sign-in completed but the user record didn't load. Try signing out and back in.");
 const QString kActivationFailed = QStringLiteral("Couldn't activate your organization: ");
 
 SecondFactorKind wireKind(SignInFlow::SecondFactor kind) {
     switch (kind) {
-    case SignInFlow::SecondFactor::PhoneCode: return SecondFactorKind::PhoneCode;
-    case SignInFlow::SecondFactor::EmailCode: return SecondFactorKind::EmailCode;
-    case SignInFlow::SecondFactor::AuthenticatorApp: return SecondFactorKind::Totp;
-    case SignInFlow::SecondFactor::BackupCode: return SecondFactorKind::BackupCode;
+        case SignInFlow::SecondFactor::PhoneCode: return SecondFactorKind::PhoneCode;
+        case SignInFlow::SecondFactor::EmailCode: return SecondFactorKind::EmailCode;
+        case SignInFlow::SecondFactor::AuthenticatorApp: return SecondFactorKind::Totp;
+        case SignInFlow::SecondFactor::BackupCode: return SecondFactorKind::BackupCode;
     }
     return SecondFactorKind::Totp;
 }
@@ -85,10 +84,10 @@ void SignInFlow::setSecondFactorType(SecondFactor kind) {
 
 QString SignInFlow::promptFor(SecondFactor kind) {
     switch (kind) {
-    case SecondFactor::PhoneCode: return QStringLiteral("Enter the code we sent to your phone");
-    case SecondFactor::EmailCode: return QStringLiteral("Enter the code we sent to your email");
-    case SecondFactor::AuthenticatorApp: return QStringLiteral("Enter the 6-digit code from your authenticator app");
-    case SecondFactor::BackupCode: return QStringLiteral("Enter one of your backup codes");
+        case SecondFactor::PhoneCode: return QStringLiteral("Enter the code we sent to your phone");
+        case SecondFactor::EmailCode: return QStringLiteral("Enter the code we sent to your email");
+        case SecondFactor::AuthenticatorApp: return QStringLiteral("Enter the 6-digit code from your authenticator app");
+        case SecondFactor::BackupCode: return QStringLiteral("Enter one of your backup codes");
     }
     return {};
 }
@@ -101,8 +100,8 @@ SignInFlow::SecondFactor SignInFlow::chooseSecondFactor(const QList<SignInFactor
         if (factor.strategy == QLatin1StringView("totp")) offered.append(SecondFactor::AuthenticatorApp);
         if (factor.strategy == QLatin1StringView("backup_code")) offered.append(SecondFactor::BackupCode);
     }
-    for (SecondFactor preferred : {SecondFactor::AuthenticatorApp, SecondFactor::PhoneCode, SecondFactor::EmailCode,
-                                   SecondFactor::BackupCode})
+    for (SecondFactor preferred :
+         {SecondFactor::AuthenticatorApp, SecondFactor::PhoneCode, SecondFactor::EmailCode, SecondFactor::BackupCode})
         if (offered.contains(preferred)) return preferred;
     return SecondFactor::AuthenticatorApp;
 }
@@ -136,7 +135,7 @@ QCoro::Task<> SignInFlow::signInTask() {
     const QString trimmed = m_email.trimmed();
     if (!isAcceptableEmail(trimmed)) {
         setError(kEmailRejected);
-        return [] () -> QCoro::Task<> { co_return; }();
+        return []() -> QCoro::Task<> { co_return; }();
     }
     setEmail(trimmed);
     setLoading(true);
@@ -145,14 +144,14 @@ QCoro::Task<> SignInFlow::signInTask() {
 }
 
 QCoro::Task<> SignInFlow::verificationTask() {
-    if (!m_signIn) return [] () -> QCoro::Task<> { co_return; }();
+    if (!m_signIn) return []() -> QCoro::Task<> { co_return; }();
     setLoading(true);
     setError(std::nullopt);
     return runVerification(this, m_client, m_waitClock, Factor::First, *m_signIn, m_secondFactorType, m_verificationCode);
 }
 
 QCoro::Task<> SignInFlow::secondFactorVerificationTask() {
-    if (!m_signIn) return [] () -> QCoro::Task<> { co_return; }();
+    if (!m_signIn) return []() -> QCoro::Task<> { co_return; }();
     setLoading(true);
     setError(std::nullopt);
     const QString code = m_secondFactorType == SecondFactor::BackupCode ? m_verificationCode.trimmed() : m_verificationCode;
@@ -176,8 +175,8 @@ QCoro::Task<> SignInFlow::resendTask() {
 
 // --- steps ----------------------------------------------------------------
 
-QCoro::Task<> SignInFlow::runSignIn(QPointer<SignInFlow> self, QPointer<AuthClient> client, WaitClock clock,
-                                    QString email, QString password) {
+QCoro::Task<> SignInFlow::runSignIn(QPointer<SignInFlow> self, QPointer<AuthClient> client, WaitClock clock, QString email,
+                                    QString password) {
     if (client) {
         auto signingIn = client->signInWithPassword(email, password);
         const auto record = co_await signingIn;
@@ -186,21 +185,21 @@ QCoro::Task<> SignInFlow::runSignIn(QPointer<SignInFlow> self, QPointer<AuthClie
         } else {
             if (self) self->m_signIn = *record;
             switch (record->status) {
-            case SignInStatus::Complete: {
-                auto activating = activateOrganizationIfNeeded(self, client, clock);
-                co_await activating;
-                break;
-            }
-            case SignInStatus::NeedsFirstFactor:
-                if (self) self->setNeedsVerification(true);
-                break;
-            case SignInStatus::NeedsSecondFactor: {
-                auto preparing = prepareSecondFactor(self, client, *record);
-                co_await preparing;
-                break;
-            }
-            default:
-                if (self) self->setError(kUnexpectedState);
+                case SignInStatus::Complete: {
+                    auto activating = activateOrganizationIfNeeded(self, client, clock);
+                    co_await activating;
+                    break;
+                }
+                case SignInStatus::NeedsFirstFactor:
+                    if (self) self->setNeedsVerification(true);
+                    break;
+                case SignInStatus::NeedsSecondFactor: {
+                    auto preparing = prepareSecondFactor(self, client, *record);
+                    co_await preparing;
+                    break;
+                }
+                default:
+                    if (self) self->setError(kUnexpectedState);
             }
         }
     }
@@ -229,8 +228,8 @@ QCoro::Task<> SignInFlow::prepareSecondFactor(QPointer<SignInFlow> self, QPointe
     self->setNeedsSecondFactor(true);
 }
 
-QCoro::Task<> SignInFlow::runVerification(QPointer<SignInFlow> self, QPointer<AuthClient> client, WaitClock clock,
-                                          Factor factor, SignInRecord signIn, SecondFactor kind, QString code) {
+QCoro::Task<> SignInFlow::runVerification(QPointer<SignInFlow> self, QPointer<AuthClient> client, WaitClock clock, Factor factor,
+                                          SignInRecord signIn, SecondFactor kind, QString code) {
     if (client) {
         auto attempting = factor == Factor::First ? client->attemptFirstFactorEmailCode(signIn, code)
                                                   : client->attemptSecondFactor(signIn, wireKind(kind), code);
@@ -252,14 +251,12 @@ QCoro::Task<> SignInFlow::runVerification(QPointer<SignInFlow> self, QPointer<Au
     if (self) self->setLoading(false);
 }
 
-QCoro::Task<> SignInFlow::activateOrganizationIfNeeded(QPointer<SignInFlow> self, QPointer<AuthClient> client,
-                                                       WaitClock clock) {
+QCoro::Task<> SignInFlow::activateOrganizationIfNeeded(QPointer<SignInFlow> self, QPointer<AuthClient> client, WaitClock clock) {
     const auto fail = [&](const QString& message) {
         if (self) self->setError(message);
     };
-    auto waiting = awaitNonNil<AuthUser>(5s, 50ms, [client]() -> std::optional<AuthUser> {
-        return client ? client->currentUser() : std::nullopt;
-    }, clock);
+    auto waiting = awaitNonNil<AuthUser>(
+        5s, 50ms, [client]() -> std::optional<AuthUser> { return client ? client->currentUser() : std::nullopt; }, clock);
     const auto user = co_await waiting;
     if (!user) {
         if (std::holds_alternative<WaitTimeoutError>(user.error())) fail(kUserDidNotLoad);

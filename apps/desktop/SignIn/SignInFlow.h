@@ -3,10 +3,10 @@
 #include "Platform/Auth/AuthClient.h"
 #include "SignIn/AwaitNonNil.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -103,13 +103,12 @@ private:
 
     // Each step takes what it needs up front and reaches this model only
     // through `self`, which is null once the screen is gone.
-    static QCoro::Task<> runSignIn(QPointer<SignInFlow> self, QPointer<AuthClient> client, WaitClock clock,
-                                   QString email, QString password);
-    static QCoro::Task<> runVerification(QPointer<SignInFlow> self, QPointer<AuthClient> client, WaitClock clock,
-                                         Factor factor, SignInRecord signIn, SecondFactor kind, QString code);
+    static QCoro::Task<> runSignIn(QPointer<SignInFlow> self, QPointer<AuthClient> client, WaitClock clock, QString email,
+                                   QString password);
+    static QCoro::Task<> runVerification(QPointer<SignInFlow> self, QPointer<AuthClient> client, WaitClock clock, Factor factor,
+                                         SignInRecord signIn, SecondFactor kind, QString code);
     static QCoro::Task<> prepareSecondFactor(QPointer<SignInFlow> self, QPointer<AuthClient> client, SignInRecord from);
-    static QCoro::Task<> activateOrganizationIfNeeded(QPointer<SignInFlow> self, QPointer<AuthClient> client,
-                                                      WaitClock clock);
+    static QCoro::Task<> activateOrganizationIfNeeded(QPointer<SignInFlow> self, QPointer<AuthClient> client, WaitClock clock);
 
     QPointer<AuthClient> m_client;
     WaitClock m_waitClock;

@@ -72,13 +72,9 @@ void AppointmentConfirmCard::setLocationWire(const QString& wire) {
     if (const auto location = appointmentLocationFromWire(wire)) setLocation(*location);
 }
 
-QString AppointmentConfirmCard::bookedHeadline() const {
-    return m_booked ? booking::deliveryHeadline(*m_booked) : QString();
-}
+QString AppointmentConfirmCard::bookedHeadline() const { return m_booked ? booking::deliveryHeadline(*m_booked) : QString(); }
 
-QString AppointmentConfirmCard::bookedDetail() const {
-    return m_booked ? booking::sentDetail(*m_booked, m_zone) : QString();
-}
+QString AppointmentConfirmCard::bookedDetail() const { return m_booked ? booking::sentDetail(*m_booked, m_zone) : QString(); }
 
 void AppointmentConfirmCard::setShowWhenPicker(bool show) {
     if (m_showWhenPicker == show) return;

@@ -3,6 +3,7 @@
 #include "AppointmentBooking.h"
 #include "Backend/AppointmentKinds.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <QTimeZone>
 #include <QUuid>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>

@@ -17,9 +17,7 @@ AppointmentSlot::AppointmentSlot(AppointmentBookingProviding* booking, std::opti
 
 AppointmentSlot::~AppointmentSlot() { m_lifetime.cancel(); }
 
-QString AppointmentSlot::cardIdentity() const {
-    return m_proposed ? m_proposed->identityKey() : QStringLiteral("manual");
-}
+QString AppointmentSlot::cardIdentity() const { return m_proposed ? m_proposed->identityKey() : QStringLiteral("manual"); }
 
 AppointmentConfirmCard::Inputs AppointmentSlot::cardInputs() const {
     AppointmentConfirmCard::Inputs inputs;
@@ -34,7 +32,8 @@ AppointmentConfirmCard::Inputs AppointmentSlot::cardInputs() const {
     if (const auto when = booking::prefillDate(p.date, p.time, m_seams.zone)) inputs.initialWhen = *when;
     inputs.initialWithName = p.attendeeName.value_or(QString());
     inputs.initialEmail = p.attendeeEmail.value_or(QString());
-    inputs.initialLocation = appointmentLocationFromWire(p.location.value_or(QString())).value_or(AppointmentLocation::GoogleMeet);
+    inputs.initialLocation =
+        appointmentLocationFromWire(p.location.value_or(QString())).value_or(AppointmentLocation::GoogleMeet);
     inputs.inferredFields = p.inferredFields;
     return inputs;
 }

@@ -4,9 +4,9 @@
 #include "Core/Cancellation.h"
 #include "Core/Clocks.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>

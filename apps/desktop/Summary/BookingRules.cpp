@@ -118,8 +118,7 @@ std::optional<QDateTime> prefillDate(const std::optional<QString>& date, const s
     const auto hm = numbers(*time, u':', 2);
     if (!ymd || !hm) return std::nullopt;
     const int year = ymd->at(0), month = ymd->at(1), day = ymd->at(2), hour = hm->at(0), minute = hm->at(1);
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59)
-        return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59) return std::nullopt;
     const QDate calendarDay(year, month, day);  // invalid for 30 February and the like
     if (!calendarDay.isValid()) return std::nullopt;
     return resolveLocalTime(calendarDay, QTime(hour, minute), zone);

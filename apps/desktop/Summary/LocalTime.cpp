@@ -7,9 +7,7 @@ namespace {
 
 constexpr qint64 kDayMs = 86'400'000;
 
-int offsetAt(const QTimeZone& zone, qint64 utcMs) {
-    return zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC));
-}
+int offsetAt(const QTimeZone& zone, qint64 utcMs) { return zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC)); }
 
 }  // namespace
 

@@ -71,8 +71,7 @@ bool MonthCalendar::canPageBack() const {
 QList<CalendarDay> MonthCalendar::days() const {
     const QDateTime now = m_frozenToday.isValid() ? m_frozenToday : QDateTime::currentDateTimeUtc();
     const QDateTime today = startOfDay(now, m_zone);
-    const std::optional<QDateTime> minDay =
-        m_minDate.isValid() ? std::optional(startOfDay(m_minDate, m_zone)) : std::nullopt;
+    const std::optional<QDateTime> minDay = m_minDate.isValid() ? std::optional(startOfDay(m_minDate, m_zone)) : std::nullopt;
     const QDateTime selected = m_selection.isValid() ? startOfDay(m_selection, m_zone) : QDateTime();
     const QDate month = m_displayedMonth.toTimeZone(m_zone).date();
     const QLocale locale = booking::textLocale();

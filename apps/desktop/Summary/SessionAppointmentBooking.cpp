@@ -35,8 +35,8 @@ QCoro::Task<AppointmentBookingResult> SessionAppointmentBooking::confirmAppointm
         booked.error()));
 }
 
-AppointmentSlot* AppointmentSlots::make(QObject* session, const QVariant& initialProposed,
-                                       const QVariant& initiallyResolved, QObject* owner) const {
+AppointmentSlot* AppointmentSlots::make(QObject* session, const QVariant& initialProposed, const QVariant& initiallyResolved,
+                                        QObject* owner) const {
     std::optional<ProposedAppointmentDTO> proposed;
     if (initialProposed.canConvert<ProposedAppointmentDTO>()) proposed = initialProposed.value<ProposedAppointmentDTO>();
     std::optional<bool> resolved;

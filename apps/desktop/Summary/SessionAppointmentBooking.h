@@ -2,10 +2,10 @@
 
 #include "AppointmentBooking.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 namespace tx {
 
@@ -36,8 +36,8 @@ public:
     using QObject::QObject;
     // `initialProposed` holds a ProposedAppointmentDTO or nothing, `initiallyResolved` a bool or
     // nothing; the slot is a child of `owner` and starts nothing until shown.
-    Q_INVOKABLE tx::AppointmentSlot* make(QObject* session, const QVariant& initialProposed,
-                                          const QVariant& initiallyResolved, QObject* owner) const;
+    Q_INVOKABLE tx::AppointmentSlot* make(QObject* session, const QVariant& initialProposed, const QVariant& initiallyResolved,
+                                          QObject* owner) const;
 };
 
 }  // namespace tx

@@ -67,9 +67,7 @@ int SummaryFigures::discoveryTotal() const {
     return isV2() ? int(m_viewModels->guidance()->goals().size()) : int(m_viewModels->discovery()->items().size());
 }
 
-int SummaryFigures::objections() const {
-    return m_viewModels ? int(m_viewModels->summary()->objectionsHandled().size()) : 0;
-}
+int SummaryFigures::objections() const { return m_viewModels ? int(m_viewModels->summary()->objectionsHandled().size()) : 0; }
 int SummaryFigures::signalCount() const { return m_viewModels ? int(m_viewModels->summary()->signalsFired().size()) : 0; }
 
 int SummaryFigures::score() const {

@@ -2,10 +2,10 @@
 
 #include "Guidance/CoachingViewModels.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 
 namespace tx {
 

@@ -53,22 +53,17 @@ QString localTime(const QDateTime& instant, const QTimeZone& zone) {
 
 std::optional<QString> note(const AnalysisRequestViewModel::State& state, const QTimeZone& zone) {
     switch (state.kind) {
-    case Kind::Ready:
-    case Kind::Sending:
-        return QStringLiteral("Results appear in your web dashboard, not here.");
-    case Kind::Sent:
-    case Kind::AlreadySent:
-        return std::nullopt;
-    case Kind::NotEligible:
-        return reasonText(state.reason);
-    case Kind::DailyLimit:
-        if (state.resetsAt)
-            return QStringLiteral("Daily analysis limit reached. Try again after %1.").arg(localTime(*state.resetsAt, zone));
-        return QStringLiteral("Analysis isn\u2019t available right now. Try again later.");
-    case Kind::Unavailable:
-        return QStringLiteral("Analysis isn\u2019t available for this call.");
-    case Kind::Failed:
-        return QStringLiteral("Couldn\u2019t send this call for analysis. Try again.");
+        case Kind::Ready:
+        case Kind::Sending: return QStringLiteral("Results appear in your web dashboard, not here.");
+        case Kind::Sent:
+        case Kind::AlreadySent: return std::nullopt;
+        case Kind::NotEligible: return reasonText(state.reason);
+        case Kind::DailyLimit:
+            if (state.resetsAt)
+                return QStringLiteral("Daily analysis limit reached. Try again after %1.").arg(localTime(*state.resetsAt, zone));
+            return QStringLiteral("Analysis isn\u2019t available right now. Try again later.");
+        case Kind::Unavailable: return QStringLiteral("Analysis isn\u2019t available for this call.");
+        case Kind::Failed: return QStringLiteral("Couldn\u2019t send this call for analysis. Try again.");
     }
     return std::nullopt;
 }
@@ -82,15 +77,11 @@ std::optional<QString> confirmation(Kind kind) {
 
 std::optional<QString> announcement(const AnalysisRequestViewModel::State& state, const QTimeZone& zone) {
     switch (state.kind) {
-    case Kind::Sent:
-        return QStringLiteral("Sent for analysis.");
-    case Kind::AlreadySent:
-        return QStringLiteral("Already sent for analysis.");
-    case Kind::Ready:
-    case Kind::Sending:
-        return std::nullopt;
-    default:
-        return note(state, zone);
+        case Kind::Sent: return QStringLiteral("Sent for analysis.");
+        case Kind::AlreadySent: return QStringLiteral("Already sent for analysis.");
+        case Kind::Ready:
+        case Kind::Sending: return std::nullopt;
+        default: return note(state, zone);
     }
 }
 
@@ -101,8 +92,10 @@ QString sendButtonLabel(Kind kind) {
 // ---------------------------------------------------------------- for the views
 
 QString SummaryRules::subtitle(const QString& repName, const QVariant& scriptName, const QVariant& duration) const {
-    const std::optional<QString> script = scriptName.isValid() && !scriptName.isNull() ? std::optional(scriptName.toString()) : std::nullopt;
-    const std::optional<double> seconds = duration.isValid() && !duration.isNull() ? std::optional(duration.toDouble()) : std::nullopt;
+    const std::optional<QString> script =
+        scriptName.isValid() && !scriptName.isNull() ? std::optional(scriptName.toString()) : std::nullopt;
+    const std::optional<double> seconds =
+        duration.isValid() && !duration.isNull() ? std::optional(duration.toDouble()) : std::nullopt;
     return summary::subtitle(repName, script, seconds);
 }
 QStringList SummaryRules::visibleMetrics(Coaching::EngineSessionMode mode) const { return summary::visibleMetrics(mode); }

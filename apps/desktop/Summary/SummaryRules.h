@@ -3,12 +3,12 @@
 #include "Guidance/GuidanceTypes.h"
 #include "Session/AnalysisRequestViewModel.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QTimeZone>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 

@@ -7,8 +7,8 @@
 #include "Core/Logging.h"
 
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -229,9 +229,9 @@ TEST_F(PulseTest, MicrophoneFallsBackToTheDefaultSourceOrIsRefused) {
                                 [] { return std::optional<QString>(QStringLiteral("usb-headset-gone")); });
     const auto started = QCoro::waitFor(unplugged.start());
     ASSERT_TRUE(started.has_value());
-    EXPECT_TRUE(logs.contains(
-        QStringLiteral("audio"), LogLevel::Error,
-        QStringLiteral("Picked mic usb-headset-gone not found (unplugged?) — capturing the system default input")));
+    EXPECT_TRUE(
+        logs.contains(QStringLiteral("audio"), LogLevel::Error,
+                      QStringLiteral("Picked mic usb-headset-gone not found (unplugged?) — capturing the system default input")));
     QProcess voice;  // heard through the default source, "mic"
     voice.setProcessEnvironment(server().environment());
     voice.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), server().speechFile()});
@@ -240,8 +240,8 @@ TEST_F(PulseTest, MicrophoneFallsBackToTheDefaultSourceOrIsRefused) {
     voice.kill();
     voice.waitForFinished();
 
-    for (const auto status : {AudioAuthorizationStatus::Denied, AudioAuthorizationStatus::Restricted,
-                              AudioAuthorizationStatus::NotDetermined}) {
+    for (const auto status :
+         {AudioAuthorizationStatus::Denied, AudioAuthorizationStatus::Restricted, AudioAuthorizationStatus::NotDetermined}) {
         logs.clear();
         auto auth = std::make_shared<FixedAuthorization>(status, false);
         MicCaptureService refused(auth, [] { return std::optional<QString>(); });
@@ -264,8 +264,8 @@ TEST_F(PulseTest, PipelineHearsTheMicrophoneAgainAfterTheSoundServerRestarts) {
     auto pipeline = std::make_unique<AudioPipeline>(
         std::make_shared<MicCaptureService>(std::make_shared<AVCaptureDeviceAuthorizationProvider>(),
                                             [] { return std::optional<QString>(QStringLiteral("mic")); }),
-        std::make_shared<SystemAudioCaptureService>(), false,
-        [base, elapsed] { return base.addMSecs(elapsed.elapsed() * 4); }, seams);
+        std::make_shared<SystemAudioCaptureService>(), false, [base, elapsed] { return base.addMSecs(elapsed.elapsed() * 4); },
+        seams);
     std::atomic<int> lost{0};
     std::atomic<int> recovered{0};
     pipeline->setRepAudioLostCallback([&] { ++lost; });
@@ -301,8 +301,8 @@ TEST_F(PulseTest, PipelineHearsTheMicrophoneAgainAfterTheSoundServerRestarts) {
     EXPECT_TRUE(tx::test::waitUntil([&] { return recovered > recoveredBefore; }, 10000));
     EXPECT_TRUE(hearSpeech<TaggedAudioFrame>(stream, 5000, payload, rep));
     EXPECT_FALSE(stream.isFinished());
-    EXPECT_TRUE(logs.contains(QStringLiteral("audio"), LogLevel::Error,
-                              QStringLiteral("Microphone record stream lost — reopening it")));
+    EXPECT_TRUE(
+        logs.contains(QStringLiteral("audio"), LogLevel::Error, QStringLiteral("Microphone record stream lost — reopening it")));
     EXPECT_TRUE(logs.contains(QStringLiteral("audio"), LogLevel::Info, QStringLiteral("Microphone record stream reopened.")));
 
     QCoro::waitFor(pipeline->stop());
@@ -324,8 +324,8 @@ TEST_F(PulseTest, PipelineRecoversTheCallApplicationAfterARestartAndARouteChange
     seams.watchdogInterval = std::chrono::milliseconds(250);
     auto pipeline = std::make_unique<AudioPipeline>(
         std::make_shared<MicCaptureService>(std::make_shared<AVCaptureDeviceAuthorizationProvider>()),
-        std::make_shared<SystemAudioCaptureService>(), false,
-        [base, elapsed] { return base.addMSecs(elapsed.elapsed() * 4); }, seams);
+        std::make_shared<SystemAudioCaptureService>(), false, [base, elapsed] { return base.addMSecs(elapsed.elapsed() * 4); },
+        seams);
     std::atomic<int> lost{0};
     std::atomic<int> recovered{0};
     pipeline->setCustomerAudioLostCallback([&] { ++lost; });

@@ -76,9 +76,9 @@ TEST_F(PulseTest, InputDevicesAreTheSourcesThatAreNoMonitors) {
 TEST_F(PulseTest, PlaybackReachesTheDefaultSinksMonitor) {
     QProcess recorder;
     recorder.setProcessEnvironment(server().environment());
-    recorder.start(QStringLiteral("parec"), {QStringLiteral("--device=speakers.monitor"), QStringLiteral("--raw"),
-                                             QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
-                                             QStringLiteral("--rate=16000"), QStringLiteral("--latency-msec=20")});
+    recorder.start(QStringLiteral("parec"),
+                   {QStringLiteral("--device=speakers.monitor"), QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                    QStringLiteral("--channels=1"), QStringLiteral("--rate=16000"), QStringLiteral("--latency-msec=20")});
     ASSERT_TRUE(recorder.waitForStarted());
     QByteArray recorded;
     const auto loudestSoFar = [&] {

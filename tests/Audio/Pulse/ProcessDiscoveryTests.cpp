@@ -41,10 +41,10 @@ TEST(AudioProcessGroupTest, ApplicationDirectoryOfAnExecutable) {
         {QStringLiteral("/usr/share/skype/skype"), QStringLiteral("/usr/share/skype")},
         {home + QStringLiteral("/.local/share/Meet/meet"), home + QStringLiteral("/.local/share/Meet")},
         {QStringLiteral("/snap/zoom-client/231/zoom/zoom"), QStringLiteral("/snap/zoom-client")},
-        {QStringLiteral("/usr/bin/paplay"), std::nullopt},     // a bin directory is no application
+        {QStringLiteral("/usr/bin/paplay"), std::nullopt},  // a bin directory is no application
         {QStringLiteral("/opt/bin/tool"), std::nullopt},
-        {QStringLiteral("/opt/tool"), std::nullopt},           // directly in the root
-        {QStringLiteral("/usr/libexec/x/y"), std::nullopt},    // not below /usr/lib
+        {QStringLiteral("/opt/tool"), std::nullopt},         // directly in the root
+        {QStringLiteral("/usr/libexec/x/y"), std::nullopt},  // not below /usr/lib
         {QStringLiteral("opt/zoom/zoom"), std::nullopt},
         {std::nullopt, std::nullopt},
     };
@@ -107,7 +107,7 @@ TEST(LiveAudioProcessResolverTest, PrefersDirectoryThenIdentifierThenNames) {
     } cases[] = {
         {CaptureTarget(1, std::nullopt, QStringLiteral("com.example.Call"), std::nullopt, QStringLiteral("/opt/call")), {30, 31}},
         {CaptureTarget(1, std::nullopt, QStringLiteral("com.example.Call"), std::nullopt, QStringLiteral("/opt/gone")), {20}},
-        {CaptureTarget(1, std::nullopt, std::nullopt, QStringLiteral("Call")), {40}},          // group name first
+        {CaptureTarget(1, std::nullopt, std::nullopt, QStringLiteral("Call")), {40}},             // group name first
         {CaptureTarget(1, std::nullopt, std::nullopt, QStringLiteral("call helper")), {30, 31}},  // then process name
         {CaptureTarget(99, QList<qint32>{99, 31, 20}, std::nullopt, QStringLiteral("nothing")), {31, 20}},
     };

@@ -23,21 +23,23 @@ TEST_F(PulseTest, ACallCapturesTheMicrophoneAndTheCallApplicationThroughTheSound
     endpoint->setScenario(QList<dev::ScenarioStep>{});
     ASSERT_NE(backend.start(0), 0);
     QNetworkAccessManager network;
-    auto service = std::make_shared<CallSessionService>(backend.baseUrl(),
-                                                        [] { return devToken(); }, &network);
+    auto service = std::make_shared<CallSessionService>(
+        backend.baseUrl(), [] { return devToken(); }, &network);
     auto client = std::make_shared<WebSocketClient>(backend.baseUrl(), std::make_shared<QtWebSocketTransport>(), 30.0,
                                                     std::make_shared<MonotonicReconnectClock>());
     CoachingSessionSeams seams;
     seams.applicationIsActive = [] { return true; };
-    CoachingSessionState session(false, QStringLiteral("Rep"), service, client, std::nullopt, std::nullopt, 4.0,
-                                 [] { return RepIdentity{}; }, seams);
+    CoachingSessionState session(
+        false, QStringLiteral("Rep"), service, client, std::nullopt, std::nullopt, 4.0, [] { return RepIdentity{}; }, seams);
 
     CallApp app(server(), appRoot());
     const auto pid = static_cast<qint32>(app.play(server().speechFile(3)));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto inputs = server().pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-        return inputs && !inputs->trimmed().isEmpty();
-    }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto inputs = server().pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+            return inputs && !inputs->trimmed().isEmpty();
+        },
+        5000));
 
     session.setHasPassedPreFlight(true);
     session.setConsentAttestedForNextCall(true);
@@ -47,10 +49,12 @@ TEST_F(PulseTest, ACallCapturesTheMicrophoneAndTheCallApplicationThroughTheSound
     ASSERT_TRUE(session.hasAudioUplink());
     const QString callID = *session.currentCallID();
 
-    EXPECT_TRUE(waitUntil([&] {
-        const auto chunks = endpoint->stats(callID).chunks;
-        return chunks.value(QStringLiteral("rep")) >= 20 && chunks.value(QStringLiteral("customer")) >= 20;
-    }, 20000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto chunks = endpoint->stats(callID).chunks;
+            return chunks.value(QStringLiteral("rep")) >= 20 && chunks.value(QStringLiteral("customer")) >= 20;
+        },
+        20000));
     QCoro::waitFor(session.endCallAndShowSummary());
     EXPECT_EQ(backend.state().endRequestCount(callID), 1);
     EXPECT_TRUE(endpoint->stats(callID).rejections.isEmpty());

@@ -1,6 +1,5 @@
 #include "PulseServer.h"
 
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -42,11 +41,10 @@ PulseServer::PulseServer() {
     m_server.setProcessEnvironment(environment());
     // The server leaves by itself 20 s after its last client: a crashed test leaves no server behind.
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start(QStringLiteral("pulseaudio"),
-                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--system=false"),
-                    QStringLiteral("--exit-idle-time=20"), QStringLiteral("--disallow-exit"),
-                    QStringLiteral("--use-pid-file=false"), QStringLiteral("--log-level=error"),
-                    QStringLiteral("-F"), script.fileName()});
+    m_server.start(QStringLiteral("pulseaudio"), {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                                                  QStringLiteral("--system=false"), QStringLiteral("--exit-idle-time=20"),
+                                                  QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=false"),
+                                                  QStringLiteral("--log-level=error"), QStringLiteral("-F"), script.fileName()});
     if (!m_server.waitForStarted(5000)) {
         m_errorText = QStringLiteral("pulseaudio did not start: ") + m_server.errorString();
         return;
@@ -99,8 +97,7 @@ QString PulseServer::speechFile(int times) {
     if (times <= 1) return once;
     const QString repeated = m_dir.path() + QStringLiteral("/speech-%1.wav").arg(times);
     if (!QFile::exists(repeated))
-        makeSoundFile(QStringLiteral("sox"), {once, repeated, QStringLiteral("repeat"), QString::number(times - 1)},
-                      repeated);
+        makeSoundFile(QStringLiteral("sox"), {once, repeated, QStringLiteral("repeat"), QString::number(times - 1)}, repeated);
     return repeated;
 }
 

@@ -30,9 +30,8 @@ void startShared(Shared& state) {
     QDir().mkpath(entries);
     QFile entry(entries + QStringLiteral("/com.example.CallApp.desktop"));
     entry.open(QIODevice::WriteOnly);
-    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Example Call\nExec=\"%1\" %U\n")
-                    .arg(app.executable())
-                    .toUtf8());
+    entry.write(
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Example Call\nExec=\"%1\" %U\n").arg(app.executable()).toUtf8());
     entry.close();
     qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());
 }
@@ -64,7 +63,6 @@ QString appRoot() {
     pulseServer();
     return shared().appRoot;
 }
-
 
 void PulseTest::SetUp() { ASSERT_TRUE(pulseServer().isRunning()) << pulseServer().errorText().toStdString(); }
 

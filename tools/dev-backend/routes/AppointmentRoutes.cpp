@@ -40,9 +40,11 @@ void DevBackend::addAppointmentRoutes() {
                                 {QStringLiteral("delivery_state"), sendInvite ? deliveryState : QStringLiteral("not_requested")},
                                 {QStringLiteral("created_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
         for (const char* key : {"call_id", "kind", "start", "duration_min", "attendee_name", "attendee_email", "location"})
-            if (body->contains(QLatin1StringView(key))) appointment.insert(QLatin1StringView(key), body->value(QLatin1StringView(key)));
+            if (body->contains(QLatin1StringView(key)))
+                appointment.insert(QLatin1StringView(key), body->value(QLatin1StringView(key)));
         if (sendInvite) appointment.insert(QStringLiteral("calcom_booking_uid"), newToken(QLatin1StringView("bk_")));
-        if (appointment.value(QStringLiteral("delivery_state")) == QStringLiteral("unknown")) appointment.remove(QStringLiteral("delivery_state"));
+        if (appointment.value(QStringLiteral("delivery_state")) == QStringLiteral("unknown"))
+            appointment.remove(QStringLiteral("delivery_state"));
         s.appointments.append(appointment);
         if (!operation.isEmpty()) s.appointmentsByOperation.insert(operation, appointment);
         return json(appointment, Status::Created);

@@ -35,19 +35,22 @@ std::optional<QJsonObject> readEnvelope(const QByteArray& body, QString* reason)
 // A local stand-in of the crash-reporting service's envelope ingest: checks
 // the project's key and the envelope's form, and keeps what it received.
 void DevBackend::addCrashIngestRoutes() {
-    addRoute(QStringLiteral("/api/<arg>/envelope/"), Method::Post,
-             [this](const QString& project, const QHttpServerRequest& request) {
-        const QString auth = QString::fromUtf8(request.value("X-Sentry-Auth"));
-        if (!auth.startsWith(QStringLiteral("Sentry ")) ||
-            !auth.contains(QStringLiteral("sentry_key=") + m_options.crashIngestKey))
-            return refusal(Status::Unauthorized, QStringLiteral("unauthorized"), QStringLiteral("Unknown project key."));
-        QString reason;
-        auto envelope = readEnvelope(request.body(), &reason);
-        if (!envelope) return refusal(Status::BadRequest, QStringLiteral("invalid_envelope"), reason);
-        envelope->insert(QStringLiteral("project"), project);
-        m_state.crashEnvelopes.append(*envelope);
-        return json({{QStringLiteral("id"), envelope->value(QStringLiteral("header")).toObject().value(QStringLiteral("event_id"))}});
-    }, Access::Public);
+    addRoute(
+        QStringLiteral("/api/<arg>/envelope/"), Method::Post,
+        [this](const QString& project, const QHttpServerRequest& request) {
+            const QString auth = QString::fromUtf8(request.value("X-Sentry-Auth"));
+            if (!auth.startsWith(QStringLiteral("Sentry ")) ||
+                !auth.contains(QStringLiteral("sentry_key=") + m_options.crashIngestKey))
+                return refusal(Status::Unauthorized, QStringLiteral("unauthorized"), QStringLiteral("Unknown project key."));
+            QString reason;
+            auto envelope = readEnvelope(request.body(), &reason);
+            if (!envelope) return refusal(Status::BadRequest, QStringLiteral("invalid_envelope"), reason);
+            envelope->insert(QStringLiteral("project"), project);
+            m_state.crashEnvelopes.append(*envelope);
+            return json(
+                {{QStringLiteral("id"), envelope->value(QStringLiteral("header")).toObject().value(QStringLiteral("event_id"))}});
+        },
+        Access::Public);
 }
 
 }  // namespace tx::dev

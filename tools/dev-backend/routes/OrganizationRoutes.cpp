@@ -7,9 +7,8 @@ namespace tx::dev {
 void DevBackend::addOrganizationRoutes() {
     DevBackendState& s = m_state;
 
-    addRoute(QStringLiteral("/v1/organization/consent-policy"), Method::Get, [&s](const QHttpServerRequest&) {
-        return json(s.consentPolicy);
-    });
+    addRoute(QStringLiteral("/v1/organization/consent-policy"), Method::Get,
+             [&s](const QHttpServerRequest&) { return json(s.consentPolicy); });
 }
 
 }  // namespace tx::dev

@@ -7,13 +7,11 @@ namespace tx::dev {
 void DevBackend::addSeatRoutes() {
     DevBackendState& s = m_state;
 
-    addRoute(QStringLiteral("/v1/seats/me"), Method::Get, [&s](const QHttpServerRequest&) {
-        return json(s.seat);
-    });
+    addRoute(QStringLiteral("/v1/seats/me"), Method::Get, [&s](const QHttpServerRequest&) { return json(s.seat); });
 
-    addRoute(QStringLiteral("/v1/seats/<arg>/credits"), Method::Get,
-                   [&s](const QString& seatID, const QHttpServerRequest&) {
-        if (seatID != s.seatID()) return refusal(Status::NotFound, QStringLiteral("seat_not_found"), QStringLiteral("No such seat."));
+    addRoute(QStringLiteral("/v1/seats/<arg>/credits"), Method::Get, [&s](const QString& seatID, const QHttpServerRequest&) {
+        if (seatID != s.seatID())
+            return refusal(Status::NotFound, QStringLiteral("seat_not_found"), QStringLiteral("No such seat."));
         return json(s.credits);
     });
 
@@ -34,7 +32,8 @@ void DevBackend::addSeatRoutes() {
         QSet<QDate> days;
         for (const QJsonValue& v : s.callHistory) {
             const QJsonObject item = v.toObject();
-            const QDateTime started = QDateTime::fromString(item.value(QStringLiteral("started_at")).toString(), Qt::ISODateWithMs);
+            const QDateTime started =
+                QDateTime::fromString(item.value(QStringLiteral("started_at")).toString(), Qt::ISODateWithMs);
             const QDate day = started.toTimeZone(zone).date();
             days.insert(day);
             if (day != today) continue;

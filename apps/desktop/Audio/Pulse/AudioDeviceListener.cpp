@@ -37,8 +37,8 @@ bool AudioDeviceListener::start(std::function<void()> onRouteChanged) {
     PaConnection& connection = PaConnection::shared();
     const auto server = connection.serverInfo();
     if (!server) {
-        m_logger.error(QStringLiteral("Failed to install default-output listener: %1")
-                           .arg(QStringLiteral("sound server unreachable")));
+        m_logger.error(
+            QStringLiteral("Failed to install default-output listener: %1").arg(QStringLiteral("sound server unreachable")));
         return false;
     }
     m_defaultSink = server->defaultSinkName;
@@ -72,7 +72,8 @@ void AudioDeviceListener::stop() {
     if (QThread::currentThread() == m_thread.thread())
         endQuietPeriods();
     else
-        QMetaObject::invokeMethod(m_context, [this] { endQuietPeriods(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [this] { endQuietPeriods(); }, Qt::BlockingQueuedConnection);
     {
         std::lock_guard lock(m_lock);
         m_onRouteChanged = nullptr;
@@ -102,7 +103,8 @@ void AudioDeviceListener::onServerEvent() {
 void AudioDeviceListener::onDefaultSink(const QString& name) {
     if (name == m_defaultSink) return;  // another server change, not the default output
     m_defaultSink = name;
-    QMetaObject::invokeMethod(m_context, [this] { handleRouteChange(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this] { handleRouteChange(); }, Qt::QueuedConnection);
 }
 
 void AudioDeviceListener::handleRouteChange() {

@@ -30,12 +30,12 @@ public:
     void stop() override;
 
 private:
-    void onServerEvent();                    // mainloop thread
-    void onDefaultSink(const QString& name);  // mainloop thread
-    void handleRouteChange();                // listener thread
+    void onServerEvent();                               // mainloop thread
+    void onDefaultSink(const QString& name);            // mainloop thread
+    void handleRouteChange();                           // listener thread
     QCoro::Task<> awaitQuietPeriod(CancelToken token);  // listener thread
-    void endQuietPeriods();                  // listener thread
-    void onDebounceElapsed();                // listener thread
+    void endQuietPeriods();                             // listener thread
+    void onDebounceElapsed();                           // listener thread
 
     const Logger m_logger{"audio-route-listener"};
     const std::chrono::milliseconds m_debounceInterval;
@@ -52,7 +52,7 @@ private:
 
     // Listener thread only.
     std::optional<CancelToken> m_quietPeriod;  // the one that counts; a change cancels it
-    int m_sleepingQuietPeriods = 0;             // cancelled ones may not have woken yet
+    int m_sleepingQuietPeriods = 0;            // cancelled ones may not have woken yet
 
     ExecutorThread m_thread{"audio-route-listener"};
     QObject* m_context;  // lives on m_thread

@@ -16,9 +16,7 @@ struct AudioInputDevice {
     bool operator==(const AudioInputDevice&) const = default;
 };
 
-inline size_t qHash(const AudioInputDevice& device, size_t seed = 0) noexcept {
-    return qHashMulti(seed, device.id, device.name);
-}
+inline size_t qHash(const AudioInputDevice& device, size_t seed = 0) noexcept { return qHashMulti(seed, device.id, device.name); }
 
 // The sound server's input devices. Synchronous, callable from any thread
 // except the sound-server connection's own; every call asks the server afresh.

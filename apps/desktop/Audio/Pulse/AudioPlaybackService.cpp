@@ -87,11 +87,10 @@ AudioPlaybackService::~AudioPlaybackService() = default;
 
 QCoro::Task<tl::expected<void, SoundServerError>> AudioPlaybackService::play(QByteArray pcm16Data, double sampleRate) {
     m_player.reset();
-    const pa_sample_spec spec{PA_SAMPLE_S16LE,
-                              std::isfinite(sampleRate) && sampleRate >= 1 && sampleRate <= PA_RATE_MAX
-                                  ? static_cast<std::uint32_t>(sampleRate)
-                                  : 0,
-                              1};
+    const pa_sample_spec spec{
+        PA_SAMPLE_S16LE,
+        std::isfinite(sampleRate) && sampleRate >= 1 && sampleRate <= PA_RATE_MAX ? static_cast<std::uint32_t>(sampleRate) : 0,
+        1};
     if (!pa_sample_spec_valid(&spec))
         co_return tl::make_unexpected(SoundServerError{PA_ERR_INVALID, QStringLiteral("Unsupported sample rate")});
     m_player = std::make_unique<Player>(std::move(pcm16Data), spec);

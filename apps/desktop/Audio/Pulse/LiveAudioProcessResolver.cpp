@@ -36,8 +36,6 @@ QList<qint32> LiveAudioProcessResolver::resolve(const CaptureTarget& target) {
     return kept;
 }
 
-std::shared_ptr<AudioProcessResolving> makeLiveAudioProcessResolver() {
-    return std::make_shared<LiveAudioProcessResolver>();
-}
+std::shared_ptr<AudioProcessResolving> makeLiveAudioProcessResolver() { return std::make_shared<LiveAudioProcessResolver>(); }
 
 }  // namespace tx

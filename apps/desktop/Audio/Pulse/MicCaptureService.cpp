@@ -5,7 +5,6 @@
 
 #include <QSettings>
 
-
 namespace tx {
 
 namespace {
@@ -96,7 +95,8 @@ std::unique_ptr<PaRecordStream> MicCaptureService::openStream(const std::optiona
         [this, number](pa_stream_state_t state) {
             // Gone with its connection or its source; handled on the executor.
             if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
-                QMetaObject::invokeMethod(&m_executor, [this, number] { onStreamLost(number); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &m_executor, [this, number] { onStreamLost(number); }, Qt::QueuedConnection);
         },
         error);
     if (stream) *error = stream->waitReadyLocked();
@@ -111,8 +111,7 @@ std::unique_ptr<PaRecordStream> MicCaptureService::openRouted(const std::optiona
         m_logger.info(QStringLiteral("Mic routed to picked device %1").arg(*source));
         return stream;
     }
-    m_logger.error(
-        QStringLiteral("Failed to route mic to device %1: %2").arg(*source, QString::fromUtf8(pa_strerror(*error))));
+    m_logger.error(QStringLiteral("Failed to route mic to device %1: %2").arg(*source, QString::fromUtf8(pa_strerror(*error))));
     return openStream(std::nullopt, error);
 }
 

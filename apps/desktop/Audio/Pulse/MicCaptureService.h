@@ -4,8 +4,8 @@
 #include "Audio/MicCaptureProviding.h"
 #include "Audio/Pulse/AudioAuthorization.h"
 #include "Audio/Pulse/PaRecordStream.h"
-#include "Core/SerialExecutor.h"
 #include "Core/Logging.h"
+#include "Core/SerialExecutor.h"
 
 #include <QTimer>
 

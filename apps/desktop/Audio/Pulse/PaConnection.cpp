@@ -29,9 +29,7 @@ void onTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* us
     flag->connection->signal();
 }
 
-bool contextUsable(pa_context* context) {
-    return context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
-}
+bool contextUsable(pa_context* context) { return context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); }
 
 QString text(const char* value) { return value ? QString::fromUtf8(value) : QString(); }
 
@@ -67,8 +65,7 @@ int PaConnection::poll(pollfd* descriptors, unsigned long count, int timeoutMs, 
         const auto now = steady_clock::now();
         if (until > now) {
             std::this_thread::sleep_until(until);
-            if (timeoutMs > 0)
-                timeoutMs = std::max(0, timeoutMs - int(duration_cast<milliseconds>(until - now).count()));
+            if (timeoutMs > 0) timeoutMs = std::max(0, timeoutMs - int(duration_cast<milliseconds>(until - now).count()));
         }
     }
     const int ready = ::poll(descriptors, count, timeoutMs);
@@ -77,8 +74,7 @@ int PaConnection::poll(pollfd* descriptors, unsigned long count, int timeoutMs, 
     return ready;
 }
 
-PaConnection::Lock::Lock(PaConnection& connection)
-    : m_connection(connection), m_locked(!connection.inMainloopThread()) {
+PaConnection::Lock::Lock(PaConnection& connection) : m_connection(connection), m_locked(!connection.inMainloopThread()) {
     if (m_locked) m_connection.m_mutex.lock();
 }
 
@@ -99,8 +95,7 @@ pa_context* PaConnection::contextLocked(std::chrono::milliseconds timeout) {
     if (m_context && !contextUsable(m_context)) dropContextLocked();
 
     if (!m_context && !connectLocked()) return nullptr;
-    const bool ready = waitLocked(
-        [this] { return !m_context || pa_context_get_state(m_context) == PA_CONTEXT_READY; }, timeout);
+    const bool ready = waitLocked([this] { return !m_context || pa_context_get_state(m_context) == PA_CONTEXT_READY; }, timeout);
     if (!ready || !m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
         if (m_context) {
             connectionLog().error(QStringLiteral("Sound server connection failed: %1")
@@ -165,16 +160,14 @@ bool PaConnection::waitLocked(const std::function<bool()>& done, std::chrono::mi
     pa_time_event* timer = pa_context_rttime_new(
         m_context, pa_rtclock_now() + static_cast<pa_usec_t>(timeout.count()) * PA_USEC_PER_MSEC, &onTimeout, &flag);
     pa_context* context = m_context;
-    while (!done() && !flag.fired && m_context == context && contextUsable(context))
-        m_wakeWaiters.wait(m_mutex);
+    while (!done() && !flag.fired && m_context == context && contextUsable(context)) m_wakeWaiters.wait(m_mutex);
     if (timer) api()->time_free(timer);
     return done();
 }
 
 bool PaConnection::waitLocked(pa_operation* operation, std::chrono::milliseconds timeout) {
     if (!operation) return false;
-    const bool finished = waitLocked(
-        [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeout);
+    const bool finished = waitLocked([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeout);
     if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
     const bool done = finished && pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_unref(operation);
@@ -210,8 +203,7 @@ void PaConnection::subscribeLocked() {
     if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) return;
     unsigned mask = PA_SUBSCRIPTION_MASK_NULL;
     for (const auto& [id, subscriber] : m_subscribers) mask |= subscriber.mask;
-    if (pa_operation* operation =
-            pa_context_subscribe(m_context, static_cast<pa_subscription_mask_t>(mask), nullptr, nullptr))
+    if (pa_operation* operation = pa_context_subscribe(m_context, static_cast<pa_subscription_mask_t>(mask), nullptr, nullptr))
         pa_operation_unref(operation);
 }
 
@@ -266,8 +258,7 @@ PaSinkInputInfo convertSinkInput(const pa_sink_input_info& info) {
 }
 
 PaSourceInfo convertSource(const pa_source_info& info) {
-    return {info.index, text(info.name), text(info.description), info.monitor_of_sink != PA_INVALID_INDEX,
-            info.sample_spec};
+    return {info.index, text(info.name), text(info.description), info.monitor_of_sink != PA_INVALID_INDEX, info.sample_spec};
 }
 
 }  // namespace
@@ -330,8 +321,8 @@ std::optional<PaServerInfo> PaConnection::serverInfo() {
         [](pa_context*, const pa_server_info* info, void* userdata) {
             auto* result = static_cast<Result*>(userdata);
             if (info)
-                result->info = PaServerInfo{text(info->default_sink_name), text(info->default_source_name),
-                                            info->sample_spec.rate};
+                result->info =
+                    PaServerInfo{text(info->default_sink_name), text(info->default_source_name), info->sample_spec.rate};
             result->connection->signal();
         },
         &result);

@@ -12,8 +12,8 @@ PaRecordStream::PaRecordStream(PaConnection& connection, DataHandler onData, Sta
     : m_connection(connection), m_onData(std::move(onData)), m_onState(std::move(onState)) {}
 
 std::unique_ptr<PaRecordStream> PaRecordStream::createLocked(PaConnection& connection, pa_context* context,
-                                                             const Options& options, DataHandler onData,
-                                                             StateHandler onState, int* error) {
+                                                             const Options& options, DataHandler onData, StateHandler onState,
+                                                             int* error) {
     std::unique_ptr<PaRecordStream> result(new PaRecordStream(connection, std::move(onData), std::move(onState)));
     pa_proplist* properties = pa_proplist_new();
     if (options.suppressEchoCancel) pa_proplist_sets(properties, PA_PROP_FILTER_SUPPRESS, "echo-cancel");
@@ -25,8 +25,8 @@ std::unique_ptr<PaRecordStream> PaRecordStream::createLocked(PaConnection& conne
         return nullptr;
     }
     result->m_frameBytes = pa_frame_size(&options.sampleSpec);
-    result->m_minimumBytes = pa_usec_to_bytes(
-        static_cast<pa_usec_t>(options.minimumBlock.count()) * PA_USEC_PER_MSEC, &options.sampleSpec);
+    result->m_minimumBytes =
+        pa_usec_to_bytes(static_cast<pa_usec_t>(options.minimumBlock.count()) * PA_USEC_PER_MSEC, &options.sampleSpec);
     result->m_pending.reserve(result->m_minimumBytes * 2);
     pa_stream_set_read_callback(result->m_stream, &PaRecordStream::onRead, result.get());
     pa_stream_set_state_callback(result->m_stream, &PaRecordStream::onStateChanged, result.get());

@@ -24,9 +24,9 @@ class PaRecordStream {
 public:
     struct Options {
         QString name;
-        std::optional<QString> device;            // source name; none: the server's default
+        std::optional<QString> device;  // source name; none: the server's default
         pa_sample_spec sampleSpec{};
-        std::chrono::milliseconds fragment{20};    // the server's default would add seconds of latency
+        std::chrono::milliseconds fragment{20};  // the server's default would add seconds of latency
         // Data is handed on in blocks of at least this much: a source may
         // deliver a few samples at a time, and each handover costs a
         // conversion. Zero hands on every buffer as it comes.
@@ -43,9 +43,8 @@ public:
 
     // With the lock held and a ready context. Nothing (and `error` set to the
     // server's error code) when the stream cannot even be made.
-    static std::unique_ptr<PaRecordStream> createLocked(PaConnection& connection, pa_context* context,
-                                                        const Options& options, DataHandler onData,
-                                                        StateHandler onState, int* error);
+    static std::unique_ptr<PaRecordStream> createLocked(PaConnection& connection, pa_context* context, const Options& options,
+                                                        DataHandler onData, StateHandler onState, int* error);
     ~PaRecordStream();
     PaRecordStream(const PaRecordStream&) = delete;
     PaRecordStream& operator=(const PaRecordStream&) = delete;

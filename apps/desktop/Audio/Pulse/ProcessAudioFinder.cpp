@@ -63,7 +63,7 @@ std::optional<QString> systemdScopeAppID(qint32 pid) {
     unit.chop(isScope ? 6 : 8);
     if (!isScope) unit = unit.section(QLatin1Char('@'), 0, 0);
     QStringList parts = unit.split(QLatin1Char('-'), Qt::SkipEmptyParts);
-    parts.removeFirst();  // "app"
+    parts.removeFirst();                                  // "app"
     if (isScope && !parts.isEmpty()) parts.removeLast();  // the random suffix
     if (parts.isEmpty()) return std::nullopt;
     QString id = parts.last();
@@ -167,8 +167,8 @@ private:
         Entry entry{id, {}, {QDir::cleanPath(program)}};
         const QString resolved = QFileInfo(program).canonicalFilePath();
         if (!resolved.isEmpty() && resolved != entry.programPaths.first()) entry.programPaths.append(resolved);
-        for (const QString& key : {QStringLiteral("Name[%1]").arg(locale), QStringLiteral("Name[%1]").arg(language),
-                                   QStringLiteral("Name")}) {
+        for (const QString& key :
+             {QStringLiteral("Name[%1]").arg(locale), QStringLiteral("Name[%1]").arg(language), QStringLiteral("Name")}) {
             if (!values.value(key).isEmpty()) {
                 entry.name = values.value(key);
                 break;
@@ -194,8 +194,8 @@ std::optional<RunningApplication> runningApplication(qint32 pid, const std::opti
 
 }  // namespace
 
-AudioProcessGroup::AudioProcessGroup(QString name, std::optional<QString> bundleIdentifier,
-                                     std::optional<QString> appBundlePath, QList<AudioProcess> processes)
+AudioProcessGroup::AudioProcessGroup(QString name, std::optional<QString> bundleIdentifier, std::optional<QString> appBundlePath,
+                                     QList<AudioProcess> processes)
     : name(std::move(name)),
       bundleIdentifier(std::move(bundleIdentifier)),
       appBundlePath(std::move(appBundlePath)),
@@ -204,12 +204,11 @@ AudioProcessGroup::AudioProcessGroup(QString name, std::optional<QString> bundle
 }
 
 AudioProcessGroup AudioProcessGroup::solo(const AudioProcess& process) {
-    return AudioProcessGroup(process.name, process.bundleIdentifier, appBundlePathFromExecutable(process.executablePath), {process});
+    return AudioProcessGroup(process.name, process.bundleIdentifier, appBundlePathFromExecutable(process.executablePath),
+                             {process});
 }
 
-QString AudioProcessGroup::id() const {
-    return appBundlePath ? *appBundlePath : QStringLiteral("pid-%1").arg(primary().pid);
-}
+QString AudioProcessGroup::id() const { return appBundlePath ? *appBundlePath : QStringLiteral("pid-%1").arg(primary().pid); }
 
 QList<qint32> AudioProcessGroup::pids() const {
     QList<qint32> result;
@@ -265,8 +264,8 @@ QList<AudioProcessGroup> AudioProcessGroup::grouped(const QList<AudioProcess>& p
 }
 
 QStringList ProcessAudioFinder::applicationRoots() {
-    QStringList roots{QStringLiteral("/opt"),          QStringLiteral("/usr/lib"),
-                      QStringLiteral("/usr/lib64"),    QStringLiteral("/usr/share"),
+    QStringList roots{QStringLiteral("/opt"),           QStringLiteral("/usr/lib"),
+                      QStringLiteral("/usr/lib64"),     QStringLiteral("/usr/share"),
                       QStringLiteral("/usr/local/lib"), QDir::homePath() + QStringLiteral("/.local/share"),
                       QStringLiteral("/snap")};
     QMutexLocker lock(&rootsMutex);

@@ -169,8 +169,7 @@ std::uint64_t ProcessTap::dueFrames(pa_usec_t now) const {
 std::uint64_t ProcessTap::readyFrames(pa_usec_t now) const {
     std::size_t ready = SIZE_MAX;
     for (const auto& [sinkInput, member] : m_members)
-        if (!member.failed && (member.primed || member.fifo.size() >= m_primeFrames))
-            ready = std::min(ready, member.fifo.size());
+        if (!member.failed && (member.primed || member.fifo.size() >= m_primeFrames)) ready = std::min(ready, member.fifo.size());
     if (ready == SIZE_MAX) return 0;
     const std::uint64_t allowed = clockFrames(now) + m_leadFrames;
     return std::min<std::uint64_t>(ready, allowed > m_framesEmitted ? allowed - m_framesEmitted : 0);

@@ -71,7 +71,7 @@ private:
     std::uint64_t clockFrames(pa_usec_t now) const;  // what the steady clock has counted since the start
     std::uint64_t dueFrames(pa_usec_t now) const;    // what the steady clock says is due
     std::uint64_t readyFrames(pa_usec_t now) const;  // what every playing stream holds, within the lead
-    void mix(bool onTimer);  // emits what is ready, and on the timer at least what is due
+    void mix(bool onTimer);                          // emits what is ready, and on the timer at least what is due
     void scheduleFallback();
 
     PaConnection& m_connection = PaConnection::shared();

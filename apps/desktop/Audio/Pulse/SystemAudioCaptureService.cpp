@@ -10,9 +10,7 @@ constexpr std::uint32_t kFallbackRate = 48000;
 using Kind = SystemAudioCaptureError::Kind;
 }  // namespace
 
-SystemAudioCaptureService::SystemAudioCaptureService() {
-    m_executor.moveToThread(m_executorThread->thread());
-}
+SystemAudioCaptureService::SystemAudioCaptureService() { m_executor.moveToThread(m_executorThread->thread()); }
 
 SystemAudioCaptureService::~SystemAudioCaptureService() {
     m_executorThread.reset();  // runs what was asked for, then joins, before any field goes
@@ -113,8 +111,8 @@ SystemAudioCaptureService::Result SystemAudioCaptureService::buildTap(const QLis
     const std::uint32_t rate = server && server->sampleRate ? server->sampleRate : kFallbackRate;
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 1};
 
-    auto packer = FramePacker::create(PcmFormat{double(rate), 1, SampleFormat::Float32}, AudioChannel::Customer,
-                                      *m_outputContinuation);
+    auto packer =
+        FramePacker::create(PcmFormat{double(rate), 1, SampleFormat::Float32}, AudioChannel::Customer, *m_outputContinuation);
     if (!packer) {
         m_logger.error(QStringLiteral("FramePacker construction failed for delivered format %1").arg(describeSampleSpec(format)));
         return tl::make_unexpected(SystemAudioCaptureError::of(Kind::FramePackerUnsupportedFormat));
@@ -138,7 +136,7 @@ SystemAudioCaptureService::Result SystemAudioCaptureService::buildTap(const QLis
 }
 
 void SystemAudioCaptureService::teardownTap() {
-    m_tap.reset();  // no mixing callback runs after this
+    m_tap.reset();          // no mixing callback runs after this
     m_framePacker.reset();  // released, not finished: the stream carries on
 }
 

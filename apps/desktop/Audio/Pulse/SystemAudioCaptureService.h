@@ -2,9 +2,9 @@
 
 #include "Audio/FramePacker.h"
 #include "Audio/Pulse/ProcessTap.h"
-#include "Core/SerialExecutor.h"
 #include "Audio/SystemAudioCaptureProviding.h"
 #include "Core/Logging.h"
+#include "Core/SerialExecutor.h"
 
 #include <QHash>
 

@@ -30,9 +30,8 @@ const Logger& logger() {
 
 // A token goes into a header as it is: printable ASCII only.
 bool isUsableToken(const QString& token) {
-    return !token.isEmpty() && std::all_of(token.cbegin(), token.cend(), [](QChar c) {
-        return c.unicode() > 0x20 && c.unicode() < 0x7f;
-    });
+    return !token.isEmpty() &&
+           std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
 }
 
 AuthError serviceError(int status, const QJsonObject& body) {
@@ -91,9 +90,7 @@ void AuthClient::start() {
     startDetached(load());
 }
 
-std::optional<AuthSession> AuthClient::currentSession() const {
-    return m_client ? m_client->currentSession() : std::nullopt;
-}
+std::optional<AuthSession> AuthClient::currentSession() const { return m_client ? m_client->currentSession() : std::nullopt; }
 
 std::optional<AuthUser> AuthClient::currentUser() const {
     const auto session = currentSession();
@@ -141,8 +138,8 @@ QCoro::Task<> AuthClient::load() {
             co_return;
         }
         logger().info(QStringLiteral("Couldn't load the stored session (%1); retrying in %2 s")
-                            .arg(Log::priv(describe(answer.error())))
-                            .arg(std::chrono::duration_cast<std::chrono::seconds>(delay).count()));
+                          .arg(Log::priv(describe(answer.error())))
+                          .arg(std::chrono::duration_cast<std::chrono::seconds>(delay).count()));
         auto sleeping = m_options.sleep(delay, m_lifetime);
         const bool slept = co_await sleeping;
         if (!self || !slept) co_return;
@@ -172,8 +169,8 @@ QCoro::Task<AuthResult<AuthClient::Answer>> AuthClient::send(QByteArray verb, QS
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
         body = auth::formBody(form);
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        m_options.network->sendCustomRequest(request, verb, body), [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_options.network->sendCustomRequest(request, verb, body),
+                                                                   [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
     if (!self) co_return tl::unexpected(AuthError{.kind = AuthError::Kind::Transport});
 
@@ -263,8 +260,7 @@ QCoro::Task<AuthResult<SignInRecord>> AuthClient::prepareSecondFactor(SignInReco
     co_return co_await call;
 }
 
-QCoro::Task<AuthResult<SignInRecord>> AuthClient::attemptSecondFactor(SignInRecord signIn, SecondFactorKind kind,
-                                                                      QString code) {
+QCoro::Task<AuthResult<SignInRecord>> AuthClient::attemptSecondFactor(SignInRecord signIn, SecondFactorKind kind, QString code) {
     auto call = signInCall({QStringLiteral("v1"), QStringLiteral("client"), QStringLiteral("sign_ins"), signIn.id,
                             QStringLiteral("attempt_second_factor")},
                            {{QStringLiteral("strategy"), toWire(kind)}, {QStringLiteral("code"), code}});
@@ -273,8 +269,9 @@ QCoro::Task<AuthResult<SignInRecord>> AuthClient::attemptSecondFactor(SignInReco
 
 QCoro::Task<AuthResult<QList<OrganizationMembership>>> AuthClient::organizationMemberships(int page, int pageSize) {
     const int offset = std::max(0, page - 1) * pageSize;
-    auto sending = send("GET", {QStringLiteral("v1"), QStringLiteral("me"), QStringLiteral("organization_memberships")},
-                        {}, {{QStringLiteral("offset"), QString::number(offset)}, {QStringLiteral("limit"), QString::number(pageSize)}});
+    auto sending =
+        send("GET", {QStringLiteral("v1"), QStringLiteral("me"), QStringLiteral("organization_memberships")}, {},
+             {{QStringLiteral("offset"), QString::number(offset)}, {QStringLiteral("limit"), QString::number(pageSize)}});
     const auto answer = co_await sending;
     if (!answer) co_return tl::unexpected(answer.error());
     const QJsonValue data = payload(answer->body).toObject().value(QLatin1StringView("data"));
@@ -287,9 +284,9 @@ QCoro::Task<AuthResult<QList<OrganizationMembership>>> AuthClient::organizationM
 
 QCoro::Task<AuthResult<void>> AuthClient::setActiveOrganization(QString sessionID, QString organizationID) {
     QPointer<AuthClient> self(this);
-    auto sending = send("POST", {QStringLiteral("v1"), QStringLiteral("client"), QStringLiteral("sessions"), sessionID,
-                                 QStringLiteral("touch")},
-                        {{QStringLiteral("active_organization_id"), organizationID}});
+    auto sending = send(
+        "POST", {QStringLiteral("v1"), QStringLiteral("client"), QStringLiteral("sessions"), sessionID, QStringLiteral("touch")},
+        {{QStringLiteral("active_organization_id"), organizationID}});
     const auto answer = co_await sending;
     if (!answer) co_return tl::unexpected(answer.error());
     // The next REST request must carry the organisation.
@@ -325,9 +322,9 @@ QCoro::Task<AuthResult<QString>> AuthClient::fetchToken(QString sessionID, std::
     QPointer<AuthClient> self(this);
     FormFields form;
     if (organizationID) form.append({QStringLiteral("organization_id"), *organizationID});
-    auto sending = send("POST", {QStringLiteral("v1"), QStringLiteral("client"), QStringLiteral("sessions"), sessionID,
-                                 QStringLiteral("tokens")},
-                        form);
+    auto sending = send(
+        "POST", {QStringLiteral("v1"), QStringLiteral("client"), QStringLiteral("sessions"), sessionID, QStringLiteral("tokens")},
+        form);
     const auto answer = co_await sending;
     if (!self) co_return tl::unexpected(AuthError{.kind = AuthError::Kind::Transport});
     if (!answer) {

@@ -37,8 +37,8 @@ public:
         QString publishableKey;
         QNetworkAccessManager* network = nullptr;
         SecretStore* secrets = nullptr;
-        WallClock now = systemWallClock();      // token expiry
-        SleepFunction sleep = systemSleep();    // load retries
+        WallClock now = systemWallClock();    // token expiry
+        SleepFunction sleep = systemSleep();  // load retries
         std::chrono::milliseconds requestTimeout{30000};
     };
 
@@ -106,7 +106,7 @@ private:
         QString jwt;
         QDateTime expiresAt;
     };
-    QHash<QString, CachedToken> m_tokens;                      // by session and organisation
+    QHash<QString, CachedToken> m_tokens;                        // by session and organisation
     QHash<QString, std::shared_ptr<TokenFetch>> m_tokenFetches;  // running requests, same keys
 };
 

@@ -7,13 +7,10 @@ QString describe(const AuthError& error) {
     if (!error.message.isEmpty()) return error.message;
     if (!error.transportText.isEmpty()) return error.transportText;
     switch (error.kind) {
-    case AuthError::Kind::NotConfigured:
-        return QStringLiteral("The sign-in service is not configured.");
-    case AuthError::Kind::Transport:
-        return QStringLiteral("The sign-in service could not be reached.");
-    case AuthError::Kind::Service:
-    case AuthError::Kind::BadAnswer:
-        break;
+        case AuthError::Kind::NotConfigured: return QStringLiteral("The sign-in service is not configured.");
+        case AuthError::Kind::Transport: return QStringLiteral("The sign-in service could not be reached.");
+        case AuthError::Kind::Service:
+        case AuthError::Kind::BadAnswer: break;
     }
     return QStringLiteral("The sign-in service answered HTTP %1.").arg(error.status);
 }

@@ -14,10 +14,10 @@ struct AuthError {
         BadAnswer,      // a success status whose body could not be read
     };
     Kind kind = Kind::Service;
-    int status = 0;       // HTTP status; 0 without an answer
-    QString code;         // the service's error code, when it gave one
-    QString message;      // its short message
-    QString longMessage;  // its long message
+    int status = 0;         // HTTP status; 0 without an answer
+    QString code;           // the service's error code, when it gave one
+    QString message;        // its short message
+    QString longMessage;    // its long message
     QString transportText;  // Qt's description of a transport failure
 
     bool operator==(const AuthError&) const = default;

@@ -39,13 +39,12 @@ QByteArray formBody(const FormFields& fields) {
 std::optional<QDateTime> jwtExpiry(const QString& jwt) {
     const QStringList parts = jwt.split(QLatin1Char('.'));
     if (parts.size() != 3) return std::nullopt;
-    const auto payload = QByteArray::fromBase64Encoding(
-        parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals |
-                                 QByteArray::AbortOnBase64DecodingErrors);
+    const auto payload =
+        QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals |
+                                                                QByteArray::AbortOnBase64DecodingErrors);
     if (!payload) return std::nullopt;
     const QJsonValue exp = QJsonDocument::fromJson(*payload).object().value(QLatin1StringView("exp"));
-    if (!exp.isDouble() || !std::isfinite(exp.toDouble()) || exp.toDouble() < 0 || exp.toDouble() > 1.0e11)
-        return std::nullopt;
+    if (!exp.isDouble() || !std::isfinite(exp.toDouble()) || exp.toDouble() < 0 || exp.toDouble() > 1.0e11) return std::nullopt;
     return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(exp.toDouble()), Qt::UTC);
 }
 

@@ -48,44 +48,61 @@ KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(
 bool KeychainSecretStore::fellBackToMemory(int error, const QString& text) {
     if (error != QKeychain::NoBackendAvailable && error != QKeychain::NotImplemented && error != QKeychain::OtherError)
         return false;
-    if (!m_memoryOnly)
-        logger().error(QStringLiteral("No Secret Service (%1); the sign-in is kept for this run only").arg(text));
+    if (!m_memoryOnly) logger().error(QStringLiteral("No Secret Service (%1); the sign-in is kept for this run only").arg(text));
     m_memoryOnly = true;
     return true;
 }
 
 QCoro::Task<tl::expected<std::optional<QString>, QString>> KeychainSecretStore::read(QString key) {
-    if (m_memoryOnly) { auto task = m_memory.read(key); co_return co_await task; }
+    if (m_memoryOnly) {
+        auto task = m_memory.read(key);
+        co_return co_await task;
+    }
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
     job->setKey(key);
     auto running = run(std::move(job));
     job = co_await running;
     if (job->error() == QKeychain::NoError) co_return std::optional(job->textData());
     if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
-    if (fellBackToMemory(job->error(), job->errorString())) { auto task = m_memory.read(key); co_return co_await task; }
+    if (fellBackToMemory(job->error(), job->errorString())) {
+        auto task = m_memory.read(key);
+        co_return co_await task;
+    }
     co_return tl::unexpected(job->errorString());
 }
 
 QCoro::Task<tl::expected<void, QString>> KeychainSecretStore::write(QString key, QString value) {
-    if (m_memoryOnly) { auto task = m_memory.write(key, value); co_return co_await task; }
+    if (m_memoryOnly) {
+        auto task = m_memory.write(key, value);
+        co_return co_await task;
+    }
     auto job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
     job->setKey(key);
     job->setTextData(value);
     auto running = run(std::move(job));
     job = co_await running;
     if (job->error() == QKeychain::NoError) co_return {};
-    if (fellBackToMemory(job->error(), job->errorString())) { auto task = m_memory.write(key, value); co_return co_await task; }
+    if (fellBackToMemory(job->error(), job->errorString())) {
+        auto task = m_memory.write(key, value);
+        co_return co_await task;
+    }
     co_return tl::unexpected(job->errorString());
 }
 
 QCoro::Task<tl::expected<void, QString>> KeychainSecretStore::remove(QString key) {
-    if (m_memoryOnly) { auto task = m_memory.remove(key); co_return co_await task; }
+    if (m_memoryOnly) {
+        auto task = m_memory.remove(key);
+        co_return co_await task;
+    }
     auto job = std::make_unique<QKeychain::DeletePasswordJob>(m_service);
     job->setKey(key);
     auto running = run(std::move(job));
     job = co_await running;
     if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound) co_return {};
-    if (fellBackToMemory(job->error(), job->errorString())) { auto task = m_memory.remove(key); co_return co_await task; }
+    if (fellBackToMemory(job->error(), job->errorString())) {
+        auto task = m_memory.remove(key);
+        co_return co_await task;
+    }
     co_return tl::unexpected(job->errorString());
 }
 

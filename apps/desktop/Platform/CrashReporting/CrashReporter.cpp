@@ -1,7 +1,7 @@
 #include "CrashReporter.h"
 
-#include "CrashSignalWriter.h"
 #include "Core/Logging.h"
+#include "CrashSignalWriter.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -29,12 +29,12 @@ QString hexID(const QUuid& id) { return id.toString(QUuid::Id128); }
 
 QString signalName(int signal) {
     switch (signal) {
-    case SIGSEGV: return QStringLiteral("SIGSEGV");
-    case SIGABRT: return QStringLiteral("SIGABRT");
-    case SIGBUS: return QStringLiteral("SIGBUS");
-    case SIGILL: return QStringLiteral("SIGILL");
-    case SIGFPE: return QStringLiteral("SIGFPE");
-    default: return QStringLiteral("SIG%1").arg(signal);
+        case SIGSEGV: return QStringLiteral("SIGSEGV");
+        case SIGABRT: return QStringLiteral("SIGABRT");
+        case SIGBUS: return QStringLiteral("SIGBUS");
+        case SIGILL: return QStringLiteral("SIGILL");
+        case SIGFPE: return QStringLiteral("SIGFPE");
+        default: return QStringLiteral("SIG%1").arg(signal);
     }
 }
 
@@ -116,7 +116,11 @@ std::unique_ptr<CrashReporter> CrashReporter::start(const CrashReporterOptions& 
 
 CrashReporter::CrashReporter(CrashReporterOptions options, CrashDsn dsn, QDir storage, QNetworkAccessManager* network,
                              std::function<QDateTime()> now)
-    : m_options(std::move(options)), m_dsn(std::move(dsn)), m_storage(std::move(storage)), m_network(network), m_now(std::move(now)) {
+    : m_options(std::move(options)),
+      m_dsn(std::move(dsn)),
+      m_storage(std::move(storage)),
+      m_network(network),
+      m_now(std::move(now)) {
     collectPreviousRun();
     const QString sid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_session = QJsonObject{{QStringLiteral("sid"), sid}, {QStringLiteral("started"), iso(m_now())}};
@@ -174,7 +178,8 @@ QJsonObject CrashReporter::crashEvent(const CrashRecord& record, const QDateTime
         if (!it->module.isEmpty()) {
             frame.insert(QStringLiteral("package"), it->module);
             frame.insert(QStringLiteral("image_addr"), hex(it->moduleBase));
-            frame.insert(QStringLiteral("function"), QStringLiteral("%1+%2").arg(it->module.section(u'/', -1), hex(it->address - it->moduleBase)));
+            frame.insert(QStringLiteral("function"),
+                         QStringLiteral("%1+%2").arg(it->module.section(u'/', -1), hex(it->address - it->moduleBase)));
             if (!seen.contains(it->module)) {
                 seen.insert(it->module);
                 images.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("elf")},
@@ -194,17 +199,17 @@ QJsonObject CrashReporter::crashEvent(const CrashRecord& record, const QDateTime
         {QStringLiteral("environment"), m_options.environment},
         {QStringLiteral("exception"),
          QJsonObject{{QStringLiteral("values"),
-                      QJsonArray{QJsonObject{
-                          {QStringLiteral("type"), name},
-                          {QStringLiteral("value"), QStringLiteral("Fatal signal %1").arg(record.signal)},
-                          {QStringLiteral("thread_id"), record.thread},
-                          {QStringLiteral("mechanism"),
-                           QJsonObject{{QStringLiteral("type"), QStringLiteral("signalhandler")},
-                                       {QStringLiteral("handled"), false},
-                                       {QStringLiteral("meta"),
-                                        QJsonObject{{QStringLiteral("signal"), QJsonObject{{QStringLiteral("number"), record.signal},
-                                                                                           {QStringLiteral("name"), name}}}}}}},
-                          {QStringLiteral("stacktrace"), QJsonObject{{QStringLiteral("frames"), frames}}}}}}}},
+                      QJsonArray{QJsonObject{{QStringLiteral("type"), name},
+                                             {QStringLiteral("value"), QStringLiteral("Fatal signal %1").arg(record.signal)},
+                                             {QStringLiteral("thread_id"), record.thread},
+                                             {QStringLiteral("mechanism"),
+                                              QJsonObject{{QStringLiteral("type"), QStringLiteral("signalhandler")},
+                                                          {QStringLiteral("handled"), false},
+                                                          {QStringLiteral("meta"),
+                                                           QJsonObject{{QStringLiteral("signal"),
+                                                                        QJsonObject{{QStringLiteral("number"), record.signal},
+                                                                                    {QStringLiteral("name"), name}}}}}}},
+                                             {QStringLiteral("stacktrace"), QJsonObject{{QStringLiteral("frames"), frames}}}}}}}},
         {QStringLiteral("threads"),
          QJsonObject{{QStringLiteral("values"), QJsonArray{QJsonObject{{QStringLiteral("id"), record.thread},
                                                                        {QStringLiteral("crashed"), true},
@@ -227,8 +232,10 @@ void CrashReporter::writeSession(const QString& status, bool init) {
 void CrashReporter::setUser(const std::optional<QString>& userID) {
     m_user = userID;
     crash::setCrashUser(userID ? recordSafe(*userID) : QByteArray());
-    if (userID) m_session.insert(QStringLiteral("did"), *userID);
-    else m_session.remove(QStringLiteral("did"));
+    if (userID)
+        m_session.insert(QStringLiteral("did"), *userID);
+    else
+        m_session.remove(QStringLiteral("did"));
     QSaveFile file(m_storage.filePath(kSessionFile));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(m_session).toJson(QJsonDocument::Compact));
@@ -238,11 +245,13 @@ void CrashReporter::setUser(const std::optional<QString>& userID) {
 
 void CrashReporter::queueEnvelope(const QList<QPair<QByteArray, QJsonObject>>& items) {
     if (items.isEmpty()) return;
-    QByteArray envelope = QJsonDocument(QJsonObject{{QStringLiteral("event_id"), hexID(QUuid::createUuid())}}).toJson(QJsonDocument::Compact) + '\n';
+    QByteArray envelope =
+        QJsonDocument(QJsonObject{{QStringLiteral("event_id"), hexID(QUuid::createUuid())}}).toJson(QJsonDocument::Compact) +
+        '\n';
     for (const auto& [type, payload] : items) {
         const QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
-        envelope += QJsonDocument(QJsonObject{{QStringLiteral("type"), QString::fromLatin1(type)},
-                                              {QStringLiteral("length"), body.size()}})
+        envelope += QJsonDocument(
+                        QJsonObject{{QStringLiteral("type"), QString::fromLatin1(type)}, {QStringLiteral("length"), body.size()}})
                         .toJson(QJsonDocument::Compact) +
                     '\n' + body + '\n';
     }
@@ -262,7 +271,8 @@ void CrashReporter::queueEnvelope(const QList<QPair<QByteArray, QJsonObject>>& i
 QStringList CrashReporter::pendingEnvelopes() const {
     QDir dir(m_storage.filePath(kPendingDir));
     QStringList files;
-    for (const QString& name : dir.entryList({QStringLiteral("*.envelope")}, QDir::Files, QDir::Name)) files.append(dir.filePath(name));
+    for (const QString& name : dir.entryList({QStringLiteral("*.envelope")}, QDir::Files, QDir::Name))
+        files.append(dir.filePath(name));
     return files;
 }
 

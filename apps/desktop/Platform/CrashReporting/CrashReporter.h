@@ -35,7 +35,7 @@ struct CrashRecord {
     QString userID;
     struct Frame {
         quint64 address = 0;
-        QString module;       // the mapped file, empty when unknown
+        QString module;  // the mapped file, empty when unknown
         quint64 moduleBase = 0;
     };
     QList<Frame> frames;

@@ -103,7 +103,7 @@ void installSignalWriter(const QString& path) {
     stack.ss_sp = g_altStack;
     stack.ss_size = sizeof g_altStack;
     ::sigaltstack(&stack, nullptr);  // a stack overflow still gets its record
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = &onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

@@ -25,12 +25,15 @@ QString unescapeString(QStringView value) {
             continue;
         }
         switch (value[++i].unicode()) {
-        case 's': out += u' '; break;
-        case 'n': out += u'\n'; break;
-        case 't': out += u'\t'; break;
-        case 'r': out += u'\r'; break;
-        case '\\': out += u'\\'; break;
-        default: out += u'\\'; out += value[i]; break;
+            case 's': out += u' '; break;
+            case 'n': out += u'\n'; break;
+            case 't': out += u'\t'; break;
+            case 'r': out += u'\r'; break;
+            case '\\': out += u'\\'; break;
+            default:
+                out += u'\\';
+                out += value[i];
+                break;
         }
     }
     return out;
@@ -41,11 +44,11 @@ QString escapeString(const QString& value) {
     out.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        default: out += c; break;
+            case '\\': out += QLatin1String("\\\\"); break;
+            case '\n': out += QLatin1String("\\n"); break;
+            case '\t': out += QLatin1String("\\t"); break;
+            case '\r': out += QLatin1String("\\r"); break;
+            default: out += c; break;
         }
     }
     return out;
@@ -59,29 +62,24 @@ std::optional<std::map<QString, QString>> parseEntry(const QByteArray& data) {
     bool sawMainGroup = false;
     for (const QByteArray& rawLine : data.split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
         if (line.startsWith(u'[')) {
-            if (!line.endsWith(u']'))
-                return std::nullopt;
+            if (!line.endsWith(u']')) return std::nullopt;
             inMainGroup = line == QLatin1String("[Desktop Entry]");
             sawMainGroup = sawMainGroup || inMainGroup;
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
-        if (equals <= 0)
-            return std::nullopt;
+        if (equals <= 0) return std::nullopt;
         if (inMainGroup)
             keys.try_emplace(line.left(equals).trimmed(), unescapeString(QStringView(line).mid(equals + 1).trimmed()));
     }
-    if (!sawMainGroup)
-        return std::nullopt;
+    if (!sawMainGroup) return std::nullopt;
     return keys;
 }
 
 bool programResolves(const QString& program) {
-    if (program.isEmpty())
-        return false;
+    if (program.isEmpty()) return false;
     if (QDir::isAbsolutePath(program)) {
         const QFileInfo info(program);
         return info.isFile() && info.isExecutable();
@@ -91,11 +89,9 @@ bool programResolves(const QString& program) {
 
 bool entryIsActive(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    if (!file.open(QIODevice::ReadOnly)) return false;
     const auto keys = parseEntry(file.readAll());
-    if (!keys)
-        return false;
+    if (!keys) return false;
     const auto value = [&](const char* key) {
         const auto it = keys->find(QLatin1String(key));
         return it == keys->end() ? std::optional<QString>() : std::optional(it->second);
@@ -103,16 +99,14 @@ bool entryIsActive(const QString& path) {
     if (value("Type") != QLatin1String("Application") || value("Hidden") == QLatin1String("true") ||
         value("X-GNOME-Autostart-enabled") == QLatin1String("false"))
         return false;
-    if (const auto tryExec = value("TryExec"); tryExec && !programResolves(*tryExec))
-        return false;
+    if (const auto tryExec = value("TryExec"); tryExec && !programResolves(*tryExec)) return false;
     const auto exec = value("Exec");
     const auto arguments = exec ? AutostartEntry::splitExec(*exec) : std::nullopt;
     return arguments && !arguments->isEmpty() && programResolves(arguments->first());
 }
 
 tl::expected<void, QString> writeAtomically(const QString& directory, const QString& path, const QString& text) {
-    if (!QDir().mkpath(directory))
-        return tl::unexpected(QStringLiteral("cannot create the folder %1").arg(directory));
+    if (!QDir().mkpath(directory)) return tl::unexpected(QStringLiteral("cannot create the folder %1").arg(directory));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
         return tl::unexpected(file.errorString());
@@ -123,37 +117,29 @@ tl::expected<void, QString> writeAtomically(const QString& directory, const QStr
 
 AutostartEntry::Locations AutostartEntry::locationsFromEnvironment() {
     QString configHome = absoluteOrEmpty(qEnvironmentVariable("XDG_CONFIG_HOME"));
-    if (configHome.isEmpty())
-        configHome = QDir::homePath() + QLatin1String("/.config");
+    if (configHome.isEmpty()) configHome = QDir::homePath() + QLatin1String("/.config");
     Locations locations{configHome + QLatin1String("/autostart"), {}};
 
     QStringList configDirs;
     for (const QString& dir : qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts)) {
-        if (const QString absolute = absoluteOrEmpty(dir); !absolute.isEmpty())
-            configDirs.append(absolute);
+        if (const QString absolute = absoluteOrEmpty(dir); !absolute.isEmpty()) configDirs.append(absolute);
     }
-    if (configDirs.isEmpty())
-        configDirs.append(QStringLiteral("/etc/xdg"));
-    for (const QString& dir : configDirs)
-        locations.systemDirectories.append(dir + QLatin1String("/autostart"));
+    if (configDirs.isEmpty()) configDirs.append(QStringLiteral("/etc/xdg"));
+    for (const QString& dir : configDirs) locations.systemDirectories.append(dir + QLatin1String("/autostart"));
     return locations;
 }
 
 AutostartEntry::AutostartEntry(std::optional<QString> executable, Locations locations)
     : m_executable(executable.value_or(QCoreApplication::applicationFilePath())), m_locations(std::move(locations)) {}
 
-QString AutostartEntry::userEntryPath() const {
-    return m_locations.userDirectory + u'/' + QLatin1String(kFileName);
-}
+QString AutostartEntry::userEntryPath() const { return m_locations.userDirectory + u'/' + QLatin1String(kFileName); }
 
 QString AutostartEntry::execArgument(const QString& argument) {
     QString quoted = QStringLiteral("\"");
     for (const QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
         quoted += c;
-        if (c == u'%')
-            quoted += u'%';
+        if (c == u'%') quoted += u'%';
     }
     quoted += u'"';
     return escapeString(quoted);
@@ -170,12 +156,10 @@ std::optional<QStringList> AutostartEntry::splitExec(const QString& exec) {
             if (c == u'"') {
                 quoted = false;
             } else if (c == u'\\') {
-                if (++i == exec.size())
-                    return std::nullopt;
+                if (++i == exec.size()) return std::nullopt;
                 current += exec[i];
             } else if (c == u'%') {
-                if (i + 1 < exec.size() && exec[i + 1] == u'%')
-                    ++i;
+                if (i + 1 < exec.size() && exec[i + 1] == u'%') ++i;
                 current += u'%';
             } else {
                 current += c;
@@ -183,16 +167,14 @@ std::optional<QStringList> AutostartEntry::splitExec(const QString& exec) {
             continue;
         }
         if (c == u' ' || c == u'\t') {
-            if (inArgument)
-                arguments.append(std::exchange(current, {}));
+            if (inArgument) arguments.append(std::exchange(current, {}));
             inArgument = false;
         } else if (c == u'"') {
             quoted = inArgument = true;
         } else if (c == u'%') {
             // "%%" is a literal percent sign; any other field code expands to
             // nothing when the entry is started at login.
-            if (++i == exec.size())
-                return std::nullopt;
+            if (++i == exec.size()) return std::nullopt;
             if (exec[i] == u'%') {
                 current += u'%';
                 inArgument = true;
@@ -202,20 +184,19 @@ std::optional<QStringList> AutostartEntry::splitExec(const QString& exec) {
             inArgument = true;
         }
     }
-    if (quoted)
-        return std::nullopt;
-    if (inArgument)
-        arguments.append(current);
+    if (quoted) return std::nullopt;
+    if (inArgument) arguments.append(current);
     return arguments;
 }
 
 QString AutostartEntry::entryText() const {
-    return QStringLiteral("[Desktop Entry]\n"
-                          "Type=Application\n"
-                          "Name=Talvoranex\n"
-                          "Exec=%1\n"
-                          "Terminal=false\n"
-                          "X-GNOME-Autostart-enabled=true\n")
+    return QStringLiteral(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Talvoranex\n"
+               "Exec=%1\n"
+               "Terminal=false\n"
+               "X-GNOME-Autostart-enabled=true\n")
         .arg(execArgument(m_executable));
 }
 
@@ -240,8 +221,7 @@ AutostartEntry::Status AutostartEntry::status() const {
     directories += m_locations.systemDirectories;
     for (const QString& dir : directories) {
         const QString path = dir + u'/' + QLatin1String(kFileName);
-        if (QFileInfo::exists(path))
-            return entryIsActive(path) ? Status::Enabled : Status::NotRegistered;
+        if (QFileInfo::exists(path)) return entryIsActive(path) ? Status::Enabled : Status::NotRegistered;
     }
     return Status::NotRegistered;
 }

@@ -20,16 +20,15 @@ public:
     enum class Status { Enabled, NotRegistered };
 
     struct Locations {
-        QString userDirectory;            // the autostart folder entries are written to
-        QStringList systemDirectories;    // read only, most important first
+        QString userDirectory;          // the autostart folder entries are written to
+        QStringList systemDirectories;  // read only, most important first
     };
     // The folders of the base-directory rules, read from the environment now;
     // relative paths there are ignored, as the rules say.
     static Locations locationsFromEnvironment();
 
     // `executable` is what the entry starts (default: the running executable).
-    explicit AutostartEntry(std::optional<QString> executable = std::nullopt,
-                            Locations locations = locationsFromEnvironment());
+    explicit AutostartEntry(std::optional<QString> executable = std::nullopt, Locations locations = locationsFromEnvironment());
 
     // Writes the user entry atomically. The error is a description for the log.
     tl::expected<void, QString> registerEntry() const;

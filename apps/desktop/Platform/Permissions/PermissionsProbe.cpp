@@ -27,9 +27,7 @@ const QList<PermissionsProbe::SettingsProgram>& PermissionsProbe::soundSettingsP
 void PermissionsProbe::openSettings(const QString& pane) {
     openSettings(
         pane, [](const QString& program) { return QStandardPaths::findExecutable(program); },
-        [](const QString& executable, const QStringList& arguments) {
-            return QProcess::startDetached(executable, arguments);
-        });
+        [](const QString& executable, const QStringList& arguments) { return QProcess::startDetached(executable, arguments); });
 }
 
 void PermissionsProbe::openSettings(const QString& pane, const ProgramFinder& find, const Launcher& launch) {

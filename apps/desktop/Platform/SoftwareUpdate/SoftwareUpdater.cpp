@@ -23,10 +23,8 @@ constexpr qint64 kMaxFeedBytes = 64 * 1024;
 
 }  // namespace
 
-SoftwareUpdater::SoftwareUpdater(Options options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)) {
-    if (!m_options.openURL)
-        m_options.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+SoftwareUpdater::SoftwareUpdater(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
+    if (!m_options.openURL) m_options.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     if (!m_options.feedURL.isEmpty() && !isSecureOrLoopbackHttp(m_options.feedURL)) {
         log().error(QStringLiteral("Update feed ignored: it must be an https address"));
         m_options.feedURL = QUrl();
@@ -43,25 +41,22 @@ SoftwareUpdater::~SoftwareUpdater() {
 }
 
 void SoftwareUpdater::startUpdater() {
-    if (m_started)
-        return;
+    if (m_started) return;
     const bool before = canCheckForUpdates();
     m_started = true;
     notifyCanCheck(before);
     applySchedule();
-    if (automaticallyChecksForUpdates())
-        checkForUpdatesInBackground();
+    if (automaticallyChecksForUpdates()) checkForUpdatesInBackground();
 }
 
 bool SoftwareUpdater::automaticallyChecksForUpdates() const {
-    return !m_options.settings || m_options.settings->value(QLatin1String(userDefaults::kAutomaticallyChecksForUpdates), true).toBool();
+    return !m_options.settings ||
+           m_options.settings->value(QLatin1String(userDefaults::kAutomaticallyChecksForUpdates), true).toBool();
 }
 
 void SoftwareUpdater::setAutomaticallyChecksForUpdates(bool enabled) {
-    if (enabled == automaticallyChecksForUpdates())
-        return;
-    if (m_options.settings)
-        m_options.settings->setValue(QLatin1String(userDefaults::kAutomaticallyChecksForUpdates), enabled);
+    if (enabled == automaticallyChecksForUpdates()) return;
+    if (m_options.settings) m_options.settings->setValue(QLatin1String(userDefaults::kAutomaticallyChecksForUpdates), enabled);
     applySchedule();
     emit automaticallyChecksForUpdatesChanged(enabled);
 }
@@ -78,13 +73,11 @@ void SoftwareUpdater::checkForUpdates() { startCheck(true); }
 void SoftwareUpdater::checkForUpdatesInBackground() { startCheck(false); }
 
 void SoftwareUpdater::notifyCanCheck(bool before) {
-    if (canCheckForUpdates() != before)
-        emit canCheckForUpdatesChanged(canCheckForUpdates());
+    if (canCheckForUpdates() != before) emit canCheckForUpdatesChanged(canCheckForUpdates());
 }
 
 void SoftwareUpdater::startCheck(bool userInitiated) {
-    if (!canCheckForUpdates())
-        return;
+    if (!canCheckForUpdates()) return;
     if (m_options.feedURL.isEmpty() || !m_options.network) {
         // Nothing to ask: no release is announced for this build.
         finishCheck(userInitiated, std::nullopt, false);
@@ -112,8 +105,7 @@ void SoftwareUpdater::startCheck(bool userInitiated) {
 void SoftwareUpdater::onReplyFinished(bool userInitiated) {
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
-    if (!reply)
-        return;
+    if (!reply) return;
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -157,13 +149,11 @@ void SoftwareUpdater::finishCheck(bool userInitiated, std::optional<UpdateItem> 
             else
                 m_delegate->didNotFindUpdate();
         }
-        log().info(found ? QStringLiteral("Update found: %1").arg(found->displayVersion)
-                         : QStringLiteral("No update found"));
+        log().info(found ? QStringLiteral("Update found: %1").arg(found->displayVersion) : QStringLiteral("No update found"));
     }
-    if (wasChecking)
-        emit canCheckForUpdatesChanged(canCheckForUpdates());
+    if (wasChecking) emit canCheckForUpdatesChanged(canCheckForUpdates());
     if (userInitiated) {
-        const CheckOutcome outcome = failed ? CheckOutcome::Failed
+        const CheckOutcome outcome = failed  ? CheckOutcome::Failed
                                      : found ? CheckOutcome::UpdateAvailable
                                              : CheckOutcome::UpToDate;
         emit userCheckFinished(outcome, found ? found->displayVersion : QString());
@@ -171,8 +161,7 @@ void SoftwareUpdater::finishCheck(bool userInitiated, std::optional<UpdateItem> 
 }
 
 void SoftwareUpdater::openReleasePage() {
-    if (m_found)
-        m_options.openURL(m_found->releasePage);
+    if (m_found) m_options.openURL(m_found->releasePage);
 }
 
 }  // namespace tx::platform

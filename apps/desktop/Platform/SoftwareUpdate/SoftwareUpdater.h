@@ -33,14 +33,14 @@ public:
 class SoftwareUpdater : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
-    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates
-                   WRITE setAutomaticallyChecksForUpdates NOTIFY automaticallyChecksForUpdatesChanged)
+    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates WRITE setAutomaticallyChecksForUpdates NOTIFY
+                   automaticallyChecksForUpdatesChanged)
 public:
     enum class CheckOutcome { UpdateAvailable, UpToDate, Failed };
     Q_ENUM(CheckOutcome)
 
     struct Options {
-        QUrl feedURL;                   // empty: every check finds nothing
+        QUrl feedURL;  // empty: every check finds nothing
         QVersionNumber runningVersion;
         QSettings* settings = nullptr;  // holds the automatic-check setting
         QNetworkAccessManager* network = nullptr;

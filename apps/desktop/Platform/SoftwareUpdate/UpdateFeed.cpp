@@ -6,14 +6,11 @@ namespace tx::platform {
 
 tl::expected<UpdateItem, QString> parseUpdateFeed(const QByteArray& body) {
     const auto object = json::parseObject(body);
-    if (!object)
-        return tl::unexpected(object.error());
+    if (!object) return tl::unexpected(object.error());
     const auto version = json::string(*object, QLatin1StringView("version"));
-    if (!version)
-        return tl::unexpected(version.error());
+    if (!version) return tl::unexpected(version.error());
     const auto page = json::string(*object, QLatin1StringView("release_page"));
-    if (!page)
-        return tl::unexpected(page.error());
+    if (!page) return tl::unexpected(page.error());
 
     qsizetype suffix = 0;
     const QVersionNumber number = QVersionNumber::fromString(*version, &suffix);
@@ -26,8 +23,7 @@ tl::expected<UpdateItem, QString> parseUpdateFeed(const QByteArray& body) {
 }
 
 std::optional<UpdateItem> newerThan(const UpdateItem& item, const QVersionNumber& running) {
-    if (QVersionNumber::compare(item.version, running) > 0)
-        return item;
+    if (QVersionNumber::compare(item.version, running) > 0) return item;
     return std::nullopt;
 }
 
