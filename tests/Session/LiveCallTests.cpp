@@ -434,6 +434,8 @@ TEST_F(LiveCallTest, FramesFailingAfterTheStreamClosedAreReportedOnceEveryFiveSe
     readyToStart();
     start();
     ASSERT_TRUE(session->hasAudioUplink());
+    // The call is active before its socket reaches the endpoint: close it only once it is there.
+    ASSERT_TRUE(waitFor([&] { return endpoint->stats(currentCall()).connections > 0; }));
     endpoint->closeAll(1000);
     ASSERT_TRUE(waitFor([&] { return !endpoint->stats(currentCall()).closeCodes.isEmpty(); }));
     settle();
