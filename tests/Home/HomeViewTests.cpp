@@ -2,6 +2,7 @@
 
 #include "Design/AppMenuIcon.h"
 #include "Home/HomeTexts.h"
+#include "Home/MicrophoneChoice.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -136,6 +137,32 @@ TEST_F(HomeViewTest, EmptyHistoryWelcomesAndPopoverOpens) {
         if (child->metaObject()->indexOfMethod("open()") >= 0) QMetaObject::invokeMethod(child, "open");
     waitUntil([] { return false; }, 200);
     screenshot("wide-empty-popover");
+}
+
+TEST_F(HomeViewTest, MicrophoneMenuListsDevicesAndStoresTheChoice) {
+    preferences.setRepMicDeviceUID(QStringLiteral("alsa_input.usb-headset"));
+    show(1240);
+    ASSERT_TRUE(waitLoaded());
+    auto* mic = find<MicrophoneChoice>("microphoneChoice");
+    ASSERT_TRUE(mic);
+    QObject* row = find("micRow");
+    ASSERT_TRUE(row);
+    // No listed device carries the stored UID yet.
+    EXPECT_EQ(row->property("value").toString(), "System Default");
+
+    mic->setDeviceSource([] {
+        return QList<AudioInputDevice>{{"alsa_input.usb-headset", "USB Headset"}, {"alsa_input.pci-builtin", "Built-in Audio"}};
+    });
+    mic->reloadDevices();
+    EXPECT_EQ(row->property("value").toString(), "USB Headset");
+
+    mic->selectMic(QStringLiteral("alsa_input.pci-builtin"));
+    EXPECT_EQ(row->property("value").toString(), "Built-in Audio");
+    EXPECT_EQ(preferences.repMicDeviceUID(), std::optional<QString>("alsa_input.pci-builtin"));
+    for (QObject* child : row->children())
+        if (child->metaObject()->indexOfMethod("popup()") >= 0) QMetaObject::invokeMethod(child, "popup");
+    waitUntil([] { return false; }, 200);
+    screenshot("wide-microphone-menu");
 }
 
 }  // namespace

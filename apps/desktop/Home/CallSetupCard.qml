@@ -25,6 +25,8 @@ Item {
 
     CallSetupCardTasks { capture: root.capture; scripts: root.scripts }
     ScriptPreviewTask { scripts: root.scripts }
+    MicrophoneChoice { id: mic; objectName: "microphoneChoice"; capture: root.capture }
+    readonly property alias microphone: mic
 
     Rectangle {
         anchors.fill: parent
@@ -146,8 +148,23 @@ Item {
                 icon: "mic"
                 badgeTint: TalvoranexColors.warmChipNeutral
                 badgeForeground: TalvoranexColors.warmInkSecondary
-                value: "System Default"
+                value: mic.selectedMicName
                 Accessible.name: "Microphone"
+                Accessible.description: value
+                onClicked: micMenu.popup()
+                Menu {
+                    id: micMenu
+                    Repeater {
+                        model: mic.menuItems
+                        MenuItem {
+                            required property var modelData
+                            text: modelData.title
+                            checkable: true
+                            checked: modelData.selected
+                            onTriggered: mic.selectMic(modelData.id)
+                        }
+                    }
+                }
             }
         }
 

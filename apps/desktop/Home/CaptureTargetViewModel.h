@@ -47,6 +47,7 @@ public:
     const CaptureStatus& status() const { return m_status; }
     const QList<AudioProcessGroup>& pickerApps() const { return m_pickerApps; }
     bool showAllSources() const { return m_showAllSources; }
+    PreferencesStoring& preferences() const { return m_preferences; }
     // Every assignment refreshes, also of the value already held.
     void setShowAllSources(bool show);
 
