@@ -201,6 +201,13 @@ Rectangle {
                                 frozenNow: root.frozenNow
                                 interruptActive: root.interruptKind !== -1
                             }
+
+                            DiscoveryCoverageView {
+                                objectName: "discoveryCoverageView"
+                                Layout.topMargin: visible ? TalvoranexMetrics.warmCoachingSectionGap : 0
+                                viewModel: root.viewModels ? root.viewModels.discovery : null
+                                frozenNow: root.frozenNow
+                            }
                         }
 
                         Item { Layout.fillHeight: true; Layout.minimumHeight: 0 }
