@@ -1,6 +1,7 @@
 #include "LiveWindowViewSupport.h"
 
 #include "Guidance/DiscoveryViewModel.h"
+#include "Guidance/ObjectionsSignalsViewModel.h"
 
 #include <QCoroTask>
 
@@ -17,6 +18,36 @@ DiscoveryTick tick(const QString& id) {
                          .itemName = id,
                          .quote = QStringLiteral("we are five people"),
                          .evidence = std::nullopt};
+}
+
+ObjectionFire objection(const QString& tag) {
+    ObjectionFire fire;
+    fire.type = QStringLiteral("objection.fire");
+    fire.objectionId = QStringLiteral("obj-1");
+    fire.tag = tag;
+    fire.category = QStringLiteral("cost");
+    fire.quote = QStringLiteral("Honestly this is more than we budgeted for this year, and I am not sure finance will sign off.");
+    fire.responseStrategy = QStringLiteral("Anchor on the cost of the problem first, then split the rollout so year one fits the budget.");
+    return fire;
+}
+
+SignalFire signal(const QString& id, const QString& tag) {
+    SignalFire fire;
+    fire.type = QStringLiteral("signal.fire");
+    fire.signalId = id;
+    fire.tag = tag;
+    fire.quote = QStringLiteral("We want it live this quarter.");
+    fire.guidance = QStringLiteral("Ask who else needs to see the proposal.");
+    fire.confidence = 0.9;
+    return fire;
+}
+
+ObjectionCandidate candidate(const QString& tag) {
+    ObjectionCandidate event;
+    event.type = QStringLiteral("objection.candidate");
+    event.tag = tag;
+    event.matchedPhrase = QStringLiteral("sounds expensive");
+    return event;
 }
 
 template <typename Model, typename Event>
@@ -88,4 +119,48 @@ TEST(DiscoveryCoverageView, TicksCountTheRowsAndOnlyTheLastRowHasNoHairline) {
 
     model.resetForNewCall();
     EXPECT_TRUE(waitUntil([&] { return !view->root->isVisible(); }, 5000));
+}
+
+TEST(ObjectionsSignalsView, CardsFollowTheFiresAndChipsCollectBelow) {
+    ObjectionsSignalsViewModel model;
+    auto view = std::make_unique<LiveView>(QStringLiteral("ObjectionsSignalsView.qml"),
+                                           QVariantMap{{QStringLiteral("viewModel"), LiveView::model(&model)},
+                                                       {QStringLiteral("frozenNow"), kFrozenNow}},
+                                           QSize(420, 360));
+    ASSERT_TRUE(view->root);
+    EXPECT_TRUE(view->shown(QStringLiteral("listeningRow")));
+    EXPECT_FALSE(view->shown(QStringLiteral("objectionCard")));
+    EXPECT_FALSE(view->shown(QStringLiteral("signalChipStrip")));
+    EXPECT_FALSE(view->shown(QStringLiteral("candidateChipRow")));
+    view->screenshot(QStringLiteral("objections-idle"));
+
+    deliver(model, candidate(QStringLiteral("price")));
+    deliver(model, objection(QStringLiteral("price_too_high_for_this_budget_cycle_and_the_next_one_too")));
+    EXPECT_TRUE(waitUntil([&] { return !view->shown(QStringLiteral("listeningRow")); }, 5000));
+    auto* objectionCard = view->find(QStringLiteral("objectionCard"));
+    ASSERT_TRUE(objectionCard);
+    EXPECT_TRUE(objectionCard->isVisible());
+    const auto inCard = [](QQuickItem* card, const char* name) {
+        auto* item = card->findChild<QQuickItem*>(QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QStringLiteral("<missing>");
+    };
+    EXPECT_EQ(inCard(objectionCard, "kindLabel"), QStringLiteral("Objection"));
+    EXPECT_TRUE(inCard(objectionCard, "quote").startsWith(QStringLiteral("\u201CHonestly")));
+    EXPECT_TRUE(objectionCard->findChild<QQuickItem*>(QStringLiteral("tag"))->property("truncated").toBool());
+    EXPECT_GT(objectionCard->findChild<QQuickItem*>(QStringLiteral("response"))->property("lineCount").toInt(), 1);
+    EXPECT_TRUE(waitUntil([&] { return objectionCard->opacity() == 1; }, 5000));
+    view->screenshot(QStringLiteral("objections-objection"));
+
+    deliver(model, signal(QStringLiteral("s1"), QStringLiteral("timeline")));
+    deliver(model, signal(QStringLiteral("s2"), QStringLiteral("budget_confirmed")));
+    auto* signalCard = view->find(QStringLiteral("signalCard"));
+    ASSERT_TRUE(signalCard);
+    EXPECT_TRUE(waitUntil([&] { return signalCard->opacity() == 1 && !objectionCard->isVisible(); }, 5000));
+    EXPECT_EQ(inCard(signalCard, "kindLabel"), QStringLiteral("Buying signal"));
+    EXPECT_EQ(inCard(signalCard, "tag"), QStringLiteral("budget_confirmed"));
+    EXPECT_TRUE(view->shown(QStringLiteral("signalChipStrip")));
+    EXPECT_TRUE(view->shown(QStringLiteral("signalChip1")));
+    EXPECT_TRUE(view->shown(QStringLiteral("candidateChip0")));
+    EXPECT_TRUE(view->text(QStringLiteral("candidateChip0")).isEmpty());
+    view->screenshot(QStringLiteral("objections-signal-with-chips"));
 }

@@ -202,6 +202,13 @@ Rectangle {
                                 interruptActive: root.interruptKind !== -1
                             }
 
+                            ObjectionsSignalsView {
+                                objectName: "objectionsSignalsView"
+                                Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
+                                viewModel: root.viewModels ? root.viewModels.objectionsSignals : null
+                                frozenNow: root.frozenNow
+                            }
+
                             DiscoveryCoverageView {
                                 objectName: "discoveryCoverageView"
                                 Layout.topMargin: visible ? TalvoranexMetrics.warmCoachingSectionGap : 0
