@@ -201,6 +201,20 @@ Rectangle {
                                 frozenNow: root.frozenNow
                                 interruptActive: root.interruptKind !== -1
                             }
+
+                            ObjectionsSignalsView {
+                                objectName: "objectionsSignalsView"
+                                Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
+                                viewModel: root.viewModels ? root.viewModels.objectionsSignals : null
+                                frozenNow: root.frozenNow
+                            }
+
+                            DiscoveryCoverageView {
+                                objectName: "discoveryCoverageView"
+                                Layout.topMargin: visible ? TalvoranexMetrics.warmCoachingSectionGap : 0
+                                viewModel: root.viewModels ? root.viewModels.discovery : null
+                                frozenNow: root.frozenNow
+                            }
                         }
 
                         Item { Layout.fillHeight: true; Layout.minimumHeight: 0 }

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Shapes
+import Talvoranex.Design
+
+// A possible objection or signal not yet confirmed: quiet, dashed and dimmed.
+Rectangle {
+    id: root
+
+    property string label
+
+    implicitWidth: text.implicitWidth + 2 * TalvoranexMetrics.objectionTagPaddingHorizontal
+    implicitHeight: text.implicitHeight + 2 * TalvoranexMetrics.objectionTagPaddingVertical
+    width: implicitWidth
+    height: implicitHeight
+    radius: TalvoranexMetrics.objectionTagCornerRadius
+    color: TalvoranexColors.warmSurfaceMuted
+    opacity: 0.55
+
+    // The rounded outline, inset half a line so the stroke stays inside.
+    function insetOutline(w, h, r) {
+        const a = 0.5, b = w - 0.5, c = h - 0.5, q = Math.max(0, r - 0.5)
+        return `M ${a + q} ${a} H ${b - q} A ${q} ${q} 0 0 1 ${b} ${a + q} V ${c - q} A ${q} ${q} 0 0 1 ${b - q} ${c}`
+             + ` H ${a + q} A ${q} ${q} 0 0 1 ${a} ${c - q} V ${a + q} A ${q} ${q} 0 0 1 ${a + q} ${a} Z`
+    }
+
+    // Dashed 3 on, 2 off, inside the edge.
+    Shape {
+        anchors.fill: parent
+        ShapePath {
+            strokeColor: TalvoranexColors.warmHairline
+            strokeWidth: 1
+            strokeStyle: ShapePath.DashLine
+            dashPattern: [3, 2]
+            fillColor: "transparent"
+            PathSvg { path: root.insetOutline(root.width, root.height, root.radius) }
+        }
+    }
+
+    TxText {
+        id: text
+        objectName: "chipLabel"
+        anchors.centerIn: parent
+        text: "\u26A1 " + root.label.toUpperCase()
+        font: TalvoranexFonts.tracked(TalvoranexFonts.warmCoachingEyebrow, 1.0)
+        color: TalvoranexColors.warmLabel
+        wrapMode: Text.NoWrap
+    }
+}
