@@ -1,50 +1,21 @@
 #pragma once
 
-#include "Design/AppMenuIcon.h"
-#include "WaitUntil.h"
-
-#include <QDir>
-#include <QJSValue>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-
-#include <gtest/gtest.h>
-
-#include <memory>
+#include "QmlViewWindow.h"
 
 namespace tx::test {
 
 // One view of the summary module in a real window of its own.
-class SummaryWindow {
+class SummaryWindow : public QmlViewWindow {
 public:
-    SummaryWindow(const QString& file, const QVariantMap& properties, QSize size = {1100, 860}) {
-        AppMenuIcon::installImageProviders(engine);
-        engine.addImportPath(QStringLiteral("qrc:/"));  // modules built without the standard prefix
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Talvoranex/Summary/") + file));
-        if (component.isError()) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return;
-        }
-        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
-        if (!root) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return;
-        }
-        window.resize(size);
-        root->setParentItem(window.contentItem());
-        root->setSize(size);
-        window.show();
-        waitUntil([this] { return window.isExposed(); }, 5000);
-    }
-    ~SummaryWindow() { root.reset(); }
+    SummaryWindow(const QString& file, const QVariantMap& properties, QSize size = {1100, 860})
+        : QmlViewWindow(QStringLiteral("Summary"), file, properties, size) {}
 
-    // Looks through the item tree too: delegates of a repeater are not its QObject children.
     template <typename T = QObject>
     T* find(const QString& objectName) const {
-        return root ? qobject_cast<T*>(findIn(root.get(), objectName)) : nullptr;
+        return QmlViewWindow::find<T>(objectName);
     }
+    // Depth first through object children and the item tree: delegates of a
+    // repeater are not its QObject children.
     static QObject* findIn(QObject* object, const QString& objectName) {
         if (object->objectName() == objectName) return object;
         for (QObject* child : object->children())
@@ -59,27 +30,17 @@ public:
         auto* item = find<QQuickItem>(objectName);
         return item && item->isVisible();
     }
-    // Emits an item's clicked signal, as a click does.
-    bool click(const QString& objectName) const {
-        QObject* button = find(objectName);
-        if (!button || !button->property("visible").toBool() || !button->property("enabled").toBool()) return false;
-        return QMetaObject::invokeMethod(button, "clicked");
-    }
-    // Saves the window under screenshots/Summary/<name>.png in the build directory.
+    // Waits for a view that reports its layout settled, then saves the window.
     void screenshot(const QString& name) {
         if (root && root->property("layoutSettled").isValid()) {
             EXPECT_TRUE(waitUntil([this] { return root->property("layoutSettled").toBool(); }, 5000)) << name.toStdString();
         }
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        QDir().mkpath(QStringLiteral(TX_SCREENSHOT_DIR));
-        const QImage image = window.grabWindow();
-        EXPECT_FALSE(image.isNull());
-        image.save(QStringLiteral(TX_SCREENSHOT_DIR "/%1.png").arg(name));
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        QmlViewWindow::screenshot(name);
     }
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
+protected:
+    QObject* lookup(const QString& objectName, const QMetaObject&) const override { return findIn(root.get(), objectName); }
 };
 
 }  // namespace tx::test
