@@ -27,7 +27,8 @@ ObjectionFire objection(const QString& tag) {
     fire.tag = tag;
     fire.category = QStringLiteral("cost");
     fire.quote = QStringLiteral("Honestly this is more than we budgeted for this year, and I am not sure finance will sign off.");
-    fire.responseStrategy = QStringLiteral("Anchor on the cost of the problem first, then split the rollout so year one fits the budget.");
+    fire.responseStrategy =
+        QStringLiteral("Anchor on the cost of the problem first, then split the rollout so year one fits the budget.");
     return fire;
 }
 
@@ -123,10 +124,10 @@ TEST(DiscoveryCoverageView, TicksCountTheRowsAndOnlyTheLastRowHasNoHairline) {
 
 TEST(ObjectionsSignalsView, CardsFollowTheFiresAndChipsCollectBelow) {
     ObjectionsSignalsViewModel model;
-    auto view = std::make_unique<LiveView>(QStringLiteral("ObjectionsSignalsView.qml"),
-                                           QVariantMap{{QStringLiteral("viewModel"), LiveView::model(&model)},
-                                                       {QStringLiteral("frozenNow"), kFrozenNow}},
-                                           QSize(420, 360));
+    auto view = std::make_unique<LiveView>(
+        QStringLiteral("ObjectionsSignalsView.qml"),
+        QVariantMap{{QStringLiteral("viewModel"), LiveView::model(&model)}, {QStringLiteral("frozenNow"), kFrozenNow}},
+        QSize(420, 360));
     ASSERT_TRUE(view->root);
     EXPECT_TRUE(view->shown(QStringLiteral("listeningRow")));
     EXPECT_FALSE(view->shown(QStringLiteral("objectionCard")));

@@ -33,9 +33,8 @@ QString MicrophoneChoice::selectedMicName() const {
 }
 
 QVariantList MicrophoneChoice::menuItems() const {
-    QVariantList items{QVariantMap{{"id", QString()},
-                                   {"title", QStringLiteral("System Default")},
-                                   {"selected", m_selectedMicUID.isEmpty()}}};
+    QVariantList items{
+        QVariantMap{{"id", QString()}, {"title", QStringLiteral("System Default")}, {"selected", m_selectedMicUID.isEmpty()}}};
     for (const auto& device : m_inputDevices)
         items.append(QVariantMap{{"id", device.id}, {"title", device.name}, {"selected", device.id == m_selectedMicUID}});
     return items;
