@@ -75,11 +75,15 @@ int PaConnection::poll(pollfd* descriptors, unsigned long count, int timeoutMs, 
 }
 
 PaConnection::Lock::Lock(PaConnection& connection) : m_connection(connection), m_locked(!connection.inMainloopThread()) {
-    if (m_locked) m_connection.m_mutex.lock();
+    if (!m_locked) return;
+    m_connection.m_mutex.lock();
+    ++m_connection.m_lockDepth;
 }
 
 PaConnection::Lock::~Lock() {
-    if (m_locked) m_connection.m_mutex.unlock();
+    if (!m_locked) return;
+    --m_connection.m_lockDepth;
+    m_connection.m_mutex.unlock();
 }
 
 bool PaConnection::inMainloopThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
@@ -199,12 +203,17 @@ void PaConnection::onContextEvent(pa_context*, pa_subscription_event_type_t type
     }
 }
 
-void PaConnection::subscribeLocked() {
-    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) return;
+pa_operation* PaConnection::sendSubscriptionLocked() {
+    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) return nullptr;
     unsigned mask = PA_SUBSCRIPTION_MASK_NULL;
     for (const auto& [id, subscriber] : m_subscribers) mask |= subscriber.mask;
-    if (pa_operation* operation = pa_context_subscribe(m_context, static_cast<pa_subscription_mask_t>(mask), nullptr, nullptr))
-        pa_operation_unref(operation);
+    return pa_context_subscribe(
+        m_context, static_cast<pa_subscription_mask_t>(mask),
+        [](pa_context*, int, void* self) { static_cast<PaConnection*>(self)->signal(); }, this);
+}
+
+void PaConnection::subscribeLocked() {
+    if (pa_operation* operation = sendSubscriptionLocked()) pa_operation_unref(operation);
 }
 
 int PaConnection::addEventHandler(pa_subscription_mask_t mask, EventHandler handler) {
@@ -212,7 +221,14 @@ int PaConnection::addEventHandler(pa_subscription_mask_t mask, EventHandler hand
     const int id = m_nextHandlerID++;
     m_subscribers.emplace(id, Subscriber{mask, std::move(handler)});
     contextLocked();
-    subscribeLocked();
+    // Outside other locked work the server confirms the subscription before
+    // this returns, so a change made right after it is heard. Nested, a wait
+    // would keep the outer hold of the recursive lock from the mainloop.
+    pa_operation* operation = sendSubscriptionLocked();
+    if (operation && m_lockDepth == 1)
+        waitLocked(operation);
+    else if (operation)
+        pa_operation_unref(operation);
     return id;
 }
 

@@ -126,6 +126,7 @@ private:
     static int poll(pollfd* descriptors, unsigned long count, int timeoutMs, void* self);
     static void onContextState(pa_context* context, void* self);
     static void onContextEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
+    pa_operation* sendSubscriptionLocked();
     void subscribeLocked();
     bool connectLocked();  // starts connecting; does not wait
     void scheduleReconnectLocked();
@@ -136,6 +137,7 @@ private:
 
     // Held by the mainloop thread except while it sleeps or polls.
     std::recursive_mutex m_mutex;
+    int m_lockDepth = 0;  // holds of m_mutex by Lock on other threads
     std::condition_variable_any m_wakeWaiters;
     pa_mainloop* m_mainloop = nullptr;
     std::chrono::steady_clock::time_point m_lastWake;  // mainloop thread only
