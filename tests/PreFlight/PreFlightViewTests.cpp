@@ -29,21 +29,34 @@ struct SessionFlag final : PreFlightFlagHolding {
     void setHasPassedPreFlight(bool value) override { passed = value; }
 };
 
-// A speaker into the microphone: speech played into the sink the test microphone records.
+// A speaker into the microphone: speech played into the sink the test
+// microphone records, started again whenever a player ends early (a busy
+// machine can refuse a connection now and then).
 class MicSpeech {
 public:
-    explicit MicSpeech(PulseServer& server) {
+    explicit MicSpeech(PulseServer& server) : m_file(server.speechFile(8)) {
         m_player.setProcessEnvironment(server.environment());
-        m_player.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), server.speechFile(8)});
-        m_player.waitForStarted(5000);
+        QObject::connect(&m_player, &QProcess::finished, &m_player, [this] {
+            m_errors += QString::fromLocal8Bit(m_player.readAllStandardError());
+            ++m_restarts;
+            if (m_restarts < 20) start();
+        });
+        start();
     }
     ~MicSpeech() {
+        m_player.disconnect();
         m_player.kill();
         m_player.waitForFinished(3000);
     }
+    QString errors() const { return m_errors; }
 
 private:
+    void start() { m_player.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), m_file}); }
+
+    QString m_file;
     QProcess m_player;
+    QString m_errors;
+    int m_restarts = 0;
 };
 
 // Records what a sink plays, from its monitor.
@@ -108,7 +121,6 @@ TEST_F(PreFlightViewTest, AWholeRunPassesAndRecordsThePass) {
 
     CallApp callApp(server(), appRoot());
     ASSERT_NE(callApp.play(server().speechFile(8)), 0);
-    MicSpeech speech(server());
 
     LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state)}});
     view.root->setProperty("onComplete", QVariant::fromValue(view.action(&flow, "completePreFlight")));
@@ -129,13 +141,15 @@ TEST_F(PreFlightViewTest, AWholeRunPassesAndRecordsThePass) {
     ASSERT_TRUE(waitUntil([&] { return callGroup().has_value(); }));
     picker->setSelectedGroupID(callGroup()->id());
     view.screenshot("2-picker");
+    MicSpeech speech(server());
     ASSERT_TRUE(view.click("continueButton"));
     ASSERT_TRUE(waitForStep(*state, Kind::Capturing));
     EXPECT_EQ(state->selectedProcessPIDs(), callGroup()->pids());
 
     ASSERT_TRUE(waitUntil([&] { return state->captureElapsed() > 4; }, 15000));
     view.screenshot("3-capture");
-    ASSERT_TRUE(waitForStep(*state, Kind::Playback, 20000)) << state->failureMessage().toStdString();
+    ASSERT_TRUE(waitForStep(*state, Kind::Playback, 20000))
+        << state->failureMessage().toStdString() << " " << speech.errors().toStdString();
     EXPECT_GE(state->capturedRepPCM().size(), 320000);
     view.screenshot("4-playback");
 
