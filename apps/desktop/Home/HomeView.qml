@@ -38,6 +38,13 @@ Item {
         const top = section.mapToItem(flick, 0, 0).y
         setPinned(HomeTexts.startSectionPinned(top, section.height, flick.height))
     }
+    // The section moves inside its card as the card's blocks load.
+    Connections {
+        target: setupCard.startSection
+        function onYChanged() { Qt.callLater(root.updatePin) }
+        function onHeightChanged() { Qt.callLater(root.updatePin) }
+        function onVisibleChanged() { Qt.callLater(root.updatePin) }
+    }
     function setPinned(pinned) { if (root.startSectionPinned !== pinned) root.startSectionPinned = pinned }
 
     ColumnLayout {
@@ -180,6 +187,8 @@ Item {
                             scripts: root.scripts
                             capture: root.capture
                             fillsHeight: !viewport.stacked
+                            onYChanged: Qt.callLater(root.updatePin)
+                            onHeightChanged: Qt.callLater(root.updatePin)
                         }
                         ColumnLayout {
                             id: activity
