@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_SignInPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_PreFlightPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_SettingsPlugin)
 
 using namespace tx;
@@ -110,6 +112,11 @@ protected:
         const bool closed = QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 10000);
         if (!closed) qWarning() << menu << menu->property("opened") << menu->property("opacity");
         return closed;
+    }
+    // The calendar's key entry.
+    QQuickItem* keyInput() {
+        QQuickItem* field = item("apiKeyField");
+        return field ? findItem(field, "entry") : nullptr;
     }
     void clickSidebar(const QString& label) { click(item("sidebar_" + label)); }
     void screenshot(const QString& name) {
@@ -255,10 +262,11 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     calcom.release(0);
     ASSERT_TRUE(shows("Connect"));
     EXPECT_FALSE(item("connectButton")->isEnabled());
+    EXPECT_FALSE(findItem(item("connectButton"), "buttonSpinner"));
     screenshot("calendar-not-connected");
 
     // Typed characters are masked and the key field is marked sensitive.
-    QQuickItem* input = item("secureInput");
+    QQuickItem* input = keyInput();
     ASSERT_TRUE(input);
     input->forceActiveFocus();
     typeText(window, "bad_key");
@@ -270,6 +278,7 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     click(item("connectButton"));
     ASSERT_TRUE(shows("Checking…"));
     EXPECT_FALSE(item("connectButton")->isEnabled());
+    EXPECT_TRUE(findItem(item("connectButton"), "buttonSpinner"));  // busy: the spinner before the label
     EXPECT_FALSE(input->isEnabled());
     screenshot("calendar-validating");
     calcom.release(1);
@@ -277,7 +286,7 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     screenshot("calendar-error-invalid-key");
 
     // A new key: Return in the field checks it; two event types are offered.
-    input = item("secureInput");
+    input = keyInput();
     input->forceActiveFocus();
     QTest::keySequence(window, QKeySequence::SelectAll);
     typeText(window, "cal_live_dev_key");
@@ -326,7 +335,7 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     screenshot("calendar-error-generic");
 
     // An account without event types; start over returns to the form.
-    input = item("secureInput");
+    input = keyInput();
     input->forceActiveFocus();
     typeText(window, "cal_live_empty");
     calcom.validateAnswers.push_back(QList<CalcomEventTypeOption>{});
