@@ -1,13 +1,12 @@
 #include "Settings/SettingsScene.h"
 
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
-#include "ScriptedCalcomService.h"
+#include "Screenshots.h"
 #include "SettingsTestSupport.h"
 #include "Shell/UpdateAvailabilityModel.h"
 #include "WaitUntil.h"
 
 #include <QtQml/qqmlextensionplugin.h>
-#include <QDir>
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -48,12 +47,9 @@ QQuickItem* findItem(QQuickItem* item, const QString& name) {
     return nullptr;
 }
 
-class SettingsViewTest : public ::testing::Test {
+class SettingsViewTest : public ::testing::Test, protected SettingsCollaborators {
 protected:
-    void SetUp() override {
-        QDir().mkpath(TX_SCREENSHOT_DIR);
-        updater.startUpdater();
-    }
+    void SetUp() override { updater.startUpdater(); }
     void TearDown() override {
         if (window) window->hide();
     }
@@ -123,20 +119,11 @@ protected:
         QCoreApplication::processEvents();
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
-        ASSERT_TRUE(image.save(QStringLiteral(TX_SCREENSHOT_DIR "/%1.png").arg(name)));
+        saveScreenshot(image, QStringLiteral("Settings"), name);
     }
 
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("prefs.conf"), QSettings::IniFormat};
-    UserDefaultsPreferencesStore store{settings};
-    ScriptedCalcomService calcom;
-    SettingsNavigator navigator;
-    FakeAuth auth;
-    FakeCredits credits;
     UpdateAvailabilityModel availability;
     platform::SoftwareUpdater updater{{.settings = &settings}};
-    TemporaryAutostart autostart;
-    QList<AudioInputDevice> devices{{"mic", "Test Microphone"}, {"mic2", "USB Headset"}};
     int signOuts = 0;
 
     std::unique_ptr<SettingsViewModel> model;

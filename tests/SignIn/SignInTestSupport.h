@@ -7,6 +7,7 @@
 #include "SignInStandIn.h"
 
 #include <QNetworkAccessManager>
+#include <QQuickItem>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,16 @@ namespace tx::test {
 
 // The stand-in's password for every seeded account.
 inline const QString kPassword = QStringLiteral("talvoranex-dev");
+
+// The first item of that name in the visual tree under `root`, repeated
+// items included; with `shownOnly`, the first one that is visible.
+inline QQuickItem* findItem(QQuickItem* root, QLatin1StringView name, bool shownOnly = false) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name && (!shownOnly || child->isVisible())) return child;
+        if (QQuickItem* found = findItem(child, name, shownOnly)) return found;
+    }
+    return nullptr;
+}
 
 // A client of the authentication service's stand-in, listening on a free
 // port. The client is not started: a test starts it once whatever listens

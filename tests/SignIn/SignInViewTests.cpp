@@ -27,14 +27,6 @@ void typeText(QQuickWindow* window, const QString& text) {
     for (QChar c : text) QTest::keyClick(window, c.toLatin1());
 }
 
-QQuickItem* findIn(QQuickItem* root, QLatin1StringView name) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name) return child;
-        if (QQuickItem* found = findIn(child, name)) return found;
-    }
-    return nullptr;
-}
-
 // The screen in a real window, over a real client of the service's stand-in.
 class SignInViewTest : public SignInStandInTest {
 protected:
@@ -53,7 +45,7 @@ protected:
     // The item of that name in the visual tree under `scope`, or the whole
     // view: a form just replaced may linger among object children.
     QQuickItem* find(const char* name, QQuickItem* scope = nullptr) {
-        QQuickItem* item = findIn(scope ? scope : view->root.get(), QLatin1StringView(name));
+        QQuickItem* item = findItem(scope ? scope : view->root.get(), QLatin1StringView(name));
         EXPECT_TRUE(item) << name;
         return item;
     }

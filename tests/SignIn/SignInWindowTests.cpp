@@ -26,14 +26,6 @@ using namespace tx::test;
 
 namespace {
 
-QQuickItem* findIn(QQuickItem* root, QLatin1StringView name) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name && child->isVisible()) return child;
-        if (QQuickItem* found = findIn(child, name)) return found;
-    }
-    return nullptr;
-}
-
 // The main window as the application makes it, over a real client of the stand-in.
 class SignInWindowTest : public SignInStandInTest {
 protected:
@@ -44,14 +36,14 @@ protected:
         client->start();
     }
 
-    QQuickItem* find(const char* name) { return findIn(window->contentItem(), QLatin1StringView(name)); }
+    QQuickItem* find(const char* name) { return findItem(window->contentItem(), QLatin1StringView(name), true); }
     bool shows(const char* name) { return find(name) != nullptr; }
     void click(QQuickItem* item) {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
     void type(const char* field, const QString& text) {
-        findIn(find(field), QLatin1StringView("entry"))->forceActiveFocus();
+        findItem(find(field), QLatin1StringView("entry"), true)->forceActiveFocus();
         for (QChar c : text) QTest::keyClick(window, c.toLatin1());
     }
     void screenshot(const QString& name) {
