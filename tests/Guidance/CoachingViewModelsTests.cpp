@@ -18,19 +18,7 @@ namespace {
 class HubTest : public ::testing::Test {
 protected:
     ManualClock clock;
-    std::unique_ptr<CoachingViewModels> hub = std::make_unique<CoachingViewModels>(
-        CoachingModels{
-            .chips = nullptr,
-            .transcript = new TranscriptViewModel(clock.wallClock(), 4, 1, clock.sleepFunction()),
-            .moveCard = new MoveCardViewModel(std::nullopt, clock.wallClock(), clock.sleepFunction()),
-            .breadcrumb = new PhaseBreadcrumbViewModel({}, clock.wallClock()),
-            .objectionsSignals = new ObjectionsSignalsViewModel(clock.wallClock(), 8, 10, clock.sleepFunction()),
-            .discovery = new DiscoveryViewModel(clock.wallClock()),
-            .summary = new EndOfCallSummaryViewModel(clock.wallClock()),
-            .guidance = nullptr,
-            .intervention = new InterventionViewModel(clock.uptimeClock(), clock.sleepFunction()),
-        },
-        clock.wallClock());
+    std::unique_ptr<CoachingViewModels> hub = std::make_unique<CoachingViewModels>(tx::test::modelsOn(clock), clock.wallClock());
     LogCapture logs;
 
     void feed(WSInboundEvent event) { QCoro::waitFor(hub->consume(std::move(event))); }

@@ -3,6 +3,8 @@
 #include "ManualClock.h"
 #include "WaitUntil.h"
 
+#include "Guidance/CoachingViewModels.h"
+
 #include <QCoreApplication>
 
 namespace tx::test {
@@ -17,6 +19,22 @@ inline void settle() {
 inline void advanceAndSettle(ManualClock& clock, double seconds) {
     clock.advanceSeconds(seconds);
     settle();
+}
+
+// The hub's models, each on the manual clock; the hub makes the chips and
+// guidance models itself.
+inline CoachingModels modelsOn(ManualClock& clock) {
+    return {
+        .chips = nullptr,
+        .transcript = new TranscriptViewModel(clock.wallClock(), 4, 1, clock.sleepFunction()),
+        .moveCard = new MoveCardViewModel(std::nullopt, clock.wallClock(), clock.sleepFunction()),
+        .breadcrumb = new PhaseBreadcrumbViewModel({}, clock.wallClock()),
+        .objectionsSignals = new ObjectionsSignalsViewModel(clock.wallClock(), 8, 10, clock.sleepFunction()),
+        .discovery = new DiscoveryViewModel(clock.wallClock()),
+        .summary = new EndOfCallSummaryViewModel(clock.wallClock()),
+        .guidance = nullptr,
+        .intervention = new InterventionViewModel(clock.uptimeClock(), clock.sleepFunction()),
+    };
 }
 
 }  // namespace tx::test

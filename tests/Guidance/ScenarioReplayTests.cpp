@@ -1,20 +1,15 @@
 // The development backend's shipped scenarios played into the guidance hub
 // through a real event router: on an injected clock that follows each
 // line's time, and once over real sockets.
-#include "DevBackend.h"
-#include "LiveStreamEndpoint.h"
+#include "LiveStreamServer.h"
 
 #include "Guidance/CoachingViewModels.h"
 #include "GuidanceTestSupport.h"
-#include "LiveStream/QtWebSocketTransport.h"
-#include "LiveStream/WebSocketClient.h"
 
 #include <gtest/gtest.h>
-#include <QFile>
+#include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 #include <algorithm>
 #include <atomic>
@@ -25,16 +20,6 @@ using PhaseState = Coaching::PhaseState;
 using SignalChipState = Coaching::SignalChipState;
 
 namespace {
-
-QList<dev::ScenarioStep> shippedScenario(const char* name, int speedUp = 1) {
-    QFile file(QStringLiteral(":/dev-backend/scenarios/%1.jsonl").arg(QLatin1StringView(name)));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    QString reason;
-    auto steps = dev::parseScenario(file.readAll(), &reason);
-    EXPECT_TRUE(steps) << qPrintable(reason);
-    for (auto& step : *steps) step.atMs /= speedUp;
-    return steps.value_or(QList<dev::ScenarioStep>{});
-}
 
 // Counts what the router has handed on after the hub, so the test knows
 // when the hub is done with an event.
@@ -114,19 +99,7 @@ QStringList candidateIds(const CoachingViewModels& hub) {
 class ScenarioReplay : public ::testing::Test {
 protected:
     ManualClock clock;
-    std::shared_ptr<CoachingViewModels> hub = CoachingViewModels::create(
-        CoachingModels{
-            .chips = nullptr,
-            .transcript = new TranscriptViewModel(clock.wallClock(), 4, 1, clock.sleepFunction()),
-            .moveCard = new MoveCardViewModel(std::nullopt, clock.wallClock(), clock.sleepFunction()),
-            .breadcrumb = new PhaseBreadcrumbViewModel({}, clock.wallClock()),
-            .objectionsSignals = new ObjectionsSignalsViewModel(clock.wallClock(), 8, 10, clock.sleepFunction()),
-            .discovery = new DiscoveryViewModel(clock.wallClock()),
-            .summary = new EndOfCallSummaryViewModel(clock.wallClock()),
-            .guidance = nullptr,
-            .intervention = new InterventionViewModel(clock.uptimeClock(), clock.sleepFunction()),
-        },
-        clock.wallClock());
+    std::shared_ptr<CoachingViewModels> hub = CoachingViewModels::create(modelsOn(clock), clock.wallClock());
     QStringList callbacks;
     LogCapture logs;
 
@@ -269,44 +242,19 @@ TEST_F(ScenarioReplay, GuidanceEngineCallBareAndWithTheDiscoveryScript) {
     }
 }
 
-namespace {
-
-struct StartedCall {
-    QString callID;
-    QString token;
-};
-
-StartedCall startCall(dev::DevBackend& backend) {
-    QNetworkAccessManager network;
-    QNetworkRequest request(backend.baseUrl().resolved(QUrl(QStringLiteral("/v1/calls"))));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("Authorization", "Bearer " + dev::DevBackendOptions{}.bearerToken.toUtf8());
-    QNetworkReply* reply =
-        network.post(request, QByteArray(R"({"consent_attested":true,"post_call_contract":"saved-post-call-analysis-v1"})"));
-    EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }, 10000));
-    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
-    reply->deleteLater();
-    return {body.value(QLatin1StringView("call_id")).toString(), body.value(QLatin1StringView("session_token")).toString()};
-}
-
-}  // namespace
-
 TEST_F(ScenarioReplay, OverRealSocketsTheCardEngineCallEndsTheSame) {
     replay("v1-cards");
 
-    dev::DevBackend backend;
-    dev::LiveStreamEndpoint* endpoint = dev::LiveStreamEndpoint::attach(backend);
-    ASSERT_NE(backend.start(0), 0);
-    endpoint->setScenario(shippedScenario("v1-cards", 20));
-    const StartedCall call = startCall(backend);
+    LiveStreamServer server;
+    ASSERT_TRUE(server.isListening());
+    server.endpoint->setScenario(shippedScenario("v1-cards", 20));
+    const LiveStreamServer::StartedCall call = server.startCall();
     ASSERT_FALSE(call.token.isEmpty());
-    WebSocketClient client(backend.baseUrl(), std::make_shared<QtWebSocketTransport>(), 30.0,
-                           std::make_shared<MonotonicReconnectClock>());
 
     auto live = CoachingViewModels::create();  // system clocks
     auto counter = std::make_shared<CountingConsumer>();
     EventRouter router({live, counter});
-    auto events = QCoro::waitFor(client.connect(call.callID, call.token));
+    auto events = QCoro::waitFor(server.client->connect(call.callID, call.token));
     ASSERT_TRUE(events);
     router.start(*events);
     ASSERT_TRUE(waitUntil([&] { return counter->count == 21; }, 20000)) << counter->count.load();
@@ -326,5 +274,4 @@ TEST_F(ScenarioReplay, OverRealSocketsTheCardEngineCallEndsTheSame) {
     EXPECT_EQ(live->engineMode(), EngineSessionMode::V1);
 
     router.stop();
-    QCoro::waitFor(client.disconnect());
 }

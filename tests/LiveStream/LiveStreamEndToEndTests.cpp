@@ -1,20 +1,13 @@
+#include "LiveStreamServer.h"
 #include "WaitUntil.h"
-
-#include "DevBackend.h"
-#include "LiveStreamEndpoint.h"
 
 #include "Core/SerialExecutor.h"
 #include "LiveStream/AudioUplink.h"
 #include "LiveStream/EventRouter.h"
-#include "LiveStream/QtWebSocketTransport.h"
-#include "LiveStream/WebSocketClient.h"
 #include "Printing.h"
 
 #include <QCoroTask>
-#include <QFile>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -23,16 +16,6 @@ using namespace tx;
 using namespace tx::test;
 
 namespace {
-
-QList<dev::ScenarioStep> shippedScenario(const char* name, int speedUp = 1) {
-    QFile file(QStringLiteral(":/dev-backend/scenarios/%1.jsonl").arg(QLatin1StringView(name)));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    QString reason;
-    auto steps = dev::parseScenario(file.readAll(), &reason);
-    EXPECT_TRUE(steps) << qPrintable(reason);
-    for (auto& step : *steps) step.atMs /= speedUp;
-    return steps.value_or(QList<dev::ScenarioStep>{});
-}
 
 // Records what reaches it, on the main thread like the guidance models.
 class RecordingConsumer final : public QObject, public EventConsuming {
@@ -49,41 +32,13 @@ public:
     }
 };
 
-struct StartedCall {
-    QString callID;
-    QString token;
-};
-
-StartedCall startCall(dev::DevBackend& backend) {
-    QNetworkAccessManager network;
-    QNetworkRequest request(backend.baseUrl().resolved(QUrl(QStringLiteral("/v1/calls"))));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("Authorization", "Bearer " + dev::DevBackendOptions{}.bearerToken.toUtf8());
-    QNetworkReply* reply =
-        network.post(request, QByteArray(R"({"consent_attested":true,"post_call_contract":"saved-post-call-analysis-v1"})"));
-    EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }, 5000));
-    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
-    reply->deleteLater();
-    return {body.value(QLatin1StringView("call_id")).toString(), body.value(QLatin1StringView("session_token")).toString()};
-}
-
 TaggedAudioFrame frame(AudioChannel channel, std::uint64_t sequence) {
     return {channel, sequence, QDateTime::currentDateTimeUtc(), QByteArray(1600, '\x02')};
 }
 
-class LiveStreamEndToEnd : public ::testing::Test {
+class LiveStreamEndToEnd : public ::testing::Test, protected LiveStreamServer {
 protected:
-    void SetUp() override {
-        endpoint = dev::LiveStreamEndpoint::attach(backend);
-        ASSERT_NE(backend.start(0), 0);
-        client = std::make_unique<WebSocketClient>(backend.baseUrl(), std::make_shared<QtWebSocketTransport>(), 30.0,
-                                                   std::make_shared<MonotonicReconnectClock>());
-    }
-    void TearDown() override { QCoro::waitFor(client->disconnect()); }
-
-    dev::DevBackend backend;
-    dev::LiveStreamEndpoint* endpoint = nullptr;
-    std::unique_ptr<WebSocketClient> client;
+    void SetUp() override { ASSERT_TRUE(isListening()); }
 };
 
 }  // namespace
@@ -104,7 +59,7 @@ TEST(DevBackendScenarios, ShippedScenariosDecodeAndTogetherUseEveryInboundType) 
 
 TEST_F(LiveStreamEndToEnd, FramesGoUpAndScenarioEventsComeBackThroughTheRouter) {
     endpoint->setScenario(shippedScenario("v2-guidance", 20));
-    const StartedCall call = startCall(backend);
+    const StartedCall call = startCall();
     ASSERT_FALSE(call.token.isEmpty());
 
     auto consumer = std::make_shared<RecordingConsumer>();
@@ -141,7 +96,7 @@ TEST_F(LiveStreamEndToEnd, FramesGoUpAndScenarioEventsComeBackThroughTheRouter) 
 
 TEST_F(LiveStreamEndToEnd, OnlyTheIssuedTokenIsAcceptedADropReconnectsAndAConflictEndsTheCall) {
     endpoint->setScenario(QList<dev::ScenarioStep>{});
-    const StartedCall call = startCall(backend);
+    const StartedCall call = startCall();
     auto refused = QCoro::waitFor(client->connect(call.callID, QStringLiteral("not-the-token")));
     ASSERT_TRUE(refused);
     ASSERT_TRUE(waitUntil([&] { return client->state().kind == WSConnectionState::Kind::Failed; }, 5000));
@@ -171,7 +126,7 @@ TEST_F(LiveStreamEndToEnd, OnlyTheIssuedTokenIsAcceptedADropReconnectsAndAConfli
 
 TEST_F(LiveStreamEndToEnd, TheEndpointRefusesFramesThatBreakTheProtocol) {
     endpoint->setScenario(QList<dev::ScenarioStep>{});
-    const StartedCall call = startCall(backend);
+    const StartedCall call = startCall();
     ASSERT_TRUE(QCoro::waitFor(client->connect(call.callID, call.token)));
     const QByteArray good = encodeAudioChunk(frame(AudioChannel::Rep, 5));
     const QList<QByteArray> frames = {

@@ -22,18 +22,8 @@ using T = CreditThresholdState;
 
 namespace {
 
-class SettingsModelTest : public ::testing::Test {
+class SettingsModelTest : public ::testing::Test, protected SettingsCollaborators {
 protected:
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("prefs.conf"), QSettings::IniFormat};
-    UserDefaultsPreferencesStore store{settings};
-    ScriptedCalcomService calcom;
-    SettingsNavigator navigator;
-    FakeAuth auth;
-    FakeCredits credits;
-    TemporaryAutostart autostart;
-    QList<AudioInputDevice> devices{{"mic", "Test Microphone"}, {"mic2", "USB Headset"}};
-
     std::unique_ptr<SettingsViewModel> make(SettingsCategory initial = SettingsCategory::General) {
         return std::make_unique<SettingsViewModel>(SettingsViewModel::Parts{
             .preferences = store,

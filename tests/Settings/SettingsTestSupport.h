@@ -1,8 +1,13 @@
 #pragma once
 
 #include "Platform/Auth/AuthState.h"
+#include "Settings/SettingsNavigator.h"
 #include "Settings/SettingsPanes.h"
+#include "Shell/PreferencesStore.h"
 
+#include "ScriptedCalcomService.h"
+
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -44,6 +49,21 @@ public:
     QString systemEntry() const { return dir.filePath("system/autostart/com.talvoranex.app.desktop"); }
 
     QTemporaryDir dir;
+};
+
+// What the settings model works with: preferences in a file of their own, a
+// scripted calendar service, fakes for the account and credits, temporary
+// autostart folders and two microphones.
+struct SettingsCollaborators {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("prefs.conf"), QSettings::IniFormat};
+    UserDefaultsPreferencesStore store{settings};
+    ScriptedCalcomService calcom;
+    SettingsNavigator navigator;
+    FakeAuth auth;
+    FakeCredits credits;
+    TemporaryAutostart autostart;
+    QList<AudioInputDevice> devices{{"mic", "Test Microphone"}, {"mic2", "USB Headset"}};
 };
 
 }  // namespace tx::test

@@ -1,13 +1,12 @@
 #include "Settings/SettingsScene.h"
 
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
-#include "ScriptedCalcomService.h"
+#include "Screenshots.h"
 #include "SettingsTestSupport.h"
 #include "Shell/UpdateAvailabilityModel.h"
 #include "WaitUntil.h"
 
 #include <QtQml/qqmlextensionplugin.h>
-#include <QDir>
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -18,6 +17,8 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_SignInPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_PreFlightPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_SettingsPlugin)
 
 using namespace tx;
@@ -46,12 +47,9 @@ QQuickItem* findItem(QQuickItem* item, const QString& name) {
     return nullptr;
 }
 
-class SettingsViewTest : public ::testing::Test {
+class SettingsViewTest : public ::testing::Test, protected SettingsCollaborators {
 protected:
-    void SetUp() override {
-        QDir().mkpath(TX_SCREENSHOT_DIR);
-        updater.startUpdater();
-    }
+    void SetUp() override { updater.startUpdater(); }
     void TearDown() override {
         if (window) window->hide();
     }
@@ -111,25 +109,21 @@ protected:
         if (!closed) qWarning() << menu << menu->property("opened") << menu->property("opacity");
         return closed;
     }
+    // The calendar's key entry.
+    QQuickItem* keyInput() {
+        QQuickItem* field = item("apiKeyField");
+        return field ? findItem(field, "entry") : nullptr;
+    }
     void clickSidebar(const QString& label) { click(item("sidebar_" + label)); }
     void screenshot(const QString& name) {
         QCoreApplication::processEvents();
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
-        ASSERT_TRUE(image.save(QStringLiteral(TX_SCREENSHOT_DIR "/%1.png").arg(name)));
+        saveScreenshot(image, QStringLiteral("Settings"), name);
     }
 
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("prefs.conf"), QSettings::IniFormat};
-    UserDefaultsPreferencesStore store{settings};
-    ScriptedCalcomService calcom;
-    SettingsNavigator navigator;
-    FakeAuth auth;
-    FakeCredits credits;
     UpdateAvailabilityModel availability;
     platform::SoftwareUpdater updater{{.settings = &settings}};
-    TemporaryAutostart autostart;
-    QList<AudioInputDevice> devices{{"mic", "Test Microphone"}, {"mic2", "USB Headset"}};
     int signOuts = 0;
 
     std::unique_ptr<SettingsViewModel> model;
@@ -255,10 +249,11 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     calcom.release(0);
     ASSERT_TRUE(shows("Connect"));
     EXPECT_FALSE(item("connectButton")->isEnabled());
+    EXPECT_FALSE(findItem(item("connectButton"), "buttonSpinner"));
     screenshot("calendar-not-connected");
 
     // Typed characters are masked and the key field is marked sensitive.
-    QQuickItem* input = item("secureInput");
+    QQuickItem* input = keyInput();
     ASSERT_TRUE(input);
     input->forceActiveFocus();
     typeText(window, "bad_key");
@@ -270,6 +265,7 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     click(item("connectButton"));
     ASSERT_TRUE(shows("Checking…"));
     EXPECT_FALSE(item("connectButton")->isEnabled());
+    EXPECT_TRUE(findItem(item("connectButton"), "buttonSpinner"));  // busy: the spinner before the label
     EXPECT_FALSE(input->isEnabled());
     screenshot("calendar-validating");
     calcom.release(1);
@@ -277,7 +273,7 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     screenshot("calendar-error-invalid-key");
 
     // A new key: Return in the field checks it; two event types are offered.
-    input = item("secureInput");
+    input = keyInput();
     input->forceActiveFocus();
     QTest::keySequence(window, QKeySequence::SelectAll);
     typeText(window, "cal_live_dev_key");
@@ -326,7 +322,7 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     screenshot("calendar-error-generic");
 
     // An account without event types; start over returns to the form.
-    input = item("secureInput");
+    input = keyInput();
     input->forceActiveFocus();
     typeText(window, "cal_live_empty");
     calcom.validateAnswers.push_back(QList<CalcomEventTypeOption>{});

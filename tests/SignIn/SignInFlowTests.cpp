@@ -1,31 +1,24 @@
 #include "SignIn/SignInFlow.h"
 
 #include "Core/Logging.h"
-#include "DevBackend.h"
-#include "SignInStandIn.h"
+#include "SignInTestSupport.h"
 #include "WaitUntil.h"
 
 #include <QCoroTask>
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 using namespace tx;
+using namespace tx::test;
 
 namespace {
 
-const QString kPassword = QStringLiteral("talvoranex-dev");
-
 // The flow over a real client of the service's stand-in.
-class SignInFlowTest : public ::testing::Test {
+class SignInFlowTest : public SignInStandInTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(backend.loadError().isEmpty());
-        standIn = dev::SignInStandIn::attach(backend);
-        ASSERT_NE(backend.start(0), 0);
-        client = std::make_unique<AuthClient>(
-            AuthClient::Options{.publishableKey = standIn->publishableKey(), .network = &nam, .secrets = &store});
+        ASSERT_NO_FATAL_FAILURE(SignInStandInTest::SetUp());
         client->start();
         flow->setClient(client.get());
     }
@@ -49,11 +42,6 @@ protected:
 
     LogCapture logs;
     QStringList secrets;
-    dev::DevBackend backend;
-    dev::SignInStandIn* standIn = nullptr;
-    QNetworkAccessManager nam;
-    MemorySecretStore store;
-    std::unique_ptr<AuthClient> client;
     std::unique_ptr<SignInFlow> flow = std::make_unique<SignInFlow>();
 };
 

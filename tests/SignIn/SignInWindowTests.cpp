@@ -1,20 +1,16 @@
-#include "Platform/Auth/AuthClient.h"
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 #include "Shell/TalvoranexApp.h"
 #include "SignIn/SignInFlow.h"
 
-#include "DevBackend.h"
-#include "SignInStandIn.h"
+#include "Screenshots.h"
+#include "SignInTestSupport.h"
 #include "WaitUntil.h"
 
 #include <QtQml/qqmlextensionplugin.h>
-#include <QDir>
-#include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,56 +22,35 @@ Q_IMPORT_QML_PLUGIN(Talvoranex_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_SignInPlugin)
 
 using namespace tx;
+using namespace tx::test;
 
 namespace {
 
-QQuickItem* findIn(QQuickItem* root, QLatin1StringView name) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name && child->isVisible()) return child;
-        if (QQuickItem* found = findIn(child, name)) return found;
-    }
-    return nullptr;
-}
-
 // The main window as the application makes it, over a real client of the stand-in.
-class SignInWindowTest : public ::testing::Test {
+class SignInWindowTest : public SignInStandInTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(backend.loadError().isEmpty());
-        standIn = dev::SignInStandIn::attach(backend);
-        ASSERT_NE(backend.start(0), 0);
-        client = std::make_unique<AuthClient>(
-            AuthClient::Options{.publishableKey = standIn->publishableKey(), .network = &nam, .secrets = &store});
+        ASSERT_NO_FATAL_FAILURE(SignInStandInTest::SetUp());
         app = std::make_unique<TalvoranexApp>(TalvoranexApp::Parts{
             .preferences = preferences, .updateAvailability = availability, .updater = updater, .auth = client.get()});
         client->start();
     }
 
-    QQuickItem* find(const char* name) { return findIn(window->contentItem(), QLatin1StringView(name)); }
+    QQuickItem* find(const char* name) { return findItem(window->contentItem(), QLatin1StringView(name), true); }
     bool shows(const char* name) { return find(name) != nullptr; }
     void click(QQuickItem* item) {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
     void type(const char* field, const QString& text) {
-        findIn(find(field), QLatin1StringView("entry"))->forceActiveFocus();
+        findItem(find(field), QLatin1StringView("entry"), true)->forceActiveFocus();
         for (QChar c : text) QTest::keyClick(window, c.toLatin1());
     }
     void screenshot(const QString& name) {
         QTest::qWait(50);
-        // The software renderer draws no shadows: its pictures go apart from the Xvfb run's.
-        const QString dir = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
-                                ? QStringLiteral(TX_SCREENSHOT_DIR "/software")
-                                : QStringLiteral(TX_SCREENSHOT_DIR);
-        QDir().mkpath(dir);
-        EXPECT_TRUE(window->grabWindow().save(QStringLiteral("%1/%2.png").arg(dir, name)));
+        saveScreenshot(window->grabWindow(), QStringLiteral("SignIn"), name);
     }
 
-    dev::DevBackend backend;
-    dev::SignInStandIn* standIn = nullptr;
-    QNetworkAccessManager nam;
-    MemorySecretStore store;
-    std::unique_ptr<AuthClient> client;
     QTemporaryDir dir;
     QSettings settings{dir.filePath("prefs.conf"), QSettings::IniFormat};
     UserDefaultsPreferencesStore preferences{settings};
@@ -118,7 +93,7 @@ TEST_F(SignInWindowTest, SignedOutThenSignedInThenSignedOutAgainToAnEmptyForm) {
     ASSERT_TRUE(test::waitUntil([&] { return shows("signInCard"); }));
     EXPECT_TRUE(test::waitUntil([&] { return window->width() == 560 && window->height() == 640; }));
     type("emailField", "rep@talvoranex.dev");
-    type("passwordField", "talvoranex-dev");
+    type("passwordField", kPassword);
     screenshot("window-sign-in");
     click(find("signInButton"));
 

@@ -4,10 +4,12 @@ import Talvoranex.Design
 
 // The kit's primary action: white label on a dark capsule; pressed lifts the
 // fill, disabled dims the whole button. Hover and focus change nothing.
+// While busy, a white spinner stands before the label.
 T.Button {
     id: control
 
     property bool prominent: false
+    property bool isBusy: false
 
     topPadding: TalvoranexMetrics.warmPreFlightButtonPaddingVertical
     bottomPadding: TalvoranexMetrics.warmPreFlightButtonPaddingVertical
@@ -19,12 +21,33 @@ T.Button {
     hoverEnabled: false
     focusPolicy: Qt.TabFocus
 
-    contentItem: TxText {
-        text: control.text
-        font: TalvoranexFonts.warmPreFlightButton
-        color: TalvoranexColors.warmSurface
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+    // The label stays centred over the whole button; while busy it moves
+    // right to make room for the spinner, which stands just before it.
+    contentItem: Item {
+        implicitWidth: label.implicitWidth + label.anchors.leftMargin
+        implicitHeight: label.implicitHeight
+
+        TxText {
+            id: label
+            anchors.fill: parent
+            anchors.leftMargin: control.isBusy ? spinner.width + 7 : 0
+            text: control.text
+            font: TalvoranexFonts.warmPreFlightButton
+            color: TalvoranexColors.warmSurface
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        WarmBusyIndicator {
+            id: spinner
+            objectName: "buttonSpinner"
+            x: label.x + (label.width - label.contentWidth) / 2 - width - 7
+            anchors.verticalCenter: parent.verticalCenter
+            width: 14
+            height: 14
+            visible: control.isBusy
+            running: control.isBusy
+            color: TalvoranexColors.warmSurface
+        }
     }
     background: Rectangle {
         radius: height / 2

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Talvoranex.Design
+import Talvoranex.PreFlight
 import Talvoranex.Settings
+import Talvoranex.SignIn
 
 // Calendar: the Cal.com connection flow, one card per state of the model.
 ColumnLayout {
@@ -100,12 +102,16 @@ ColumnLayout {
             readonly property bool isBusy: root.viewModel.stateKind === CalendarSettingsViewModel.Validating
             readonly property bool showsError: root.viewModel.stateKind === CalendarSettingsViewModel.Error
 
-            SettingsKeyField {
+            // The key is masked and kept out of the input method's prediction and history.
+            SignInField {
                 objectName: "apiKeyField"
+                Layout.fillWidth: true
                 label: "Cal.com API key"
-                enabled: !form.isBusy
                 text: root.viewModel.apiKey
-                onTextChanged: root.viewModel.apiKey = text
+                isSecure: true
+                contentType: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                isEnabled: !form.isBusy
+                onEdited: text => root.viewModel.apiKey = text
                 onSubmitted: if (root.viewModel.canValidate) root.viewModel.startValidate()
             }
             ErrorBanner {
@@ -113,7 +119,7 @@ ColumnLayout {
                 visible: form.showsError
                 kind: root.viewModel.errorKind
             }
-            SettingsPrimaryButton {
+            PreFlightPrimaryButtonStyle {
                 objectName: "connectButton"
                 text: form.isBusy ? "Checking…" : "Connect"
                 isBusy: form.isBusy
@@ -196,7 +202,7 @@ ColumnLayout {
             }
             RowLayout {
                 spacing: 10
-                SettingsPrimaryButton {
+                PreFlightPrimaryButtonStyle {
                     objectName: "saveButton"
                     text: "Save"
                     enabled: root.viewModel.selectedEventTypeID !== null && root.viewModel.selectedEventTypeID !== undefined

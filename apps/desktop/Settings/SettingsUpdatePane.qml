@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Talvoranex.Design
+import Talvoranex.PreFlight
 import Talvoranex.Settings
 
 // Software update: the running version, a found update and the automatic-check switch.
@@ -82,7 +83,7 @@ ColumnLayout {
                     SettingsNote { text: "You're on " + root.model.appVersion }
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
-                SettingsPrimaryButton {
+                PreFlightPrimaryButtonStyle {
                     Layout.alignment: Qt.AlignTop
                     objectName: "installButton"
                     text: "Install & relaunch"
