@@ -75,17 +75,16 @@ Item {
                     id: scriptMenu
                     Repeater {
                         model: root.scriptRow.items || []
-                        MenuItem {
+                        HomeMenuItem {
                             required property var modelData
                             text: modelData.title
                             enabled: modelData.enabled
-                            checkable: true
-                            checked: modelData.selected
+                            marked: modelData.selected
                             onTriggered: root.scripts.selectScript(modelData.id)
                         }
                     }
                     MenuSeparator {}
-                    MenuItem { text: "No script"; checkable: true; checked: !root.scripts || root.scripts.selectedScriptID === ""; onTriggered: root.scripts.selectScript("") }
+                    HomeMenuItem { text: "No script"; marked: !root.scripts || root.scripts.selectedScriptID === ""; onTriggered: root.scripts.selectScript("") }
                 }
             }
             RowCaption { text: root.scriptRow.caption || "" }
@@ -154,13 +153,13 @@ Item {
                 onClicked: micMenu.popup()
                 Menu {
                     id: micMenu
+                    objectName: "micMenu"
                     Repeater {
                         model: mic.menuItems
-                        MenuItem {
+                        HomeMenuItem {
                             required property var modelData
                             text: modelData.title
-                            checkable: true
-                            checked: modelData.selected
+                            marked: modelData.selected
                             onTriggered: mic.selectMic(modelData.id)
                         }
                     }

@@ -32,8 +32,33 @@ Item {
 
     Rectangle { anchors.fill: parent; color: TalvoranexColors.warmCanvas }
 
+    readonly property var setupCard: (viewport.stacked ? stackedRail : wideRail).item
+
+    Component {
+        id: railComponent
+        CallSetupCard {
+            viewModel: root.viewModel
+            flow: root.flow
+            session: root.session
+            scripts: root.scripts
+            capture: root.capture
+            fillsHeight: !viewport.stacked
+            // The start section moves with the card's height, without scrolling.
+            onHeightChanged: Qt.callLater(root.updatePin)
+        }
+    }
+    Component {
+        id: activityComponent
+        ColumnLayout {
+            spacing: TalvoranexMetrics.warmHomeBlockGap
+            TodayStatsCard { viewModel: root.viewModel }
+            BookedAppointmentsCard { viewModel: root.viewModel; frozenNow: root.frozenNow }
+            RecentCallsCard { viewModel: root.viewModel; frozenNow: root.frozenNow; fillsHeight: !viewport.stacked }
+        }
+    }
+
     function updatePin() {
-        const section = setupCard.startSection
+        const section = root.setupCard ? root.setupCard.startSection : null
         if (!section || !section.visible) { setPinned(false); return }
         const top = section.mapToItem(flick, 0, 0).y
         setPinned(HomeTexts.startSectionPinned(top, section.height, flick.height))
@@ -159,39 +184,24 @@ Item {
                         action: (state.pane || "").length > 0 ? () => root.viewModel.openPrivacySettings(banner.state.pane) : null
                     }
 
-                    // The grid: rail beside the activity column (wide) or above it (stacked).
-                    Item {
-                        id: grid
+                    // The grid: rail beside the activity column (wide) or above it
+                    // (stacked); crossing the breakpoint builds the cards afresh.
+                    HomeWideGrid {
+                        objectName: "wideGrid"
+                        visible: !viewport.stacked
                         Layout.fillWidth: true
-                        Layout.fillHeight: !viewport.stacked
-                        readonly property real railWidth: viewport.stacked ? width : HomeTexts.railWidth(viewport.width)
-                        readonly property real activityWidth: viewport.stacked ? width : Math.max(0, width - railWidth - TalvoranexMetrics.warmHomeBlockGap)
-                        readonly property real railHeight: viewport.stacked ? setupCard.implicitHeight : Math.max(setupCard.implicitHeight, height)
-                        implicitHeight: viewport.stacked ? setupCard.implicitHeight + TalvoranexMetrics.warmHomeBlockGap + activity.implicitHeight
-                                                         : Math.max(setupCard.implicitHeight, activity.implicitHeight)
-
-                        CallSetupCard {
-                            id: setupCard
-                            width: grid.railWidth
-                            height: grid.railHeight
-                            viewModel: root.viewModel
-                            flow: root.flow
-                            session: root.session
-                            scripts: root.scripts
-                            capture: root.capture
-                            fillsHeight: !viewport.stacked
-                        }
-                        ColumnLayout {
-                            id: activity
-                            x: viewport.stacked ? 0 : grid.railWidth + TalvoranexMetrics.warmHomeBlockGap
-                            y: viewport.stacked ? setupCard.height + TalvoranexMetrics.warmHomeBlockGap : 0
-                            width: grid.activityWidth
-                            height: viewport.stacked ? implicitHeight : Math.max(implicitHeight, grid.railHeight)
-                            spacing: TalvoranexMetrics.warmHomeBlockGap
-                            TodayStatsCard { viewModel: root.viewModel }
-                            BookedAppointmentsCard { viewModel: root.viewModel; frozenNow: root.frozenNow }
-                            RecentCallsCard { viewModel: root.viewModel; frozenNow: root.frozenNow; fillsHeight: !viewport.stacked }
-                        }
+                        Layout.fillHeight: true
+                        railWidth: HomeTexts.railWidth(viewport.width)
+                        spacing: TalvoranexMetrics.warmHomeBlockGap
+                        Loader { id: wideRail; active: !viewport.stacked; sourceComponent: railComponent }
+                        Loader { active: !viewport.stacked; sourceComponent: activityComponent }
+                    }
+                    ColumnLayout {
+                        visible: viewport.stacked
+                        Layout.fillWidth: true
+                        spacing: TalvoranexMetrics.warmHomeBlockGap
+                        Loader { id: stackedRail; Layout.fillWidth: true; active: viewport.stacked; sourceComponent: railComponent }
+                        Loader { Layout.fillWidth: true; active: viewport.stacked; sourceComponent: activityComponent }
                     }
                     Item { Layout.preferredHeight: TalvoranexMetrics.warmHomePadding }
                 }
