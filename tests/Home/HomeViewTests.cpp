@@ -68,8 +68,6 @@ public:
     QObject* openPopup(QObject* owner) {
         for (QObject* child : owner->findChildren<QObject*>()) {
             if (!child->inherits("QQuickPopup")) continue;
-            auto* anchor = qobject_cast<QQuickItem*>(owner);
-            if (anchor && child->inherits("QQuickMenu")) child->setProperty("y", anchor->height());  // below its row
             QMetaObject::invokeMethod(child, "open");
             waitUntil([child] { return child->property("opened").toBool(); }, 2000);
             return child;
@@ -237,8 +235,9 @@ TEST(HomeWideGridItem, StretchesTheRailToTheOfferedHeightAndTheColumnToTheRail) 
     EXPECT_EQ(column->size(), QSizeF(740, 300));
 
     // Offered more than either: the rail takes it, the column follows the rail.
-    grid->setHeight(700);
+    grid->setProperty("offeredHeight", 700);
     settle();
+    EXPECT_EQ(grid->implicitHeight(), 700);
     EXPECT_EQ(rail->height(), 700);
     EXPECT_EQ(column->height(), 700);
 

@@ -88,7 +88,7 @@ Item {
                 anchors.fill: parent
                 anchors.bottomMargin: root.startSectionPinned ? pinnedBar.height : 0
                 contentWidth: width
-                contentHeight: Math.max(content.implicitHeight, height)
+                contentHeight: Math.max(content.implicitHeight + 2 * TalvoranexMetrics.warmHomePadding, height)
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
@@ -100,11 +100,11 @@ Item {
                     x: TalvoranexMetrics.warmHomePadding
                     y: TalvoranexMetrics.warmHomePadding
                     width: flick.width - 2 * TalvoranexMetrics.warmHomePadding
-                    height: Math.max(implicitHeight, flick.height - 2 * TalvoranexMetrics.warmHomePadding)
                     spacing: TalvoranexMetrics.warmHomeBlockGap
                     onImplicitHeightChanged: Qt.callLater(root.updatePin)
 
                     RowLayout {
+                        id: headerRow
                         Layout.fillWidth: true
                         spacing: TalvoranexMetrics.warmHomeBlockGap
                         ColumnLayout {
@@ -138,6 +138,7 @@ Item {
 
                     // The auth-expired banner replaces every other notice.
                     Rectangle {
+                        id: authBanner
                         objectName: "authExpiredBanner"
                         visible: !!root.viewModel && root.viewModel.authExpired
                         Layout.fillWidth: true
@@ -190,7 +191,11 @@ Item {
                         objectName: "wideGrid"
                         visible: !viewport.stacked
                         Layout.fillWidth: true
-                        Layout.fillHeight: true
+                        // What the viewport leaves under the header and the banner.
+                        offeredHeight: flick.height - 2 * TalvoranexMetrics.warmHomePadding - headerRow.height
+                                       - TalvoranexMetrics.warmHomeBlockGap
+                                       - (authBanner.visible ? authBanner.height + TalvoranexMetrics.warmHomeBlockGap : 0)
+                                       - (banner.visible ? banner.height + TalvoranexMetrics.warmHomeBlockGap : 0)
                         railWidth: HomeTexts.railWidth(viewport.width)
                         spacing: TalvoranexMetrics.warmHomeBlockGap
                         Loader { id: wideRail; active: !viewport.stacked; sourceComponent: railComponent }
@@ -203,7 +208,6 @@ Item {
                         Loader { id: stackedRail; Layout.fillWidth: true; active: viewport.stacked; sourceComponent: railComponent }
                         Loader { Layout.fillWidth: true; active: viewport.stacked; sourceComponent: activityComponent }
                     }
-                    Item { Layout.preferredHeight: TalvoranexMetrics.warmHomePadding }
                 }
             }
 
@@ -214,10 +218,14 @@ Item {
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                 height: pinnedSection.implicitHeight + 2 * TalvoranexMetrics.warmHomePinnedStartPaddingVertical
                 color: TalvoranexColors.warmSurface
+                // The shadow cast upward over the scrolled content.
                 Rectangle {
                     anchors { left: parent.left; right: parent.right; bottom: parent.top }
-                    height: 6
-                    color: TalvoranexColors.warmCardShadow
+                    height: TalvoranexMetrics.warmCardShadowRadius
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "transparent" }
+                        GradientStop { position: 1; color: TalvoranexColors.warmCardShadow }
+                    }
                 }
                 Rectangle {
                     anchors { left: parent.left; right: parent.right; top: parent.top }

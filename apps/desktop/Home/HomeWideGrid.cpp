@@ -20,6 +20,13 @@ void HomeWideGrid::setSpacing(double spacing) {
     polish();
 }
 
+void HomeWideGrid::setOfferedHeight(double height) {
+    if (m_offeredHeight == height || (qIsNaN(m_offeredHeight) && qIsNaN(height))) return;
+    m_offeredHeight = height;
+    emit offeredHeightChanged();
+    polish();
+}
+
 void HomeWideGrid::itemChange(ItemChange change, const ItemChangeData& data) {
     if (change == ItemChildAddedChange && data.item)
         connect(data.item, &QQuickItem::implicitHeightChanged, this, &QQuickItem::polish);
@@ -29,7 +36,7 @@ void HomeWideGrid::itemChange(ItemChange change, const ItemChangeData& data) {
 
 void HomeWideGrid::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) polish();
+    if (newGeometry.width() != oldGeometry.width()) polish();
 }
 
 void HomeWideGrid::updatePolish() {
@@ -44,10 +51,8 @@ void HomeWideGrid::updatePolish() {
     const double activityWidth = hometext::activityWidth(width(), m_railWidth, m_spacing);
     rail->setWidth(m_railWidth);
     activity->setWidth(activityWidth);
-    const double railNatural = rail->implicitHeight(), activityNatural = activity->implicitHeight();
-    setImplicitSize(m_railWidth, hometext::wideGridHeights(railNatural, activityNatural, std::nullopt).total);
-
-    const auto heights = hometext::wideGridHeights(railNatural, activityNatural, height());
+    const auto heights = hometext::wideGridHeights(rail->implicitHeight(), activity->implicitHeight(), m_offeredHeight);
+    setImplicitSize(m_railWidth, heights.total);
     rail->setPosition({0, 0});
     rail->setHeight(heights.rail);
     activity->setPosition({m_railWidth + m_spacing, 0});

@@ -31,7 +31,8 @@ Popup {
         TxText { text: parent.name; font: TalvoranexFonts.warmHomePickerTitle; color: TalvoranexColors.warmInk }
         Item { Layout.fillWidth: true; Layout.minimumWidth: TalvoranexMetrics.homeRowGap }
         TxText { visible: text.length > 0; text: parent.detail; font: TalvoranexFonts.warmHomeRowMeta; color: TalvoranexColors.warmLabel; elide: Text.ElideRight; Layout.maximumWidth: 180 }
-        RowLayout { id: tail; spacing: 8 }
+        // Takes no room (and no spacing) on lines without trailing controls.
+        RowLayout { id: tail; spacing: 8; visible: children.length > 0 }
     }
     component LinkText: TxText {
         signal activated()
