@@ -4,6 +4,7 @@
 #include "ManualClock.h"
 #include "WaitUntil.h"
 
+#include "Audio/Pulse/ProcessAudioFinder.h"
 #include "Backend/BackendHealthService.h"
 #include "Home/CaptureTargetViewModel.h"
 #include "Home/HomeViewModel.h"
@@ -33,9 +34,10 @@ public:
             clock.wallClock());
         HomeViewModel::Seams seams;
         seams.deviceFingerprint = [] { return kFingerprint; };
-        seams.processList = [this] { return processes; };
+        seams.processList = [this] { return realProcesses ? ProcessAudioFinder::runningAudioProcesses(false) : processes; };
         seams.micGranted = [this] { return micGranted; };
-        seams.screenGranted = [] { return true; };
+        seams.screenGranted = [this] { return screenGranted; };
+        seams.relaunch = [this] { ++relaunches; };
         seams.timeZoneIdentifier = [this] { return timeZone; };
         seams.sleep = clock.sleepFunction();
         seams.now = clock.wallClock();
@@ -75,7 +77,10 @@ public:
     std::unique_ptr<AppFlowState> flow;
     std::unique_ptr<HomeViewModel> home;
     QList<AudioProcess> processes;
+    bool realProcesses = false;  // the sound server's clients instead of `processes`
     bool micGranted = true;
+    bool screenGranted = true;
+    int relaunches = 0;
     QString timeZone = QStringLiteral("Europe/Berlin");
     CancelToken runCancel;
 };

@@ -1,9 +1,17 @@
 #include "HomeTestSupport.h"
 
+#include "Platform/Auth/AuthClient.h"
+#include "SignInStandIn.h"
+
 namespace tx::test {
 namespace {
 
 const QString kSession = QStringLiteral("Session expired — sign in again");
+// The development backend's seeded accounts beside the default one.
+const QString kEmptyAccount = QStringLiteral("dev-empty-token");
+const QString kFailingAccount = QStringLiteral("dev-failing-token");
+const QString kEmptySeat = QStringLiteral("seat 2/β?#x");
+const QString kEmptySeatPath = QStringLiteral("/v1/seats/seat%202%2F%CE%B2%3F%23x");
 
 TEST_F(HomeTest, LoadsEveryTileOfTheDevelopmentAccount) {
     signIn();
@@ -149,6 +157,67 @@ TEST_F(HomeTest, TimeZoneAndSeatReachTheBackendUnchanged) {
     EXPECT_TRUE(home->today().isLoaded());
 }
 
+// MARK: the seeded accounts
+
+TEST_F(HomeTest, EmptyAccountLoadsEmptyTilesUnderItsOddSeatID) {
+    signIn();
+    dev::DevPreFlightRecord record;
+    record.recordID = QStringLiteral("pf-1");
+    record.seatID = kEmptySeat;
+    record.deviceFingerprint = kFingerprint;
+    record.status = QStringLiteral("passed");
+    backend.account(kEmptyAccount)->preFlightRecords.append(record);
+    token = kEmptyAccount;
+    startRun();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(home->seat().value()->seatID, kEmptySeat);
+    ASSERT_TRUE(home->credits().isLoaded()) << home->credits().message().toStdString();
+    EXPECT_EQ(home->credits().value()->thresholdState, CreditThresholdState::Unprovisioned);
+    EXPECT_TRUE(home->recentCalls().value()->isEmpty());
+    EXPECT_TRUE(home->bookedAppointments().value()->isEmpty());
+    EXPECT_EQ(home->today().value()->callsToday, 0);
+    // The identifier travels as one encoded path segment, both ways.
+    EXPECT_EQ(requests(QStringLiteral("GET ") + kEmptySeatPath + QStringLiteral("/credits")), 1);
+    EXPECT_EQ(requests(QStringLiteral("GET ") + kEmptySeatPath + QStringLiteral("/pre-flight/latest")), 1);
+    EXPECT_TRUE(session->hasPassedPreFlight());
+    EXPECT_EQ(home->bannerState(CaptureStatus::micOnly()), std::optional(HomeBannerState{}));  // welcome
+}
+
+TEST_F(HomeTest, FailingAccountFailsItsSeededEndpointsAndNoOtherAccount) {
+    token = kFailingAccount;
+    startRun();
+    ASSERT_TRUE(waitUntil([this] { return home->today().isFailed() && home->bookedAppointments().isFailed(); }));
+    EXPECT_EQ(home->today().message(), QStringLiteral("Request failed (HTTP 500)"));
+    EXPECT_EQ(home->bookedAppointments().message(), QStringLiteral("Request failed (HTTP 503)"));
+    EXPECT_TRUE(home->recentCalls().isLoading());  // its history answers after 3 s
+    ASSERT_TRUE(waitUntil([this] { return home->recentCalls().isLoaded(); }, 15000));
+    EXPECT_TRUE(home->credits().isLoaded());
+
+    // Clearing the run-time faults keeps the seeded ones; the default account never had them.
+    backend.clearFaults();
+    startRun();
+    ASSERT_TRUE(waitUntil([this] { return home->today().isFailed(); }));
+    token = dev::DevBackendOptions{}.bearerToken;
+    startRun();
+    ASSERT_TRUE(waitUntil([this] { return home->today().isLoaded() && home->bookedAppointments().isLoaded(); }));
+}
+
+TEST_F(HomeTest, ASignedInUserOfASeededAccountIsAnsweredFromIt) {
+    auto* standIn = dev::SignInStandIn::attach(backend);
+    MemorySecretStore store;
+    AuthClient auth({.publishableKey = standIn->publishableKey(), .network = &network, .secrets = &store});
+    auth.start();
+    ASSERT_TRUE(waitUntil([&] { return auth.isLoaded(); }));
+    ASSERT_TRUE(
+        QCoro::waitFor(auth.signInWithPassword(QStringLiteral("empty@talvoranex.dev"), QStringLiteral("talvoranex-dev"))));
+    const auto jwt = QCoro::waitFor(auth.sessionToken());
+    ASSERT_TRUE(jwt && *jwt);
+    token = **jwt;
+    startRun();
+    ASSERT_TRUE(waitUntil([this] { return home->credits().isLoaded(); }));
+    EXPECT_EQ(home->seat().value()->seatID, kEmptySeat);
+}
+
 TEST_F(HomeTest, NoSignedInUserHasNoPassDate) {
     storePass(backend.state().seatID(), clock.now());
     home->refreshLocalState();
@@ -219,6 +288,19 @@ TEST_F(HomeStartTest, ABackendRefusalComesBackHome) {
     EXPECT_FALSE(home->startRefusal()->message.isEmpty());
     EXPECT_EQ(session->pendingStartRefusal(), std::nullopt);
     EXPECT_FALSE(home->isStartingCall());
+}
+
+TEST_F(HomeStartTest, TheEmptyAccountsConsentRefusalComesBackHome) {
+    token = kEmptyAccount;
+    startFromHome();
+    EXPECT_FALSE(session->isActive());
+    EXPECT_EQ(flow->screen(), AppFlowState::AppScreen::home());
+    ASSERT_TRUE(home->startRefusal());
+    EXPECT_EQ(home->startRefusal()->kind, HomeViewModel::StartRefusalKind::BackendRefused);
+    EXPECT_EQ(home->startRefusal()->message,
+              QStringLiteral("Recording consent isn't set up for this organization yet. Ask your account owner to set it in the "
+                             "Talvoranex dashboard under Settings."));
+    EXPECT_EQ(requests(QStringLiteral("POST /v1/calls")), 1);
 }
 
 TEST_F(HomeStartTest, GatesReturnHomeWithoutARefusal) {

@@ -64,6 +64,20 @@ public:
         image.save(QStringLiteral(TX_SCREENSHOT_DIR "/%1.png").arg(name));
     }
     QString text(const QString& name) const { return find(name)->property("text").toString(); }
+    // Opens the first pop-up (popover or menu) below `owner` and returns it.
+    QObject* openPopup(QObject* owner) {
+        for (QObject* child : owner->findChildren<QObject*>()) {
+            if (!child->inherits("QQuickPopup")) continue;
+            QMetaObject::invokeMethod(child, "open");
+            waitUntil([child] { return child->property("opened").toBool(); }, 2000);
+            return child;
+        }
+        ADD_FAILURE() << "no pop-up under " << qPrintable(owner->objectName());
+        return nullptr;
+    }
+    QQuickItem* inPopup(QObject* popup, const QString& name) {
+        return popup->property("contentItem").value<QQuickItem*>()->findChild<QQuickItem*>(name);
+    }
 
     QVariant frozenNow = QDateTime(QDate(2026, 12, 16), QTime(8, 30), QTimeZone::utc());
     ManualClock pollClock;  // the call-application poll's, apart from the health loop's
@@ -131,12 +145,30 @@ TEST_F(HomeViewTest, EmptyHistoryWelcomesAndPopoverOpens) {
     ASSERT_TRUE(waitLoaded());
     ASSERT_TRUE(waitUntil([this] { return find("homeBanner")->property("visible").toBool(); }));
     EXPECT_EQ(find("homeBanner")->property("headline").toString(), "Welcome to Talvoranex.");
-    QObject* pill = find("statusPill");
-    ASSERT_TRUE(pill);
-    for (QObject* child : pill->children())
-        if (child->metaObject()->indexOfMethod("open()") >= 0) QMetaObject::invokeMethod(child, "open");
-    waitUntil([] { return false; }, 200);
+    QObject* popover = openPopup(find("statusPill"));
+    ASSERT_TRUE(popover);
+    EXPECT_FALSE(inPopup(popover, "relaunchLink")->isVisible());
     screenshot("wide-empty-popover");
+}
+
+TEST_F(HomeViewTest, PopoverOffersTheRelaunchOnlyWhileScreenRecordingIsOff) {
+    micGranted = false;
+    screenGranted = false;
+    show(1240);
+    ASSERT_TRUE(waitLoaded());
+    QObject* popover = openPopup(find("statusPill"));
+    ASSERT_TRUE(popover);
+    QQuickItem* relaunch = inPopup(popover, "relaunchLink");
+    ASSERT_TRUE(relaunch && relaunch->isVisible());
+    EXPECT_EQ(relaunch->property("text").toString(), "Just enabled it? Quit & Reopen");
+    screenshot("wide-popover-permissions-off");
+    QMetaObject::invokeMethod(relaunch, "activated");
+    EXPECT_EQ(relaunches, 1);
+    EXPECT_TRUE(popover->property("opened").toBool());  // the relaunch leaves it open
+
+    screenGranted = true;
+    home->refreshLocalState();
+    EXPECT_FALSE(relaunch->isVisible());
 }
 
 TEST_F(HomeViewTest, MicrophoneMenuListsDevicesAndStoresTheChoice) {
@@ -159,10 +191,67 @@ TEST_F(HomeViewTest, MicrophoneMenuListsDevicesAndStoresTheChoice) {
     mic->selectMic(QStringLiteral("alsa_input.pci-builtin"));
     EXPECT_EQ(row->property("value").toString(), "Built-in Audio");
     EXPECT_EQ(preferences.repMicDeviceUID(), std::optional<QString>("alsa_input.pci-builtin"));
-    for (QObject* child : row->children())
-        if (child->metaObject()->indexOfMethod("popup()") >= 0) QMetaObject::invokeMethod(child, "popup");
-    waitUntil([] { return false; }, 200);
+    QObject* menu = openPopup(row);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), "micMenu");
+    // The entry in force carries the checkmark, and only it.
+    QStringList marked;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        if (item && item->property("marked").toBool()) marked << item->property("text").toString();
+    }
+    EXPECT_EQ(marked, QStringList{"Built-in Audio"});
     screenshot("wide-microphone-menu");
+}
+
+// The wide grid alone, over two plain columns of known natural heights.
+TEST(HomeWideGridItem, StretchesTheRailToTheOfferedHeightAndTheColumnToTheRail) {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Talvoranex.Home
+        HomeWideGrid {
+            railWidth: 440; spacing: 16; width: 1196
+            Item { implicitHeight: 300 }
+            Item { implicitHeight: columnHeight }
+            property real columnHeight: 200
+        })",
+                      QUrl());
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> grid(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(grid) << component.errorString().toStdString();
+    grid->setParentItem(window.contentItem());
+    window.resize(1240, 900);
+    window.show();
+    const auto settle = [&] { waitUntil([] { return false; }, 50); };
+    settle();
+    QQuickItem* rail = grid->childItems().at(0);
+    QQuickItem* column = grid->childItems().at(1);
+    EXPECT_EQ(grid->implicitHeight(), 300);  // the taller natural height
+    EXPECT_EQ(rail->size(), QSizeF(440, 300));
+    EXPECT_EQ(column->position(), QPointF(456, 0));
+    EXPECT_EQ(column->size(), QSizeF(740, 300));
+
+    // Offered more than either: the rail takes it, the column follows the rail.
+    grid->setProperty("offeredHeight", 700);
+    settle();
+    EXPECT_EQ(grid->implicitHeight(), 700);
+    EXPECT_EQ(rail->height(), 700);
+    EXPECT_EQ(column->height(), 700);
+
+    // A taller column: the rail keeps the offered height.
+    grid->setProperty("columnHeight", 900);
+    settle();
+    EXPECT_EQ(grid->implicitHeight(), 900);
+    EXPECT_EQ(rail->height(), 700);
+    EXPECT_EQ(column->height(), 900);
+
+    // Narrower than the rail and the gap: the column gets no width.
+    grid->setWidth(300);
+    settle();
+    EXPECT_EQ(column->width(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "DevBackend.h"
 #include "HttpReplies.h"
 
+#include <QHttpServerRouterRule>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -25,9 +28,11 @@ DevBackend::DevBackend(DevBackendOptions options, QObject* parent) : QObject(par
         m_loadError = QStringLiteral("cannot read seed %1").arg(path);
     } else if (auto state = DevBackendState::fromSeed(file.readAll(), &m_loadError)) {
         m_state = std::move(*state);
+        m_accounts = std::exchange(m_state.accounts, {});
+        setSeededFaults();
     }
     const QString token = m_options.bearerToken;
-    m_verifyToken = [token](const QString& candidate) { return !token.isEmpty() && candidate == token; };
+    setTokenVerifier([token](const QString& candidate) { return !token.isEmpty() && candidate == token; });
     addRoutes();
 }
 
@@ -41,7 +46,33 @@ quint16 DevBackend::start(quint16 port) {
 
 QUrl DevBackend::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
 
-void DevBackend::setTokenVerifier(std::function<bool(const QString&)> verifier) { m_verifyToken = std::move(verifier); }
+void DevBackend::setTokenVerifier(std::function<bool(const QString&)> verifier) {
+    // Every seeded account's token is valid as well.
+    m_verifyToken = [this, verifier = std::move(verifier)](const QString& token) {
+        return verifier(token) || account(token) != nullptr;
+    };
+}
+
+void DevBackend::setTokenUser(std::function<std::optional<QString>(const QString&)> userOf) { m_userOfToken = std::move(userOf); }
+
+DevBackendState* DevBackend::account(const QString& token) {
+    if (token.isEmpty()) return nullptr;
+    const auto it =
+        std::find_if(m_accounts.begin(), m_accounts.end(), [&](const DevBackendState& a) { return a.accountToken == token; });
+    return it == m_accounts.end() ? nullptr : &*it;
+}
+
+DevBackendState* DevBackend::accountOf(const QHttpServerRequest& request) {
+    const QByteArray header = request.value("Authorization");
+    if (!header.startsWith("Bearer ")) return nullptr;
+    const QString token = QString::fromUtf8(header.mid(7));
+    if (DevBackendState* byToken = account(token)) return byToken;
+    const std::optional<QString> user = m_userOfToken ? m_userOfToken(token) : std::nullopt;
+    if (!user) return nullptr;
+    const auto it = std::find_if(m_accounts.begin(), m_accounts.end(),
+                                 [&](const DevBackendState& a) { return !a.accountUser.isEmpty() && a.accountUser == *user; });
+    return it == m_accounts.end() ? nullptr : &*it;
+}
 
 bool DevBackend::isAuthorized(const QHttpServerRequest& request) const {
     const QByteArray header = request.value("Authorization");
@@ -62,6 +93,34 @@ QString methodName(const QHttpServerRequest& request) {
     }
 }
 
+// Matches a rule against the path as sent, so that an encoded "/" in an
+// identifier stays inside its segment (the server's own rule matches the
+// decoded path); the handlers get the segments decoded.
+class EncodedPathRule : public QHttpServerRouterRule {
+public:
+    EncodedPathRule(const QString& pattern, QHttpServerRequest::Methods methods, RouterHandler handler)
+        : QHttpServerRouterRule(pattern, methods, std::move(handler)), m_methods(methods), m_path(pathPattern(pattern)) {}
+
+protected:
+    bool matches(const QHttpServerRequest& request, QRegularExpressionMatch* match) const override {
+        if (!m_methods.testFlag(request.method())) return false;
+        *match = m_path.match(request.url().path(QUrl::FullyEncoded));
+        return match->hasMatch();
+    }
+
+private:
+    static QRegularExpression pathPattern(const QString& rule) {
+        QStringList parts = rule.split(QStringLiteral("<arg>"));
+        for (QString& part : parts) part = QRegularExpression::escape(part);
+        return QRegularExpression(u'^' + parts.join(QStringLiteral("([^/]+)")) + u'$');
+    }
+
+    QHttpServerRequest::Methods m_methods;
+    QRegularExpression m_path;
+};
+
+QString decoded(const QString& segment) { return QUrl::fromPercentEncoding(segment.toUtf8()); }
+
 }  // namespace
 
 void DevBackend::addRoute(const QString& rule, Methods methods, Handler handler, Access access) {
@@ -74,32 +133,42 @@ void DevBackend::addRoute(const QString& rule, Methods methods, Handler handler,
 }
 
 void DevBackend::addRoute(const QString& rule, Methods methods, ArgHandler handler, Access access) {
-    m_server.route(rule, methods,
-                   [this, rule, access, handler = std::move(handler)](const QString& arg, const QHttpServerRequest& request,
-                                                                      QHttpServerResponder&& responder) {
-                       answer(
-                           rule, request, access, [&] { return handler(arg, request); }, std::move(responder));
-                   });
+    m_server.route<EncodedPathRule>(rule, methods,
+                                    [this, rule, access, handler = std::move(handler)](
+                                        const QString& arg, const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                                        answer(
+                                            rule, request, access, [&] { return handler(decoded(arg), request); },
+                                            std::move(responder));
+                                    });
 }
 
 void DevBackend::addRoute(const QString& rule, Methods methods, ArgsHandler handler, Access access) {
-    m_server.route(
+    m_server.route<EncodedPathRule>(
         rule, methods,
         [this, rule, access, handler = std::move(handler)](const QString& arg, const QString& arg2,
                                                            const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             answer(
-                rule, request, access, [&] { return handler(arg, arg2, request); }, std::move(responder));
+                rule, request, access, [&] { return handler(decoded(arg), decoded(arg2), request); }, std::move(responder));
         });
 }
 
 void DevBackend::answer(const QString& rule, const QHttpServerRequest& request, Access access,
                         const std::function<QHttpServerResponse()>& make, QHttpServerResponder&& responder) {
-    m_journal.append(methodName(request) + u' ' + request.url().path());
-    const std::optional<RouteFault> fault = takeFault(methodName(request), rule);
+    m_journal.append(methodName(request) + u' ' + request.url().path(QUrl::FullyEncoded));
+    DevBackendState* account = accountOf(request);
+    const QString key = methodName(request) + u' ' + rule;
+    std::optional<RouteFault> fault = account ? takeFault(account->accountToken + u'\t' + key) : std::nullopt;
+    if (!fault) fault = takeFault(key);
+    const auto answerAsAccount = [&] {
+        if (!account) return make();
+        std::swap(m_state, *account);
+        auto swapBack = qScopeGuard([&] { std::swap(m_state, *account); });
+        return make();
+    };
     auto response = std::make_shared<QHttpServerResponse>(
         fault && fault->status ? QHttpServerResponse("application/json", fault->body, static_cast<Status>(*fault->status))
         : access == Access::Bearer && !isAuthorized(request) ? unauthorized()
-                                                             : make());
+                                                             : answerAsAccount());
     if (!fault || (!fault->hang && fault->delay.count() <= 0)) {
         response->write(std::move(responder));
         return;
@@ -115,17 +184,39 @@ void DevBackend::answer(const QString& rule, const QHttpServerRequest& request, 
     });
 }
 
-void DevBackend::setFault(const QString& method, const QString& rule, RouteFault fault) {
-    m_faults.insert(method.toUpper() + u' ' + rule, std::move(fault));
+void DevBackend::setFault(const QString& method, const QString& rule, RouteFault fault, const QString& accountToken) {
+    const QString key = method.toUpper() + u' ' + rule;
+    m_faults.insert(accountToken.isEmpty() ? key : accountToken + u'\t' + key, std::move(fault));
 }
 
 void DevBackend::clearFaults() {
     m_faults.clear();
     m_held.clear();
+    setSeededFaults();
 }
 
-std::optional<RouteFault> DevBackend::takeFault(const QString& method, const QString& rule) {
-    const auto it = m_faults.find(method + u' ' + rule);
+void DevBackend::setSeededFaults() {
+    for (const DevBackendState& account : m_accounts) {
+        for (const QJsonValue& value : account.accountFaults) {
+            const QJsonObject fault = value.toObject();
+            setFault(fault.value(QStringLiteral("method")).toString(), fault.value(QStringLiteral("rule")).toString(),
+                     RouteFault::fromJson(fault), account.accountToken);
+        }
+    }
+}
+
+RouteFault RouteFault::fromJson(const QJsonObject& object) {
+    RouteFault fault;
+    if (object.value(QStringLiteral("status")).isDouble()) fault.status = object.value(QStringLiteral("status")).toInt();
+    fault.body = QJsonDocument(object.value(QStringLiteral("body")).toObject()).toJson(QJsonDocument::Compact);
+    fault.delay = std::chrono::milliseconds(object.value(QStringLiteral("delay_ms")).toInteger());
+    fault.hang = object.value(QStringLiteral("hang")).toBool();
+    if (object.value(QStringLiteral("times")).isDouble()) fault.times = object.value(QStringLiteral("times")).toInt();
+    return fault;
+}
+
+std::optional<RouteFault> DevBackend::takeFault(const QString& key) {
+    const auto it = m_faults.find(key);
     if (it == m_faults.end()) return std::nullopt;
     RouteFault fault = *it;
     if (it->times && --*it->times <= 0) m_faults.erase(it);
@@ -164,13 +255,8 @@ void DevBackend::addControlRoutes() {
         const auto body = bodyObject(request);
         if (!body || !body->value(QStringLiteral("method")).isString() || !body->value(QStringLiteral("rule")).isString())
             return invalidRequest(QStringLiteral("Expected method and rule."));
-        RouteFault fault;
-        if (body->value(QStringLiteral("status")).isDouble()) fault.status = body->value(QStringLiteral("status")).toInt();
-        fault.body = QJsonDocument(body->value(QStringLiteral("body")).toObject()).toJson(QJsonDocument::Compact);
-        fault.delay = std::chrono::milliseconds(body->value(QStringLiteral("delay_ms")).toInteger());
-        fault.hang = body->value(QStringLiteral("hang")).toBool();
-        if (body->value(QStringLiteral("times")).isDouble()) fault.times = body->value(QStringLiteral("times")).toInt();
-        setFault(body->value(QStringLiteral("method")).toString(), body->value(QStringLiteral("rule")).toString(), fault);
+        setFault(body->value(QStringLiteral("method")).toString(), body->value(QStringLiteral("rule")).toString(),
+                 RouteFault::fromJson(*body));
         return QHttpServerResponse(Status::NoContent);
     });
     m_server.route(QStringLiteral("/_dev/faults"), Method::Delete, [this] {

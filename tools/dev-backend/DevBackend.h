@@ -33,6 +33,10 @@ struct RouteFault {
     std::chrono::milliseconds delay{0};
     bool hang = false;
     std::optional<int> times;
+
+    // {"status": N, "body": {…}, "delay_ms": N, "hang": bool, "times": N}: the
+    // form of POST /_dev/faults and of an account's seeded faults.
+    static RouteFault fromJson(const QJsonObject& object);
 };
 
 // The local development backend: every REST endpoint of the product backend
@@ -54,12 +58,17 @@ public:
     QUrl baseUrl() const;
 
     DevBackendState& state() { return m_state; }
+    // The seeded account that answers requests with this bearer token, if any.
+    DevBackendState* account(const QString& token);
     QHttpServer& httpServer() { return m_server; }
 
     // Replaces the bearer check (the sign-in stand-in accepts the tokens it issued).
     void setTokenVerifier(std::function<bool(const QString& token)> verifier);
     std::function<bool(const QString& token)> tokenVerifier() const { return m_verifyToken; }
     bool isAuthorized(const QHttpServerRequest& request) const;
+    // Names the user of a token (the sign-in stand-in's sessions), so that a
+    // seeded account can be chosen by its user.
+    void setTokenUser(std::function<std::optional<QString>(const QString& token)> userOf);
 
     using Method = QHttpServerRequest::Method;
     using Methods = QHttpServerRequest::Methods;
@@ -74,8 +83,10 @@ public:
     void addRoute(const QString& rule, Methods methods, ArgsHandler handler, Access access = Access::Bearer);
 
     // Faults are keyed by method and route rule ("POST", "/v1/calls/<arg>/end");
-    // they can also be set at run time through POST /_dev/faults.
-    void setFault(const QString& method, const QString& rule, RouteFault fault);
+    // they can also be set at run time through POST /_dev/faults. A fault of
+    // an account (its token) hits only that account's requests, before any other.
+    void setFault(const QString& method, const QString& rule, RouteFault fault, const QString& accountToken = {});
+    // Clears the faults set so far; an account's seeded faults stay.
     void clearFaults();
 
     // Every REST request in arrival order, as "METHOD /path".
@@ -95,7 +106,9 @@ private:
     void addControlRoutes();
     void answer(const QString& rule, const QHttpServerRequest& request, Access access,
                 const std::function<QHttpServerResponse()>& make, QHttpServerResponder&& responder);
-    std::optional<RouteFault> takeFault(const QString& method, const QString& rule);
+    std::optional<RouteFault> takeFault(const QString& key);
+    void setSeededFaults();
+    DevBackendState* accountOf(const QHttpServerRequest& request);
 
     DevBackendOptions m_options;
     DevBackendState m_state;
@@ -103,7 +116,11 @@ private:
     QHttpServer m_server;
     quint16 m_port = 0;
     std::function<bool(const QString&)> m_verifyToken;
-    QHash<QString, RouteFault> m_faults;  // "METHOD rule" → fault
+    std::function<std::optional<QString>(const QString&)> m_userOfToken;
+    // The further seeded accounts; the routes read m_state, into which the
+    // account of a request is swapped while its handler runs.
+    std::vector<DevBackendState> m_accounts;
+    QHash<QString, RouteFault> m_faults;  // "[token ]METHOD rule" → fault
     QStringList m_journal;
     std::vector<std::shared_ptr<QHttpServerResponder>> m_held;  // answers that never come
 };

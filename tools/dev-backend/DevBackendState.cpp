@@ -133,6 +133,25 @@ std::optional<DevBackendState> DevBackendState::fromSeed(const QByteArray& json,
 
     const QDate seedDate = QDate::fromString(root.value(QStringLiteral("seed_date")).toString(), Qt::ISODate);
     if (seedDate.isValid()) shiftDates(state, seedDate.daysTo(today.isValid() ? today : QDateTime::currentDateTimeUtc().date()));
+
+    // {"accounts": [{"token": …, "user": …, "faults": [...], <root keys to replace>…}]}
+    for (const QJsonValue& value : root.value(QStringLiteral("accounts")).toArray()) {
+        const QJsonObject account = value.toObject();
+        const QString token = account.value(QStringLiteral("token")).toString();
+        if (token.isEmpty()) {
+            if (reason) *reason = QStringLiteral("an account lacks \"token\"");
+            return std::nullopt;
+        }
+        QJsonObject merged = root;
+        merged.remove(QStringLiteral("accounts"));
+        for (auto it = account.begin(); it != account.end(); ++it) merged.insert(it.key(), it.value());
+        auto parsed = fromSeed(QJsonDocument(merged).toJson(QJsonDocument::Compact), reason, today);
+        if (!parsed) return std::nullopt;
+        parsed->accountToken = token;
+        parsed->accountUser = account.value(QStringLiteral("user")).toString();
+        parsed->accountFaults = account.value(QStringLiteral("faults")).toArray();
+        state.accounts.push_back(std::move(*parsed));
+    }
     return state;
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace tx::dev {
 
@@ -73,6 +74,15 @@ struct DevBackendState {
     std::optional<qint64> calcomEventTypeID;
 
     QJsonObject signInSeed;  // the "auth" section: the sign-in stand-in's users
+
+    // A further seeded account answers the REST requests that carry its
+    // `accountToken`, or a sign-in stand-in session of its `accountUser`.
+    // Its seed is the root seed with the account's own keys in their place;
+    // `accountFaults` are fault-table entries that hit only its requests.
+    QString accountToken;
+    QString accountUser;
+    QJsonArray accountFaults;
+    std::vector<DevBackendState> accounts;  // of the root seed only
 
     QHash<QString, DevCall> calls;
     QList<DevPreFlightRecord> preFlightRecords;

@@ -111,6 +111,8 @@ SignInStandIn* SignInStandIn::attach(DevBackend& backend) {
     backend.setTokenVerifier([guard, previous](const QString& token) {
         return (guard && guard->userOfSessionToken(token).has_value()) || previous(token);
     });
+    // A seeded account of a user answers that user's sessions.
+    backend.setTokenUser([guard](const QString& token) { return guard ? guard->userOfSessionToken(token) : std::nullopt; });
     return standIn;
 }
 

@@ -37,6 +37,14 @@ Item {
     }
     Rectangle { anchors.fill: parent; radius: TalvoranexMetrics.warmHomeCardCornerRadius; color: TalvoranexColors.warmSurface }
 
+    // A row's menu drops below the whole row, from its leading edge.
+    component RowMenu: Menu {
+        property Item row
+        parent: row
+        y: row ? row.height + 4 : 0
+        width: row ? Math.max(implicitWidth, Math.min(row.width, 360)) : implicitWidth
+    }
+
     component RowCaption: TxText {
         visible: text.length > 0
         Layout.fillWidth: true
@@ -62,6 +70,7 @@ Item {
             spacing: TalvoranexMetrics.warmHomePickerLabelGap
             WarmEyebrow { text: "Script" }
             PickerRowBody {
+                id: scriptRowBody
                 objectName: "scriptRow"
                 icon: "doc.text"
                 badgeTint: TalvoranexColors.warmAccentTint
@@ -70,22 +79,22 @@ Item {
                 subtitle: root.scriptRow.subtitle || ""
                 Accessible.name: "Script"
                 Accessible.description: value
-                onClicked: scriptMenu.popup()
-                Menu {
+                onClicked: scriptMenu.open()
+                RowMenu {
                     id: scriptMenu
+                    row: scriptRowBody
                     Repeater {
                         model: root.scriptRow.items || []
-                        MenuItem {
+                        HomeMenuItem {
                             required property var modelData
                             text: modelData.title
                             enabled: modelData.enabled
-                            checkable: true
-                            checked: modelData.selected
+                            marked: modelData.selected
                             onTriggered: root.scripts.selectScript(modelData.id)
                         }
                     }
                     MenuSeparator {}
-                    MenuItem { text: "No script"; checkable: true; checked: !root.scripts || root.scripts.selectedScriptID === ""; onTriggered: root.scripts.selectScript("") }
+                    HomeMenuItem { text: "No script"; marked: !root.scripts || root.scripts.selectedScriptID === ""; onTriggered: root.scripts.selectScript("") }
                 }
             }
             RowCaption { text: root.scriptRow.caption || "" }
@@ -97,6 +106,7 @@ Item {
             spacing: TalvoranexMetrics.warmHomePickerLabelGap
             WarmEyebrow { text: "Customer audio" }
             PickerRowBody {
+                id: captureRowBody
                 objectName: "captureRow"
                 icon: "macwindow"
                 badgeTint: TalvoranexColors.warmOutcomeOpenTint
@@ -106,7 +116,7 @@ Item {
                 monoSubtitle: true
                 Accessible.name: "Customer audio"
                 Accessible.description: root.captureRow.accessibilityValue || ""
-                onClicked: captureMenu.popup()
+                onClicked: captureMenu.open()
                 HomeTag {
                     visible: (root.captureRow.tag || "").length > 0
                     text: root.captureRow.tag || ""
@@ -115,8 +125,9 @@ Item {
                     foreground: root.captureRow.tagKind === "positive" ? TalvoranexColors.warmPositiveText
                               : root.captureRow.tagKind === "accent" ? TalvoranexColors.warmAccentInk : TalvoranexColors.warmCautionText
                 }
-                Menu {
+                RowMenu {
                     id: captureMenu
+                    row: captureRowBody
                     Repeater {
                         model: root.capture ? root.capture.pickerApps : []
                         MenuItem {
@@ -144,6 +155,7 @@ Item {
             spacing: TalvoranexMetrics.warmHomePickerLabelGap
             WarmEyebrow { text: "Microphone" }
             PickerRowBody {
+                id: micRowBody
                 objectName: "micRow"
                 icon: "mic"
                 badgeTint: TalvoranexColors.warmChipNeutral
@@ -151,16 +163,17 @@ Item {
                 value: mic.selectedMicName
                 Accessible.name: "Microphone"
                 Accessible.description: value
-                onClicked: micMenu.popup()
-                Menu {
+                onClicked: micMenu.open()
+                RowMenu {
                     id: micMenu
+                    row: micRowBody
+                    objectName: "micMenu"
                     Repeater {
                         model: mic.menuItems
-                        MenuItem {
+                        HomeMenuItem {
                             required property var modelData
                             text: modelData.title
-                            checkable: true
-                            checked: modelData.selected
+                            marked: modelData.selected
                             onTriggered: mic.selectMic(modelData.id)
                         }
                     }

@@ -103,6 +103,7 @@ ColumnLayout {
         color: TalvoranexColors.warmLabel
     }
     StartBlockCaption {
+        objectName: "startBlockCaption"
         visible: root.refusal.message === undefined && root.passed && root.blocked
         block: root.block
         allowsMicOnlyFallback: !!root.session && root.session.consentAttestedForNextCall

@@ -17,6 +17,8 @@ Item {
     RowLayout {
         id: row
         anchors.fill: parent
+        anchors.topMargin: TalvoranexMetrics.warmHomePickerPaddingVertical
+        anchors.bottomMargin: TalvoranexMetrics.warmHomePickerPaddingVertical
         anchors.leftMargin: TalvoranexMetrics.warmHomePickerPaddingHorizontal
         anchors.rightMargin: TalvoranexMetrics.warmHomePickerPaddingHorizontal
         spacing: TalvoranexMetrics.warmHomeConsentGap

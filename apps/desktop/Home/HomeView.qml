@@ -32,17 +32,41 @@ Item {
 
     Rectangle { anchors.fill: parent; color: TalvoranexColors.warmCanvas }
 
+    readonly property var setupCard: (viewport.stacked ? stackedRail : wideRail).item
+
+    Component {
+        id: railComponent
+        CallSetupCard {
+            viewModel: root.viewModel
+            flow: root.flow
+            session: root.session
+            scripts: root.scripts
+            capture: root.capture
+            fillsHeight: !viewport.stacked
+            // The start section moves with the card's height, without scrolling.
+            onHeightChanged: Qt.callLater(root.updatePin)
+        }
+    }
+    Component {
+        id: activityComponent
+        ColumnLayout {
+            spacing: TalvoranexMetrics.warmHomeBlockGap
+            TodayStatsCard { viewModel: root.viewModel }
+            BookedAppointmentsCard { viewModel: root.viewModel; frozenNow: root.frozenNow }
+            RecentCallsCard { viewModel: root.viewModel; frozenNow: root.frozenNow; fillsHeight: !viewport.stacked }
+        }
+    }
+
     function updatePin() {
-        const section = setupCard.startSection
+        const section = root.setupCard ? root.setupCard.startSection : null
         if (!section || !section.visible) { setPinned(false); return }
         const top = section.mapToItem(flick, 0, 0).y
         setPinned(HomeTexts.startSectionPinned(top, section.height, flick.height))
     }
-    // The section moves inside its card as the card's blocks load.
+    // The section also moves inside its card as the card's blocks load.
     Connections {
-        target: setupCard.startSection
+        target: root.setupCard ? root.setupCard.startSection : null
         function onYChanged() { Qt.callLater(root.updatePin) }
-        function onHeightChanged() { Qt.callLater(root.updatePin) }
         function onVisibleChanged() { Qt.callLater(root.updatePin) }
     }
     function setPinned(pinned) { if (root.startSectionPinned !== pinned) root.startSectionPinned = pinned }
@@ -70,7 +94,7 @@ Item {
                 anchors.fill: parent
                 anchors.bottomMargin: root.startSectionPinned ? pinnedBar.height : 0
                 contentWidth: width
-                contentHeight: Math.max(content.implicitHeight, height)
+                contentHeight: Math.max(content.implicitHeight + 2 * TalvoranexMetrics.warmHomePadding, height)
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
@@ -82,11 +106,11 @@ Item {
                     x: TalvoranexMetrics.warmHomePadding
                     y: TalvoranexMetrics.warmHomePadding
                     width: flick.width - 2 * TalvoranexMetrics.warmHomePadding
-                    height: Math.max(implicitHeight, flick.height - 2 * TalvoranexMetrics.warmHomePadding)
                     spacing: TalvoranexMetrics.warmHomeBlockGap
                     onImplicitHeightChanged: Qt.callLater(root.updatePin)
 
                     RowLayout {
+                        id: headerRow
                         Layout.fillWidth: true
                         spacing: TalvoranexMetrics.warmHomeBlockGap
                         ColumnLayout {
@@ -120,6 +144,7 @@ Item {
 
                     // The auth-expired banner replaces every other notice.
                     Rectangle {
+                        id: authBanner
                         objectName: "authExpiredBanner"
                         visible: !!root.viewModel && root.viewModel.authExpired
                         Layout.fillWidth: true
@@ -166,43 +191,29 @@ Item {
                         action: (state.pane || "").length > 0 ? () => root.viewModel.openPrivacySettings(banner.state.pane) : null
                     }
 
-                    // The grid: rail beside the activity column (wide) or above it (stacked).
-                    Item {
-                        id: grid
+                    // The grid: rail beside the activity column (wide) or above it
+                    // (stacked); crossing the breakpoint builds the cards afresh.
+                    HomeWideGrid {
+                        objectName: "wideGrid"
+                        visible: !viewport.stacked
                         Layout.fillWidth: true
-                        Layout.fillHeight: !viewport.stacked
-                        readonly property real railWidth: viewport.stacked ? width : HomeTexts.railWidth(viewport.width)
-                        readonly property real activityWidth: viewport.stacked ? width : Math.max(0, width - railWidth - TalvoranexMetrics.warmHomeBlockGap)
-                        readonly property real railHeight: viewport.stacked ? setupCard.implicitHeight : Math.max(setupCard.implicitHeight, height)
-                        implicitHeight: viewport.stacked ? setupCard.implicitHeight + TalvoranexMetrics.warmHomeBlockGap + activity.implicitHeight
-                                                         : Math.max(setupCard.implicitHeight, activity.implicitHeight)
-
-                        CallSetupCard {
-                            id: setupCard
-                            width: grid.railWidth
-                            height: grid.railHeight
-                            viewModel: root.viewModel
-                            flow: root.flow
-                            session: root.session
-                            scripts: root.scripts
-                            capture: root.capture
-                            fillsHeight: !viewport.stacked
-                            onYChanged: Qt.callLater(root.updatePin)
-                            onHeightChanged: Qt.callLater(root.updatePin)
-                        }
-                        ColumnLayout {
-                            id: activity
-                            x: viewport.stacked ? 0 : grid.railWidth + TalvoranexMetrics.warmHomeBlockGap
-                            y: viewport.stacked ? setupCard.height + TalvoranexMetrics.warmHomeBlockGap : 0
-                            width: grid.activityWidth
-                            height: viewport.stacked ? implicitHeight : Math.max(implicitHeight, grid.railHeight)
-                            spacing: TalvoranexMetrics.warmHomeBlockGap
-                            TodayStatsCard { viewModel: root.viewModel }
-                            BookedAppointmentsCard { viewModel: root.viewModel; frozenNow: root.frozenNow }
-                            RecentCallsCard { viewModel: root.viewModel; frozenNow: root.frozenNow; fillsHeight: !viewport.stacked }
-                        }
+                        // What the viewport leaves under the header and the banner.
+                        offeredHeight: flick.height - 2 * TalvoranexMetrics.warmHomePadding - headerRow.height
+                                       - TalvoranexMetrics.warmHomeBlockGap
+                                       - (authBanner.visible ? authBanner.height + TalvoranexMetrics.warmHomeBlockGap : 0)
+                                       - (banner.visible ? banner.height + TalvoranexMetrics.warmHomeBlockGap : 0)
+                        railWidth: HomeTexts.railWidth(viewport.width)
+                        spacing: TalvoranexMetrics.warmHomeBlockGap
+                        Loader { id: wideRail; active: !viewport.stacked; sourceComponent: railComponent }
+                        Loader { active: !viewport.stacked; sourceComponent: activityComponent }
                     }
-                    Item { Layout.preferredHeight: TalvoranexMetrics.warmHomePadding }
+                    ColumnLayout {
+                        visible: viewport.stacked
+                        Layout.fillWidth: true
+                        spacing: TalvoranexMetrics.warmHomeBlockGap
+                        Loader { id: stackedRail; Layout.fillWidth: true; active: viewport.stacked; sourceComponent: railComponent }
+                        Loader { Layout.fillWidth: true; active: viewport.stacked; sourceComponent: activityComponent }
+                    }
                 }
             }
 
@@ -213,10 +224,14 @@ Item {
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                 height: pinnedSection.implicitHeight + 2 * TalvoranexMetrics.warmHomePinnedStartPaddingVertical
                 color: TalvoranexColors.warmSurface
+                // The shadow cast upward over the scrolled content.
                 Rectangle {
                     anchors { left: parent.left; right: parent.right; bottom: parent.top }
-                    height: 6
-                    color: TalvoranexColors.warmCardShadow
+                    height: TalvoranexMetrics.warmCardShadowRadius
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "transparent" }
+                        GradientStop { position: 1; color: TalvoranexColors.warmCardShadow }
+                    }
                 }
                 Rectangle {
                     anchors { left: parent.left; right: parent.right; top: parent.top }

@@ -4,6 +4,7 @@
 #include "Core/SerialExecutor.h"
 #include "Platform/Permissions/PermissionsProbe.h"
 #include "Session/CoachingSessionState.h"
+#include "Shell/AppRelauncher.h"
 #include "Shell/DeviceFingerprint.h"
 
 #include <QTimeZone>
@@ -50,6 +51,7 @@ HomeViewModel::HomeViewModel(CoachingSessionState& session, AppFlowState& flow, 
         };
     if (!m_seams.screenGranted) m_seams.screenGranted = [] { return platform::SystemScreenCaptureAccess().preflight(); };
     if (!m_seams.timeZoneIdentifier) m_seams.timeZoneIdentifier = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
+    if (!m_seams.relaunch) m_seams.relaunch = [] { AppRelauncher::relaunch(); };
 }
 
 // MARK: loading
@@ -324,6 +326,8 @@ void HomeViewModel::requestStartCall() { startDetached(startCall()); }
 void HomeViewModel::requestStartWithoutCustomerAudioOnce() { startDetached(startWithoutCustomerAudioOnce()); }
 
 void HomeViewModel::openPrivacySettings(const QString& pane) const { platform::PermissionsProbe::openSettings(pane); }
+
+void HomeViewModel::relaunchApplication() const { m_seams.relaunch(); }
 
 void HomeViewModel::requestSignOut() {
     if (m_session) m_session->requestSignOut();

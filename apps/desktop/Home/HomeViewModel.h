@@ -36,6 +36,7 @@ struct HomeViewModelSeams {
     WallClock now = systemWallClock();
     std::chrono::milliseconds healthCadence = std::chrono::seconds(30);
     std::chrono::milliseconds healthRetry = std::chrono::seconds(2);
+    std::function<void()> relaunch;  // default: AppRelauncher::relaunch
 };
 
 // The home screen's model: loads the seat, credits, recent calls, booked
@@ -107,6 +108,8 @@ public:
     Q_INVOKABLE void requestStartWithoutCustomerAudioOnce();
     // Where the user grants a permission ("Privacy_Microphone", "Privacy_ScreenCapture").
     Q_INVOKABLE void openPrivacySettings(const QString& pane) const;
+    // Quits and reopens the application, so that a permission granted meanwhile takes effect.
+    Q_INVOKABLE void relaunchApplication() const;
     Q_INVOKABLE void requestSignOut();
 
     // The text of a failed tile.

@@ -13,13 +13,19 @@ ColumnLayout {
     property var openSettings: null
     readonly property var caption: HomeTexts.blockCaption(block)
     Layout.fillWidth: true
+    // Its rows are sized from its width: their sizes must not cap it.
+    Layout.maximumWidth: Number.POSITIVE_INFINITY
     spacing: 2
     visible: caption.kind !== undefined && caption.kind !== "none"
+    // Centred, and wrapped inside the section's width rather than overflowing it:
+    // the reason is as wide as its one line, at most what the links leave.
     RowLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: 0
         TxText {
-            Layout.maximumWidth: root.width
+            id: reason
+            Layout.preferredWidth: Math.min(Math.ceil(reasonMetrics.advanceWidth) + 1,
+                                            Math.max(0, root.width - (link.visible ? link.implicitWidth + stop.implicitWidth : 0)))
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             text: root.caption.kind === "reasonWithSettingsLink" ? root.caption.text + " " : (root.caption.text || "")
@@ -27,6 +33,7 @@ ColumnLayout {
             color: TalvoranexColors.warmCautionText
         }
         TxText {
+            id: link
             visible: root.caption.kind === "reasonWithSettingsLink"
             text: "open settings"
             font: TalvoranexFonts.warmHomeStartCaption
@@ -34,12 +41,14 @@ ColumnLayout {
             TapHandler { onTapped: root.openSettings(root.caption.pane) }
         }
         TxText {
+            id: stop
             visible: root.caption.kind === "reasonWithSettingsLink"
             text: "."
             font: TalvoranexFonts.warmHomeStartCaption
             color: TalvoranexColors.warmCautionText
         }
     }
+    TextMetrics { id: reasonMetrics; font: reason.font; text: reason.text }
     TxText {
         visible: root.caption.kind === "reasonWithMicOnlyFallback" && root.allowsMicOnlyFallback
         Layout.alignment: Qt.AlignHCenter

@@ -31,7 +31,8 @@ Popup {
         TxText { text: parent.name; font: TalvoranexFonts.warmHomePickerTitle; color: TalvoranexColors.warmInk }
         Item { Layout.fillWidth: true; Layout.minimumWidth: TalvoranexMetrics.homeRowGap }
         TxText { visible: text.length > 0; text: parent.detail; font: TalvoranexFonts.warmHomeRowMeta; color: TalvoranexColors.warmLabel; elide: Text.ElideRight; Layout.maximumWidth: 180 }
-        RowLayout { id: tail; spacing: 8 }
+        // Takes no room (and no spacing) on lines without trailing controls.
+        RowLayout { id: tail; spacing: 8; visible: children.length > 0 }
     }
     component LinkText: TxText {
         signal activated()
@@ -55,11 +56,25 @@ Popup {
             detail: root.viewModel && root.viewModel.micGranted ? "Granted" : ""
             LinkText { visible: !root.viewModel || !root.viewModel.micGranted; text: "Open Settings"; onActivated: root.viewModel.openPrivacySettings("Privacy_Microphone") }
         }
-        Line {
-            name: "Screen Recording"
-            dot: root.viewModel && root.viewModel.screenGranted ? root.good : root.caution
-            detail: root.viewModel && root.viewModel.screenGranted ? "Granted" : ""
-            LinkText { visible: !root.viewModel || !root.viewModel.screenGranted; text: "Open Settings"; onActivated: root.viewModel.openPrivacySettings("Privacy_ScreenCapture") }
+        ColumnLayout {
+            id: screenLine
+            readonly property bool granted: !!root.viewModel && root.viewModel.screenGranted
+            Layout.fillWidth: true
+            spacing: 3
+            Line {
+                name: "Screen Recording"
+                dot: screenLine.granted ? root.good : root.caution
+                detail: screenLine.granted ? "Granted" : ""
+                LinkText { visible: !screenLine.granted; text: "Open Settings"; onActivated: root.viewModel.openPrivacySettings("Privacy_ScreenCapture") }
+            }
+            // A granted capture permission takes effect in a new process.
+            LinkText {
+                objectName: "relaunchLink"
+                visible: !screenLine.granted
+                Layout.leftMargin: TalvoranexMetrics.homeAppDotSize + 8
+                text: "Just enabled it? Quit & Reopen"
+                onActivated: root.viewModel.relaunchApplication()
+            }
         }
         Line {
             id: preFlight
