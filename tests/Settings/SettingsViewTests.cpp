@@ -98,6 +98,11 @@ protected:
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
+    // Waits until the pop-up menu of this name has finished opening.
+    bool menuOpened(const char* name) {
+        QObject* menu = window->findChild<QObject*>(name);
+        return menu && QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 10000);
+    }
     // Waits until the pop-up menu of this name has closed.
     bool menuClosed(const char* name) {
         QObject* menu = window->findChild<QObject*>(name);
@@ -185,6 +190,7 @@ TEST_F(SettingsViewTest, EveryPaneDrawnAndOperated) {
     clickSidebar("Audio & devices");
     ASSERT_TRUE(shows("System Default"));
     click(item("micDropdown"));
+    ASSERT_TRUE(menuOpened("micMenu"));
     ASSERT_TRUE(item("menuItem_USB Headset"));
     screenshot("audio-menu");
     click(item("menuItem_USB Headset"));
@@ -193,6 +199,7 @@ TEST_F(SettingsViewTest, EveryPaneDrawnAndOperated) {
     ASSERT_TRUE(shows("USB Headset"));
     screenshot("audio-chosen");
     click(item("micDropdown"));
+    ASSERT_TRUE(menuOpened("micMenu"));
     click(item("menuItem_System Default"));
     ASSERT_TRUE(menuClosed("micMenu"));
     EXPECT_FALSE(settings.contains(userDefaults::kRepMicDeviceUID));
