@@ -127,40 +127,15 @@ ColumnLayout {
 
     }
 
-    Flow {
+    SignalChipStripView {
         objectName: "signalChipStrip"
-        visible: !!root.viewModel && root.viewModel.signalChips.count > 0
-        Layout.fillWidth: true
-        Layout.topMargin: visible ? 8 : 0
-        spacing: TalvoranexMetrics.chipsRowGap
-
-        Repeater {
-            model: root.viewModel ? root.viewModel.signalChips : null
-            delegate: SignalChipPill {
-                required property int index
-                required property var model
-                objectName: "signalChip" + index
-                label: model.label
-                chipState: model.state
-            }
-        }
+        chips: root.viewModel ? root.viewModel.signalChips : null
+        topPadding: 8
     }
 
-    Flow {
+    CandidateChipRowView {
         objectName: "candidateChipRow"
-        visible: !!root.viewModel && root.viewModel.candidateChips.count > 0
-        Layout.fillWidth: true
-        Layout.topMargin: visible ? 6 : 0
-        spacing: TalvoranexMetrics.chipsRowGap
-
-        Repeater {
-            model: root.viewModel ? root.viewModel.candidateChips : null
-            delegate: CandidateChipPill {
-                required property int index
-                required property var model
-                objectName: "candidateChip" + index
-                label: model.label
-            }
-        }
+        chips: root.viewModel ? root.viewModel.candidateChips : null
+        topPadding: 6
     }
 }
