@@ -178,6 +178,13 @@ std::unique_ptr<LiveView> showObjections(ObjectionsSignalsViewModel& model, int 
     return view;
 }
 
+// Once the card has faded in and the strip has grown to its chips.
+bool settled(const LiveView& view) {
+    const QQuickItem* strip = view.find(QStringLiteral("signalChipStrip"));
+    const QQuickItem* flow = view.find(QStringLiteral("signalFlow"));
+    return view.find(QStringLiteral("signalCard"))->opacity() == 1 && strip->height() == 8 + flow->implicitHeight();
+}
+
 // The chips of a flow in list order, and each one's place in it.
 QList<QRectF> chipPlaces(const LiveView& view, const QString& flowName) {
     QList<QRectF> places;
@@ -224,6 +231,7 @@ TEST(ObjectionsSignalsView, SignalChipsWrapInOrderAndAWideChipOverflowsAlone) {
     }
     EXPECT_GE(rows, 3);
     EXPECT_EQ(flow->implicitHeight(), rowBottom);
+    ASSERT_TRUE(waitUntil([&] { return settled(*view); }, 5000));
     view->screenshot(QStringLiteral("objections-signals-wrapped"));
 
     // Too wide for the column: alone on its row, overflowing instead of shrinking.
@@ -236,6 +244,7 @@ TEST(ObjectionsSignalsView, SignalChipsWrapInOrderAndAWideChipOverflowsAlone) {
     EXPECT_GT(wide.width(), width);
     EXPECT_EQ(wide.left(), 0);
     EXPECT_GT(wide.top(), chipPlaces(*narrow, QStringLiteral("signalFlow"))[6].top());
+    ASSERT_TRUE(waitUntil([&] { return settled(*narrow); }, 5000));
     narrow->screenshot(QStringLiteral("objections-signal-overflow"));
 }
 
@@ -285,4 +294,23 @@ TEST(ObjectionsSignalsView, CandidatesFadeInAndOutInPlaceAndTheRowFollows) {
     deliver(model, objection(QStringLiteral("authority")));
     EXPECT_TRUE(row->isVisible());
     EXPECT_TRUE(waitUntil([&] { return !row->isVisible() && pills() == 0; }, 5000));
+}
+
+TEST(SayThisHero, ANewPhraseCrossFadesWithTheOldOne) {
+    LiveView hero(QStringLiteral("SayThisHero.qml"),
+                  {{QStringLiteral("phrase"), QStringLiteral("How many people would use it?")}}, QSize(420, 220));
+    ASSERT_TRUE(hero.root);
+    auto* incoming = hero.find(QStringLiteral("sayThisPhrase"));
+    auto* outgoing = hero.find(QStringLiteral("outgoingPhrase"));
+    // The first phrase is simply there.
+    EXPECT_EQ(incoming->opacity(), 1);
+    EXPECT_FALSE(outgoing->isVisible());
+
+    hero.root->setProperty("phrase", QStringLiteral("Who else signs off on this?"));
+    EXPECT_EQ(incoming->property("text").toString(), QStringLiteral("Who else signs off on this?"));
+    EXPECT_EQ(outgoing->property("text").toString(), QStringLiteral("How many people would use it?"));
+    EXPECT_TRUE(outgoing->isVisible());
+    EXPECT_LT(incoming->opacity(), 1);
+    ASSERT_TRUE(waitUntil([&] { return incoming->opacity() == 1 && !outgoing->isVisible(); }, 5000));
+    hero.screenshot(QStringLiteral("say-this-after-cross-fade"));
 }

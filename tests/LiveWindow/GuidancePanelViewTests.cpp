@@ -76,6 +76,9 @@ public:
     }
     int helpRequests() const { return help.isObject() ? help.property(QStringLiteral("calls")).toInt() : 0; }
     void pressHelpShortcut() {
+        // Window shortcuts need the active window (an X server gives none by itself).
+        view->window.requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view->window));
         QTest::keyClick(&view->window, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
         QCoreApplication::processEvents();
     }
