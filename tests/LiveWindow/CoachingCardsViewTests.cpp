@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
+
 using namespace tx;
 using namespace tx::test;
 
@@ -182,7 +184,9 @@ std::unique_ptr<LiveView> showObjections(ObjectionsSignalsViewModel& model, int 
 bool settled(const LiveView& view) {
     const QQuickItem* strip = view.find(QStringLiteral("signalChipStrip"));
     const QQuickItem* flow = view.find(QStringLiteral("signalFlow"));
-    return view.find(QStringLiteral("signalCard"))->opacity() == 1 && strip->height() == 8 + flow->implicitHeight();
+    const QList<QQuickItem*> chips = flow->childItems();
+    return view.find(QStringLiteral("signalCard"))->opacity() == 1 && strip->height() == 8 + flow->implicitHeight() &&
+           std::ranges::all_of(chips, [](const QQuickItem* chip) { return chip->opacity() == 1; });
 }
 
 // The chips of a flow in list order, and each one's place in it.
@@ -205,6 +209,9 @@ TEST(ObjectionsSignalsView, SignalChipsWrapInOrderAndAWideChipOverflowsAlone) {
                            QStringLiteral("team"),      QStringLiteral("security_review_passed")};
     for (int i = 0; i < tags.size(); ++i) deliver(model, signal(QStringLiteral("s%1").arg(i), tags[i]));
     auto* flow = view->find(QStringLiteral("signalFlow"));
+    // New chips fade in with the card.
+    ASSERT_TRUE(view->find(QStringLiteral("signalChip7")));
+    EXPECT_LT(view->find(QStringLiteral("signalChip7"))->opacity(), 1);
     ASSERT_TRUE(waitUntil([&] { return chipPlaces(*view, QStringLiteral("signalFlow")).size() == 8; }, 5000));
     QCoreApplication::processEvents();
     const double gap = flow->property("spacing").toDouble();
