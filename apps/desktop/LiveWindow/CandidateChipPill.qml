@@ -24,8 +24,14 @@ Rectangle {
     color: TalvoranexColors.warmSurfaceMuted
     opacity: 0.55 * root.presence
 
-    // Bound only once created, so the first value fades in too.
-    Component.onCompleted: root.presence = Qt.binding(() => root.isLeaving ? 0 : 1)
+    // Bound only once created, so the first value fades in too. One already
+    // gone when made has nothing to fade and is let go at once.
+    Component.onCompleted: {
+        if (root.isLeaving)
+            Qt.callLater(root.faded)
+        else
+            root.presence = Qt.binding(() => root.isLeaving ? 0 : 1)
+    }
     Behavior on presence { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.out } }
     onPresenceChanged: if (root.isLeaving && root.presence === 0) root.faded()
 
