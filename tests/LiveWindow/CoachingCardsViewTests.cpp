@@ -1,9 +1,12 @@
 #include "LiveWindowViewSupport.h"
 
+#include "Design/DesignTokens.h"
 #include "Guidance/DiscoveryViewModel.h"
 #include "Guidance/ObjectionsSignalsViewModel.h"
 
 #include <QCoroTask>
+
+#include <algorithm>
 
 using namespace tx;
 using namespace tx::test;
@@ -164,4 +167,157 @@ TEST(ObjectionsSignalsView, CardsFollowTheFiresAndChipsCollectBelow) {
     EXPECT_TRUE(view->shown(QStringLiteral("candidateChip0")));
     EXPECT_TRUE(view->text(QStringLiteral("candidateChip0")).isEmpty());
     view->screenshot(QStringLiteral("objections-signal-with-chips"));
+}
+
+namespace {
+
+std::unique_ptr<LiveView> showObjections(ObjectionsSignalsViewModel& model, int width) {
+    auto view = std::make_unique<LiveView>(
+        QStringLiteral("ObjectionsSignalsView.qml"),
+        QVariantMap{{QStringLiteral("viewModel"), LiveView::model(&model)}, {QStringLiteral("frozenNow"), kFrozenNow}},
+        QSize(width, 560));
+    view->window.setColor(TalvoranexColors::warmCanvas.toQColor());  // the coaching column's ground
+    return view;
+}
+
+// Once the card has faded in and the strip has grown to its chips.
+bool settled(const LiveView& view) {
+    const QQuickItem* strip = view.find(QStringLiteral("signalChipStrip"));
+    const QQuickItem* flow = view.find(QStringLiteral("signalFlow"));
+    const QList<QQuickItem*> chips = flow->childItems();
+    return view.find(QStringLiteral("signalCard"))->opacity() == 1 && strip->height() == 8 + flow->implicitHeight() &&
+           std::ranges::all_of(chips, [](const QQuickItem* chip) { return chip->opacity() == 1; });
+}
+
+// The chips of a flow in list order, and each one's place in it.
+QList<QRectF> chipPlaces(const LiveView& view, const QString& flowName) {
+    QList<QRectF> places;
+    for (const QQuickItem* chip : view.find(flowName)->childItems())
+        if (chip->objectName().contains(QStringLiteral("Chip"))) places.append({chip->position(), chip->size()});
+    return places;
+}
+
+}  // namespace
+
+TEST(ObjectionsSignalsView, SignalChipsWrapInOrderAndAWideChipOverflowsAlone) {
+    ObjectionsSignalsViewModel model;
+    auto view = showObjections(model, 300);
+    ASSERT_TRUE(view->root);
+    const QStringList tags{QStringLiteral("timeline"),  QStringLiteral("budget"),
+                           QStringLiteral("champion"),  QStringLiteral("urgency"),
+                           QStringLiteral("next_step"), QStringLiteral("pricing_ok"),
+                           QStringLiteral("team"),      QStringLiteral("security_review_passed")};
+    for (int i = 0; i < tags.size(); ++i) deliver(model, signal(QStringLiteral("s%1").arg(i), tags[i]));
+    auto* flow = view->find(QStringLiteral("signalFlow"));
+    // New chips fade in with the card.
+    ASSERT_TRUE(view->find(QStringLiteral("signalChip7")));
+    EXPECT_LT(view->find(QStringLiteral("signalChip7"))->opacity(), 1);
+    ASSERT_TRUE(waitUntil([&] { return chipPlaces(*view, QStringLiteral("signalFlow")).size() == 8; }, 5000));
+    QCoreApplication::processEvents();
+    const double gap = flow->property("spacing").toDouble();
+    ASSERT_GT(gap, 0);
+    const QList<QRectF> places = chipPlaces(*view, QStringLiteral("signalFlow"));
+    // Each chip follows the one before on its row, or opens the next row below the tallest of the last.
+    EXPECT_EQ(places[0].topLeft(), QPointF(0, 0));
+    double rowTop = 0, rowBottom = places[0].bottom();
+    int rows = 1;
+    for (int i = 1; i < places.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (places[i].top() == rowTop) {
+            EXPECT_EQ(places[i].left(), places[i - 1].right() + gap);
+            EXPECT_LE(places[i].right(), flow->width());
+        } else {
+            EXPECT_EQ(places[i].left(), 0);
+            EXPECT_EQ(places[i].top(), rowBottom + gap);
+            // It was wrapped because it did not fit after the last chip.
+            EXPECT_GT(places[i - 1].right() + gap + places[i].width(), flow->width());
+            rowTop = places[i].top();
+            ++rows;
+        }
+        rowBottom = std::max(rowBottom, places[i].bottom());
+    }
+    EXPECT_GE(rows, 3);
+    EXPECT_EQ(flow->implicitHeight(), rowBottom);
+    ASSERT_TRUE(waitUntil([&] { return settled(*view); }, 5000));
+    view->screenshot(QStringLiteral("objections-signals-wrapped"));
+
+    // Too wide for the column: alone on its row, overflowing instead of shrinking.
+    auto narrow = showObjections(model, 160);
+    ASSERT_TRUE(narrow->root);
+    ASSERT_TRUE(waitUntil([&] { return chipPlaces(*narrow, QStringLiteral("signalFlow")).size() == 8; }, 5000));
+    QCoreApplication::processEvents();
+    const QRectF wide = chipPlaces(*narrow, QStringLiteral("signalFlow")).last();
+    const double width = narrow->find(QStringLiteral("signalFlow"))->width();
+    EXPECT_GT(wide.width(), width);
+    EXPECT_EQ(wide.left(), 0);
+    EXPECT_GT(wide.top(), chipPlaces(*narrow, QStringLiteral("signalFlow"))[6].top());
+    ASSERT_TRUE(waitUntil([&] { return settled(*narrow); }, 5000));
+    narrow->screenshot(QStringLiteral("objections-signal-overflow"));
+}
+
+TEST(ObjectionsSignalsView, CandidatesFadeInAndOutInPlaceAndTheRowFollows) {
+    ObjectionsSignalsViewModel model;
+    auto view = showObjections(model, 420);
+    ASSERT_TRUE(view->root);
+    auto* row = view->find(QStringLiteral("candidateChipRow"));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->isVisible());
+    const auto pills = [&] {
+        // Dropped delegates go with the next deferred delete.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return chipPlaces(*view, QStringLiteral("candidateFlow")).size();
+    };
+    const auto pill = [&](int index) { return view->find(QStringLiteral("candidateChip%1").arg(index)); };
+
+    deliver(model, candidate(QStringLiteral("price")));
+    ASSERT_TRUE(pill(0));
+    // It comes in from nothing, and so does the row's height.
+    EXPECT_LT(pill(0)->opacity(), 0.55);
+    EXPECT_LT(row->height(), row->property("topPadding").toDouble() + pill(0)->height());
+    ASSERT_TRUE(waitUntil([&] { return pill(0)->opacity() == 0.55; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return row->height() == 6 + pill(0)->height(); }, 5000));
+
+    deliver(model, candidate(QStringLiteral("timing")));
+    ASSERT_TRUE(waitUntil([&] { return pill(1) && pill(1)->opacity() == 0.55; }, 5000));
+    const QPointF timingPlace = pill(1)->position();
+    EXPECT_GT(timingPlace.x(), 0);
+
+    // A third: the oldest fades out where it stands while the newest fades in.
+    deliver(model, candidate(QStringLiteral("authority")));
+    ASSERT_EQ(pills(), 3);
+    QQuickItem* leaving = pill(0);
+    EXPECT_TRUE(leaving->property("isLeaving").toBool());
+    EXPECT_EQ(leaving->position(), QPointF(0, 0));
+    EXPECT_EQ(view->find<QObject>(QStringLiteral("candidateChipRow"))->property("count").toInt(), 2);
+    ASSERT_TRUE(waitUntil([&] { return pills() == 2; }, 5000)) << "the faded chip is dropped";
+    EXPECT_EQ(pill(0)->findChild<QQuickItem*>(QStringLiteral("chipLabel"))->property("text").toString(),
+              QStringLiteral("\u26A1 TIMING"));
+    // The one that stayed slides into the freed place.
+    ASSERT_TRUE(waitUntil([&] { return pill(0)->position() == QPointF(0, 0) && pill(1)->opacity() == 0.55; }, 5000));
+    view->screenshot(QStringLiteral("objections-candidates"));
+
+    // Fires take the rest away; the row stays while they fade, then goes.
+    deliver(model, objection(QStringLiteral("timing")));
+    deliver(model, objection(QStringLiteral("authority")));
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !row->isVisible() && pills() == 0; }, 5000));
+}
+
+TEST(SayThisHero, ANewPhraseCrossFadesWithTheOldOne) {
+    LiveView hero(QStringLiteral("SayThisHero.qml"),
+                  {{QStringLiteral("phrase"), QStringLiteral("How many people would use it?")}}, QSize(420, 220));
+    ASSERT_TRUE(hero.root);
+    auto* incoming = hero.find(QStringLiteral("sayThisPhrase"));
+    auto* outgoing = hero.find(QStringLiteral("outgoingPhrase"));
+    // The first phrase is simply there.
+    EXPECT_EQ(incoming->opacity(), 1);
+    EXPECT_FALSE(outgoing->isVisible());
+
+    hero.root->setProperty("phrase", QStringLiteral("Who else signs off on this?"));
+    EXPECT_EQ(incoming->property("text").toString(), QStringLiteral("Who else signs off on this?"));
+    EXPECT_EQ(outgoing->property("text").toString(), QStringLiteral("How many people would use it?"));
+    EXPECT_TRUE(outgoing->isVisible());
+    EXPECT_LT(incoming->opacity(), 1);
+    ASSERT_TRUE(waitUntil([&] { return incoming->opacity() == 1 && !outgoing->isVisible(); }, 5000));
+    hero.screenshot(QStringLiteral("say-this-after-cross-fade"));
 }

@@ -200,3 +200,24 @@ TEST(Intervention, KindPaletteLabelAndRedundantLabels) {
                   {"Kündigung!", QStringLiteral("kündigung_risiko"), true}};
     for (const auto& l : labels) EXPECT_EQ(isRedundant(QString::fromUtf8(l.label), l.tag), l.redundant) << l.label;
 }
+
+TEST(GoalSpokenLabel, StatusFromTheCopyTableElseHumanisedAndTheValueWhenThereIsOne) {
+    const struct {
+        const char* status;
+        const char* value;
+        GuidanceLanguage language;
+        const char* spoken;
+    } cases[] = {
+        {"answered", "50k", GuidanceLanguage::En, "Budget: Answered, 50k"},
+        {"open", "", GuidanceLanguage::En, "Budget: Open"},
+        {"unavailable", "", GuidanceLanguage::En, "Budget: Not available"},
+        {"unavailable", "", GuidanceLanguage::De, "Budget: Nicht verfügbar"},
+        {"answered", "50k", GuidanceLanguage::De, "Budget: Beantwortet, 50k"},
+        {"needs_follow_up", "", GuidanceLanguage::En, "Budget: Needs follow up"},
+        {"Answered", "", GuidanceLanguage::En, "Budget: Answered"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(goalSpokenLabel(QStringLiteral("Budget"), QLatin1String(c.status), QLatin1String(c.value), c.language),
+                  QString::fromUtf8(c.spoken))
+            << c.status;
+}

@@ -114,6 +114,9 @@ TEST_F(MainWindowTest, AScenarioCallReachesTheWindowThroughTheHub) {
     ASSERT_TRUE(waitFor([&] { return window.find(QStringLiteral("metric-0"))->property("display").isValid(); }));
     EXPECT_TRUE(window.shown(QStringLiteral("fullRow")));
     EXPECT_FALSE(window.shown(QStringLiteral("noScript")));
+    // A changed phrase cross-fades; the picture waits for it.
+    auto* phrase = window.find(QStringLiteral("moveCardView"))->findChild<QQuickItem*>(QStringLiteral("sayThisPhrase"));
+    ASSERT_TRUE(waitFor([&] { return phrase->opacity() == 1; }));
     window.screenshot(QStringLiteral("v1-move-card"));
 }
 

@@ -1,12 +1,20 @@
 import QtQuick
 import QtQuick.Shapes
 import Talvoranex.Design
+import "Curves.js" as Curves
 
 // A possible objection or signal not yet confirmed: quiet, dashed and dimmed.
+// It fades in where it first stands and, once the model drops it, fades out
+// in place and then reports `faded`.
 Rectangle {
     id: root
 
     property string label
+    property bool isLeaving: false
+    // 0 gone, 1 fully there; the pill itself is dimmed to 0.55 on top.
+    property real presence: 0
+
+    signal faded
 
     implicitWidth: text.implicitWidth + 2 * TalvoranexMetrics.objectionTagPaddingHorizontal
     implicitHeight: text.implicitHeight + 2 * TalvoranexMetrics.objectionTagPaddingVertical
@@ -14,7 +22,18 @@ Rectangle {
     height: implicitHeight
     radius: TalvoranexMetrics.objectionTagCornerRadius
     color: TalvoranexColors.warmSurfaceMuted
-    opacity: 0.55
+    opacity: 0.55 * root.presence
+
+    // Bound only once created, so the first value fades in too. One already
+    // gone when made has nothing to fade and is let go at once.
+    Component.onCompleted: {
+        if (root.isLeaving)
+            Qt.callLater(root.faded)
+        else
+            root.presence = Qt.binding(() => root.isLeaving ? 0 : 1)
+    }
+    Behavior on presence { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.out } }
+    onPresenceChanged: if (root.isLeaving && root.presence === 0) root.faded()
 
     // The rounded outline, inset half a line so the stroke stays inside.
     function insetOutline(w, h, r) {

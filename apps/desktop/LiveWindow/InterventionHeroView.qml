@@ -81,6 +81,8 @@ Item {
                 heading: root.language === Coaching.GuidanceLanguage.De ? "Sag das" : "Say this"
                 phrase: root.shows ? root.active.phrase : ""
                 compact: true
+                // The card's own change curve when a new intervention takes its place.
+                crossFadeDuration: 200
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "LiveWindow/LiveWindowRules.h"
 
 #include "Design/ListeningPulse.h"
+#include "Guidance/GuidanceCopy.h"
 
 #include <QAbstractItemModel>
 
@@ -176,6 +177,12 @@ bool isRedundant(const QString& text, const std::optional<QString>& tag) {
     return a.contains(b) || b.contains(a);
 }
 
+QString goalSpokenLabel(const QString& label, const QString& status, const QString& value, GuidanceLanguage language) {
+    const QString statusLabel =
+        GuidanceCopy::text(GuidanceCopy::goalStatusLabels(), status, language).value_or(GuidanceCopy::humanised(status));
+    return label + QStringLiteral(": ") + statusLabel + (value.isEmpty() ? QString() : QStringLiteral(", ") + value);
+}
+
 double headerProgress(double s) {
     if (!(s > 0)) return 0;
     return std::min(4 * s, 1.0);
@@ -308,6 +315,10 @@ QString LiveWindowRules::interventionKindLabel(const QVariant& kind, int languag
 
 bool LiveWindowRules::isRedundant(const QString& text, const QVariant& tag) const {
     return livewindow::isRedundant(text, optionalText(tag));
+}
+
+QString LiveWindowRules::goalSpokenLabel(const QString& label, const QString& status, const QString& value, int language) const {
+    return livewindow::goalSpokenLabel(label, status, value, GuidanceLanguage(language));
 }
 
 double LiveWindowRules::headerProgress(double s) const { return livewindow::headerProgress(s); }

@@ -71,6 +71,10 @@ QString interventionKindLabel(const std::optional<QString>& kind, bool german);
 // True when a label only repeats the tag (letters compared, case ignored).
 bool isRedundant(const QString& text, const std::optional<QString>& tag);
 
+// A goal read aloud: "Budget: Answered, 50k"; the status from the copy
+// table in `language`, else humanised; the value only when there is one.
+QString goalSpokenLabel(const QString& label, const QString& status, const QString& value, GuidanceLanguage language);
+
 // Entrance progress of a turn's header, 0 to 1 over its first 0.25 s.
 double headerProgress(double secondsSinceCreated);
 // Entrance progress of a word, 0 to 1 over its first 0.17 s.
@@ -117,6 +121,8 @@ public:
     Q_INVOKABLE QString interventionTone(const QVariant& kind) const;
     Q_INVOKABLE QString interventionKindLabel(const QVariant& kind, int language) const;
     Q_INVOKABLE bool isRedundant(const QString& text, const QVariant& tag) const;
+    // `language` is a Coaching.GuidanceLanguage.
+    Q_INVOKABLE QString goalSpokenLabel(const QString& label, const QString& status, const QString& value, int language) const;
     Q_INVOKABLE double headerProgress(double secondsSinceCreated) const;
     Q_INVOKABLE double wordProgress(double secondsSinceAppeared) const;
     Q_INVOKABLE double caretOpacity(double t) const;

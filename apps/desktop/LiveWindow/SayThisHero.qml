@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Talvoranex.Design
+import "Curves.js" as Curves
 
 // The phrase to say, on the accent tint with a rule at its leading edge.
 Rectangle {
@@ -13,6 +14,8 @@ Rectangle {
     property bool isGlowing: false
     property bool isPreviewOnly: false
     property bool compact: false
+    // A new phrase cross-fades with the old one over this long.
+    property int crossFadeDuration: 180
 
     readonly property real reservedHeight: TalvoranexMetrics.warmPhraseReservedLines * TalvoranexMetrics.warmPhraseLineHeight
                                            + (TalvoranexMetrics.warmPhraseReservedLines - 1) * TalvoranexMetrics.warmPhraseLineSpacing
@@ -55,17 +58,56 @@ Rectangle {
                 color: TalvoranexColors.warmAccentInk
             }
         }
-        TxText {
-            objectName: "sayThisPhrase"
+        // The shown phrase over the one it replaces, which fades out as it fades in.
+        Item {
+            id: phraseArea
             Layout.fillWidth: true
             Layout.minimumHeight: root.compact ? 0 : root.reservedHeight
-            verticalAlignment: Text.AlignTop
-            text: root.phrase
-            font: root.compact ? root.font : TalvoranexFonts.tracked(root.font, TalvoranexFonts.Tracking.suggestedPhrase)
-            color: root.isPreviewOnly ? TalvoranexColors.warmLabel : TalvoranexColors.warmInk
-            wrapMode: Text.Wrap
-            lineHeightMode: Text.FixedHeight
-            lineHeight: TalvoranexMetrics.warmPhraseLineHeight + TalvoranexMetrics.warmPhraseLineSpacing
+            implicitHeight: incoming.implicitHeight
+
+            TxText {
+                id: incoming
+                objectName: "sayThisPhrase"
+                width: parent.width
+                verticalAlignment: Text.AlignTop
+                font: root.compact ? root.font : TalvoranexFonts.tracked(root.font, TalvoranexFonts.Tracking.suggestedPhrase)
+                color: root.isPreviewOnly ? TalvoranexColors.warmLabel : TalvoranexColors.warmInk
+                wrapMode: Text.Wrap
+                lineHeightMode: Text.FixedHeight
+                lineHeight: TalvoranexMetrics.warmPhraseLineHeight + TalvoranexMetrics.warmPhraseLineSpacing
+            }
+            TxText {
+                id: outgoing
+                objectName: "outgoingPhrase"
+                width: parent.width
+                opacity: 0
+                visible: opacity > 0
+                verticalAlignment: Text.AlignTop
+                font: incoming.font
+                color: incoming.color
+                wrapMode: Text.Wrap
+                lineHeightMode: Text.FixedHeight
+                lineHeight: incoming.lineHeight
+            }
         }
+    }
+
+    ParallelAnimation {
+        id: crossFade
+        NumberAnimation { target: outgoing; property: "opacity"; from: 1; to: 0; duration: root.crossFadeDuration; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut }
+        NumberAnimation { target: incoming; property: "opacity"; from: 0; to: 1; duration: root.crossFadeDuration; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut }
+    }
+
+    // The first phrase is simply there; later ones cross-fade.
+    property bool created: false
+    Component.onCompleted: {
+        incoming.text = root.phrase
+        root.created = true
+    }
+    onPhraseChanged: {
+        if (!root.created) return
+        outgoing.text = incoming.text
+        incoming.text = root.phrase
+        crossFade.restart()
     }
 }

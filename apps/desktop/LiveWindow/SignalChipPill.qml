@@ -1,8 +1,10 @@
 import QtQuick
 import Talvoranex.Design
 import Talvoranex.Guidance
+import "Curves.js" as Curves
 
-// One buying signal seen in the call; a demoted one greys out and dims.
+// One buying signal seen in the call; a demoted one greys out and dims. A new
+// chip fades in with the card that brought it (0.4 s).
 Rectangle {
     id: root
 
@@ -11,6 +13,9 @@ Rectangle {
     property string label
 
     readonly property bool active: root.chipState === Coaching.SignalChipState.Active
+    // The look's own opacity (dimmed when demoted) and the entrance on top of it.
+    property real stateOpacity: root.active ? 1 : 0.55
+    property real presence: 0
 
     implicitWidth: text.implicitWidth + 2 * TalvoranexMetrics.objectionTagPaddingHorizontal
     implicitHeight: text.implicitHeight + 2 * TalvoranexMetrics.objectionTagPaddingVertical
@@ -20,11 +25,13 @@ Rectangle {
     color: root.active ? TalvoranexColors.warmPositiveTint : TalvoranexColors.warmSurfaceMuted
     border.width: 1
     border.color: root.active ? TalvoranexColors.warmPositiveBorder : TalvoranexColors.warmHairline
-    opacity: root.active ? 1 : 0.55
+    opacity: root.stateOpacity * root.presence
 
     Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.OutQuad } }
     Behavior on border.color { ColorAnimation { duration: 300; easing.type: Easing.OutQuad } }
-    Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+    Behavior on stateOpacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+    Component.onCompleted: root.presence = 1
+    Behavior on presence { NumberAnimation { duration: 400; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.out } }
 
     TxText {
         id: text
