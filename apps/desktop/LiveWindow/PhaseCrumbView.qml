@@ -19,7 +19,8 @@ Item {
     readonly property real padV: root.isActive ? TalvoranexMetrics.warmCrumbActivePaddingVertical : TalvoranexMetrics.warmCrumbPlainPaddingVertical
     readonly property real padH: root.isActive ? TalvoranexMetrics.warmCrumbActivePaddingHorizontal : TalvoranexMetrics.warmCrumbPlainPaddingHorizontal
     property real frameTick: 0
-    readonly property real pulseScale: root.isActive ? (root.frameTick, LiveWindowRules.crumbPulseScale(root.transitionAt, root.frozenNow)) : 1
+    // Tests frameTick so that the compiled binding keeps it as a dependency.
+    readonly property real pulseScale: root.isActive && root.frameTick >= 0 ? LiveWindowRules.crumbPulseScale(root.transitionAt, root.frozenNow) : 1
 
     implicitWidth: row.implicitWidth + 2 * root.padH
     implicitHeight: row.implicitHeight + 2 * root.padV
@@ -63,9 +64,10 @@ Item {
         }
     }
 
-    // Redraws per frame only during the 0.7 s swell after a transition.
+    // Redraws per frame only during the 0.7 s swell after a transition: each
+    // frame asks again whether the swell is over.
     FrameAnimation {
-        running: root.isActive && !root.frozenNow && !!root.transitionAt
+        running: root.isActive && !root.frozenNow && !!root.transitionAt && root.frameTick >= 0
                  && LiveWindowRules.crumbPulseScale(root.transitionAt, null) !== 1
         onTriggered: root.frameTick += 1
     }
