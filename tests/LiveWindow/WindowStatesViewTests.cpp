@@ -74,14 +74,17 @@ TEST_F(MainWindowTest, TheCardLayoutShowsEachMoveAndInterruption) {
         {"v1-success", cardThen("Success"), "successHero", "successHeadline", QStringLiteral("Qualify team size"), "Success",
          false},
     };
-    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    // The application's default size: the cards below the move card begin on screen.
+    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}}, QSize(1240, 780));
     ASSERT_TRUE(window.root);
+    QQuickItem* column = window.find(QStringLiteral("coachingColumn"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screenshot);
         startCall(c.steps);
         const QString shown = QString::fromLatin1(c.shown);
         ASSERT_TRUE(waitFor([&] { return window.shown(shown) && opacityOf(shown) == 1; }));
         EXPECT_EQ(textIn(window.find(shown), c.textName), c.text);
+        EXPECT_LT(window.find(shown)->mapToItem(column, QPointF(0, 0)).y(), column->height() - 40);
         EXPECT_EQ(window.shown(QStringLiteral("statusPill")), c.pill != nullptr);
         if (c.pill) {
             EXPECT_EQ(window.text(QStringLiteral("statusLabel")), QString::fromLatin1(c.pill));
@@ -220,9 +223,14 @@ TEST_F(MainWindowTest, AScriptTooLongForTheColumnShowsTheCompactBreadcrumb) {
     EXPECT_TRUE(window.shown(QStringLiteral("statusPill")));
     // The crumb gives way to the pill and the position, which stay whole.
     QQuickItem* crumb = window.find(QStringLiteral("compactCrumb"));
+    QQuickItem* name = crumb->findChild<QQuickItem*>(QStringLiteral("crumbName"));
+    ASSERT_TRUE(name);
+    // The crumb grows to its name's width over 0.35 s; then the name is drawn whole.
+    ASSERT_TRUE(waitFor([&] { return name->width() > 0 && name->width() == name->implicitWidth(); }));
     QQuickItem* pill = window.find(QStringLiteral("statusPill"));
     EXPECT_LE(crumb->mapToScene(QPointF(crumb->width(), 0)).x(), pill->mapToScene(QPointF(0, 0)).x());
     EXPECT_FALSE(window.find(QStringLiteral("positionLabel"))->property("truncated").toBool());
     EXPECT_EQ(crumb->property("name").toString(), QStringLiteral("Pain and business impact"));
+    EXPECT_EQ(crumb->width(), crumb->implicitWidth());
     window.screenshot(QStringLiteral("compact-breadcrumb"));
 }
