@@ -17,11 +17,12 @@ constexpr auto kDropAtOnce = R"({"at_ms": 0, "drop": true})";
 
 TEST_F(MainWindowTest, ADroppedConnectionShowsOnlyTheReconnectBannerAndRecovers) {
     holdReconnects();
-    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    auto& window = show({{QStringLiteral("frozenNow"), settledNow()}});
     ASSERT_TRUE(window.root);
     startCall(scenario(kTalk));
     const QString callID = currentCall();
-    ASSERT_TRUE(waitFor([&] { return endpoint->stats(callID).sentTypes.size() == 1; }));
+    // The line has reached the window before the drop.
+    ASSERT_TRUE(waitFor([&] { return window.find(QStringLiteral("transcriptList"))->property("count").toInt() == 1; }));
     EXPECT_FALSE(window.shown(QStringLiteral("statusBanners")));
 
     endpoint->dropAll();
@@ -47,7 +48,7 @@ TEST_F(MainWindowTest, ADroppedConnectionShowsOnlyTheReconnectBannerAndRecovers)
 TEST_F(MainWindowTest, AConnectionThatNeverComesBackLaysTheOverlayAndWithdrawsHelp) {
     // Two attempts, after 1 s and 2 s more, and the window has passed.
     holdReconnects(2.5);
-    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    auto& window = show({{QStringLiteral("frozenNow"), settledNow()}});
     ASSERT_TRUE(window.root);
     startCall(shippedScenario(QStringLiteral("help"), 1));
     const QString callID = currentCall();
@@ -89,11 +90,12 @@ TEST_F(MainWindowTest, TheHelpScenarioAnswersAClickAndRefusesTheShortcutLater) {
     seams.uptime = uptime.uptimeClock();
     seams.sleep = uptime.sleepFunction();
     remakeController(seams);
-    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    auto& window = show({{QStringLiteral("frozenNow"), settledNow()}});
     ASSERT_TRUE(window.root);
     startCall(shippedScenario(QStringLiteral("help"), 1));
     const QString callID = currentCall();
-    ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("request-help")); }));
+    ASSERT_TRUE(waitFor([&] { return window.find(QStringLiteral("transcriptList"))->property("count").toInt() == 1; }));
+    EXPECT_TRUE(window.shown(QStringLiteral("request-help")));
     EXPECT_TRUE(window.shown(QStringLiteral("listeningStrip")));
 
     // A click on the button: the backend's line comes up as the say-this hero.

@@ -28,6 +28,10 @@ Rectangle {
 }
 )";
 
+// A fixed instant half a minute ahead: whatever arrives during the test has
+// finished its entrance by then, so the pictures show it drawn in full.
+inline QDateTime settledNow() { return QDateTime::currentDateTimeUtc().addSecs(30); }
+
 // A scenario written out in the test, one JSON line a step.
 inline QList<dev::ScenarioStep> scenario(const char* jsonLines) {
     QString reason;

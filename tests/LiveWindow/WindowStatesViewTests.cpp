@@ -16,7 +16,10 @@ namespace {
 
 const QUuid kGermanScript(QStringLiteral("3b7e9f20-1a2c-4d3e-9f4a-5b6c7d8e9f01"));
 
-// A committed move card of `status`, then whatever `after` adds.
+constexpr auto kTalk =
+    R"({"at_ms": 20, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:02Z", "speaker": "customer", "text": "Sure, we are looking at options for the team.", "is_final": true}})";
+
+// A line of talk and a committed move card of `status`, then whatever `after` adds.
 QList<dev::ScenarioStep> cardThen(const char* status, const char* after = "") {
     const QString card =
         QStringLiteral(R"({"at_ms": 50, "message": {"type": "card.update", "version": 1, "timestamp": "2026-12-16T10:00:11Z", )"
@@ -24,7 +27,8 @@ QList<dev::ScenarioStep> cardThen(const char* status, const char* after = "") {
                        R"("strategy": "Open question", "status": "%1", "objections": [], "signals": [], )"
                        R"("next_objective": "Budget", "key_facts": ["Evaluating options", "Team of twelve"]}})")
             .arg(QLatin1StringView(status));
-    return scenario((card + QLatin1Char('\n') + QLatin1StringView(after)).toUtf8().constData());
+    const QString lines = QStringList{QLatin1StringView(kTalk), card, QLatin1StringView(after)}.join(QLatin1Char('\n'));
+    return scenario(lines.toUtf8().constData());
 }
 
 constexpr auto kObjection =
@@ -75,7 +79,7 @@ TEST_F(MainWindowTest, TheCardLayoutShowsEachMoveAndInterruption) {
          false},
     };
     // The application's default size: the cards below the move card begin on screen.
-    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}}, QSize(1240, 780));
+    auto& window = show({{QStringLiteral("frozenNow"), settledNow()}}, QSize(1240, 780));
     ASSERT_TRUE(window.root);
     QQuickItem* column = window.find(QStringLiteral("coachingColumn"));
     for (const auto& c : cases) {
@@ -90,6 +94,10 @@ TEST_F(MainWindowTest, TheCardLayoutShowsEachMoveAndInterruption) {
             EXPECT_EQ(window.text(QStringLiteral("statusLabel")), QString::fromLatin1(c.pill));
         }
         EXPECT_EQ(window.find(QStringLiteral("moveCardView"))->property("interruptActive").toBool(), c.interrupts);
+        if (!c.interrupts) {  // the last call's card has faded out with its reset
+            ASSERT_TRUE(waitFor(
+                [&] { return !window.shown(QStringLiteral("objectionCard")) && !window.shown(QStringLiteral("signalCard")); }));
+        }
         // The move card's phrase stays on screen under every interruption.
         EXPECT_TRUE(window.shown(QStringLiteral("sayThisHero")));
         window.screenshot(QString::fromLatin1(c.screenshot));
@@ -103,7 +111,7 @@ TEST_F(MainWindowTest, HelpWaitsForALineAndSaysWhenNoneCame) {
     seams.uptime = uptime.uptimeClock();
     seams.sleep = uptime.sleepFunction();
     remakeController(seams);
-    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    auto& window = show({{QStringLiteral("frozenNow"), settledNow()}});
     ASSERT_TRUE(window.root);
     // The backend never answers the request.
     startCall(scenario(kGuidance));
@@ -127,7 +135,7 @@ TEST_F(MainWindowTest, HelpWaitsForALineAndSaysWhenNoneCame) {
 }
 
 TEST_F(MainWindowTest, AGermanScriptSwitchesTheGuidanceCopy) {
-    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    auto& window = show({{QStringLiteral("frozenNow"), settledNow()}});
     ASSERT_TRUE(window.root);
     startCall(scenario(kGuidance), kGermanScript);
     ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("directionBlock")); }));
@@ -143,7 +151,7 @@ TEST_F(MainWindowTest, AGermanScriptSwitchesTheGuidanceCopy) {
 }
 
 TEST_F(MainWindowTest, AllFiveBannersStackInTheirFixedOrder) {
-    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    auto& window = show({{QStringLiteral("frozenNow"), settledNow()}});
     ASSERT_TRUE(window.root);
     session->setCapturePIDs(QList<qint32>{812});
     startCall(scenario(
@@ -210,7 +218,7 @@ TEST_F(MainWindowTest, AScriptTooLongForTheColumnShowsTheCompactBreadcrumb) {
                     {QStringLiteral("objection_catalog_id"), QStringLiteral("9d2b8c14-5e3a-4f07-b6c1-7a8e9f0d1c23")},
                     {QStringLiteral("phases"), phases},
                     {QStringLiteral("discovery_rubric"), QJsonArray{}}});
-    auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});
+    auto& window = show({{QStringLiteral("frozenNow"), settledNow()}});
     ASSERT_TRUE(window.root);
     startCall(
         cardThen(
