@@ -63,20 +63,18 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(values.size() - 1, std::size_t(p / 100.0 * double(values.size())))];
 }
 
-QByteArray stamp() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8(); }
-
 // The n-th event of a generated call: growing turns, chips, cards,
 // objections and signals for the card engine; turns, guidance and
 // say-this lines for the guidance engine.
 QByteArray generated(Stream stream, qint64 n) {
-    const QByteArray ts = stamp();
+    const QByteArray ts = "2026-12-16T10:00:00Z";
     const QByteArray number = QByteArray::number(n);
     const qint64 turn = n / 8;
     const QByteArray speaker = turn % 2 ? "customer" : "rep";
     const QByteArray words = "so what we are really after is a way to see every call of the team " + QByteArray::number(turn);
     const QByteArray delta = R"({"type":"transcript.delta","version":1,"timestamp":")" + ts + R"(","speaker":")" + speaker +
                              R"(","text":")" + words.left(20 + int(n % 8) * 10) + R"(","is_final":)" +
-                             (n % 8 == 7 ? "true" : "false") + "}";
+                             (n % 8 == 6 ? "true" : "false") + "}";
     if (n % 2 == 0) return delta;
     if (stream == Stream::CardEngine) {
         switch (n % 10) {
@@ -161,8 +159,11 @@ public:
     }
     QString error() const { return m_error; }
     QQuickWindow& window() { return m_window; }
-    void push(const QByteArray& message) {
-        if (auto event = decodeInboundEvent(message)) m_events.push(std::move(*event));
+    // False when the generated message does not decode.
+    bool push(const QByteArray& message) {
+        auto event = decodeInboundEvent(message);
+        if (event) m_events.push(std::move(*event));
+        return event.has_value();
     }
     // Spins the event loop for `ms`, the window drawing whatever changes.
     static void run(int ms) {
@@ -188,6 +189,7 @@ struct Measurement {
     std::vector<double> frameIntervalsMs;
     std::vector<double> latenessMs;
     qint64 events = 0;
+    qint64 undecoded = 0;
     double wallSeconds = 0;
     double cpuSeconds = 0;
 };
@@ -208,7 +210,7 @@ Measurement measure(LiveWindowUnderLoad& window, Stream stream, qint64& next, in
         ++m.events;
         const double due = double(m.events) * 1000.0 / kEventsPerSecond;
         m.latenessMs.push_back(std::max(0.0, double(clock.nsecsElapsed()) / 1e6 - due));
-        if (stream != Stream::None) window.push(generated(stream, next++));
+        if (stream != Stream::None && !window.push(generated(stream, next++))) ++m.undecoded;
     });
     const double cpuBefore = processCpuSeconds();
     clock.start();
@@ -223,6 +225,7 @@ Measurement measure(LiveWindowUnderLoad& window, Stream stream, qint64& next, in
 }
 
 void report(benchmark::State& state, const Measurement& m) {
+    if (m.undecoded > 0) state.SkipWithError("a generated event did not decode");
     state.SetIterationTime(m.wallSeconds);
     state.counters["fps"] = double(m.frameIntervalsMs.size()) / m.wallSeconds;
     state.counters["frame_p50_ms"] = percentile(m.frameIntervalsMs, 50);
@@ -270,7 +273,10 @@ void BM_LiveWindowAfterTwoHours(benchmark::State& state) {
     const double rssStart = residentMegabytes();
     constexpr qint64 kTwoHoursOfEvents = 2 * 3600 / 5 * 8;
     for (qint64 i = 0; i < kTwoHoursOfEvents; ++i) {
-        window.push(generated(Stream::CardEngine, next++));
+        if (!window.push(generated(Stream::CardEngine, next++))) {
+            state.SkipWithError("a generated event did not decode");
+            return;
+        }
         if (i % 200 == 0) LiveWindowUnderLoad::run(5);
     }
     LiveWindowUnderLoad::run(kWarmUpMs);
