@@ -64,7 +64,7 @@ double percentile(std::vector<double> values, double p) {
 }
 
 // The n-th event of a generated call: growing turns, chips, cards,
-// objections and signals for the card engine; turns, guidance and
+// objections and a dozen signals firing again for the card engine; turns, guidance and
 // say-this lines for the guidance engine.
 QByteArray generated(Stream stream, qint64 n) {
     const QByteArray ts = "2026-12-16T10:00:00Z";
@@ -91,9 +91,11 @@ QByteArray generated(Stream stream, qint64 n) {
                        R"(","objections":[],"signals":[],"next_objective":"Budget","key_facts":["Evaluating options"]})";
             case 7:
                 return n % 40 == 7
-                           ? R"({"type":"objection.fire","version":1,"timestamp":")" + ts + R"(","objection_id":"obj-)" + number +
+                           ? R"({"type":"objection.fire","version":1,"timestamp":")" + ts + R"(","objection_id":"obj-)" +
+                                 QByteArray::number(n % 4) +
                                  R"(","tag":"price","category":"cost","quote":"That sounds expensive.","response_strategy":"Anchor on value before price.","source":"llm","confirmed":true})"
-                           : R"({"type":"signal.fire","version":1,"timestamp":")" + ts + R"(","signal_id":"sig-)" + number +
+                           : R"({"type":"signal.fire","version":1,"timestamp":")" + ts + R"(","signal_id":"sig-)" +
+                                 QByteArray::number(n % 12) +
                                  R"(","tag":"timeline","quote":"We want it this quarter.","guidance":"Confirm the decision date.","confidence":0.8,"state":"active"})";
             default:
                 return R"({"type":"discovery.tick","version":1,"timestamp":")" + ts + R"(","item_id":"item-)" +
