@@ -5,6 +5,8 @@
 
 #include "Design/ListeningPulse.h"
 
+#include <QSGRendererInterface>
+
 namespace tx::test {
 
 // A fixed instant for screenshots and countdowns.
@@ -24,6 +26,15 @@ public:
     QString text(const QString& objectName) const {
         const QQuickItem* item = find(objectName);
         return item ? item->property("text").toString() : QStringLiteral("<missing>");
+    }
+    // The software renderer draws no layer effects: its pictures go apart
+    // from those of a run under X with OpenGL.
+    void screenshot(const QString& name) {
+        QCoreApplication::processEvents();
+        const QImage image = window.grabWindow();
+        EXPECT_FALSE(image.isNull());
+        const bool software = window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+        saveScreenshot(image, software ? QStringLiteral("LiveWindow/software") : QStringLiteral("LiveWindow"), name);
     }
 };
 

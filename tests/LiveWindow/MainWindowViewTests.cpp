@@ -1,4 +1,4 @@
-#include "LiveWindowViewSupport.h"
+#include "MainWindowFixture.h"
 
 #include "LiveWindow/AutoEndAnnouncer.h"
 #include "LiveWindow/InterventionRenderReport.h"
@@ -8,68 +8,6 @@
 
 using namespace tx;
 using namespace tx::test;
-
-namespace {
-
-// What the summary developer's view is handed, kept for the test to read.
-constexpr auto kSummaryStandIn = R"(
-import QtQuick
-Rectangle {
-    objectName: "summaryStandIn"
-    property var session
-    property var viewModels
-    property var onStartAnotherCall
-    property var onBackToMenu
-    property var frozenNow
-    property var pinnedAppearedAt
-    property var initialProposed
-    property var initiallyResolved
-    property var analysisRequest
-    color: "#F7F3EC"
-    Text { anchors.centerIn: parent; text: "End-of-call summary"; font.pixelSize: 22 }
-}
-)";
-
-class MainWindowTest : public LiveCallTest {
-public:
-    void SetUp() override {
-        LiveCallTest::SetUp();
-        root.reset();  // the window's own screen state follows the controller instead
-        screen = std::make_unique<ContentViewState>(
-            session.get(), [this] { ++anotherCalls; }, [this] { ++exitsHome; });
-    }
-    void TearDown() override {
-        view.reset();
-        screen.reset();
-        LiveCallTest::TearDown();
-    }
-    LiveView& show(QVariantMap extra = {}, QSize size = {1000, 640}) {
-        extra.insert(QStringLiteral("contentState"), LiveView::model(screen.get()));
-        view = std::make_unique<LiveView>(QStringLiteral("ContentView.qml"), extra, size);
-        summary = std::make_unique<QQmlComponent>(&view->engine);
-        summary->setData(kSummaryStandIn, QUrl(QStringLiteral("memory:/SummaryStandIn.qml")));
-        view->root->setProperty("summaryComponent", QVariant::fromValue(summary.get()));
-        return *view;
-    }
-    void startCall(const QString& scenario = {}, std::optional<QUuid> scriptID = std::nullopt) {
-        if (scenario.isEmpty())
-            endpoint->setScenario(QList<dev::ScenarioStep>{});
-        else
-            endpoint->setScenario(shippedScenario(scenario, 20));
-        readyToStart(scriptID);
-        start();
-        ASSERT_TRUE(session->isActive());
-    }
-    double opacityOf(const QString& name) const { return view->find(name)->opacity(); }
-
-    std::unique_ptr<ContentViewState> screen;
-    std::unique_ptr<LiveView> view;
-    std::unique_ptr<QQmlComponent> summary;
-    int anotherCalls = 0;
-    int exitsHome = 0;
-};
-
-}  // namespace
 
 TEST_F(MainWindowTest, IdleShowsTheStartPanelAndTheLastErrorOfAFailedStart) {
     auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}});

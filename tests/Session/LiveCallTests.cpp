@@ -302,7 +302,8 @@ TEST_F(LiveCallTest, HelpScenarioAnswersTheFirstRequestAndRefusesTheNext) {
     EXPECT_EQ(endpoint->stats(callID).clientActions,
               (QStringList{QStringLiteral("help_request"), QStringLiteral("help_request")}));
     EXPECT_EQ(endpoint->stats(callID).sentTypes,
-              (QStringList{QStringLiteral("transcript.delta"), QStringLiteral("intervention.update"), QStringLiteral("error")}));
+              (QStringList{QStringLiteral("guidance.update"), QStringLiteral("transcript.delta"),
+                           QStringLiteral("intervention.update"), QStringLiteral("error")}));
 }
 
 TEST_F(LiveCallTest, ServerEndScenarioShowsTheSummaryWithoutAnEndRequest) {

@@ -125,7 +125,8 @@ public:
         service = std::make_shared<CallSessionService>(
             restURL, [this] { return yieldToken(token); }, &network);
         client = std::make_shared<WebSocketClient>(liveURL.value_or(backend.baseUrl()), std::make_shared<QtWebSocketTransport>(),
-                                                   30.0, std::make_shared<MonotonicReconnectClock>());
+                                                   reconnectWindowSeconds,
+                                                   std::make_shared<MonotonicReconnectClock>(reconnectUptime), reconnectSleep);
         seams.makePipeline = pipelines.factory();
         seams.signOut = [this]() -> QCoro::Task<tl::expected<void, QString>> {
             signOutJournalLength = backend.journal().size();
@@ -163,6 +164,10 @@ public:
     dev::LiveStreamEndpoint* endpoint = nullptr;
     QNetworkAccessManager network;
     std::optional<QString> token = dev::DevBackendOptions{}.bearerToken;
+    // The live stream's reconnect window and the clock and waits it runs on.
+    double reconnectWindowSeconds = 30.0;
+    UptimeClock reconnectUptime = systemUptimeClock();
+    SleepFunction reconnectSleep = systemSleep();
     RepIdentity identity{QStringLiteral("  Dana Reyes "), std::nullopt};
     tl::expected<void, QString> signOutResult;
     int signOuts = 0;

@@ -13,10 +13,11 @@ Item {
     readonly property var phases: root.viewModel ? root.viewModel.phases : null
     readonly property int phaseCount: root.phases ? root.phases.count : 0
     readonly property var transitionAt: root.viewModel ? root.viewModel.lastTransitionAt : null
-    // Re-read whenever a row changes.
+    // Re-read whenever a row changes. The bindings test it: the QML compiler
+    // drops an unused comma operand, and with it the dependency.
     property int revision: 0
-    readonly property int currentRow: (root.revision, LiveWindowRules.currentPhase(root.phases))
-    readonly property string position: (root.revision, LiveWindowRules.positionLabel(root.phases))
+    readonly property int currentRow: root.revision >= 0 ? LiveWindowRules.currentPhase(root.phases) : -1
+    readonly property string position: root.revision >= 0 ? LiveWindowRules.positionLabel(root.phases) : ""
     readonly property bool fullRowFits: fullRow.implicitWidth <= root.width
 
     implicitHeight: Math.max(fullRow.implicitHeight, compactRow.implicitHeight, noScript.implicitHeight)
@@ -67,7 +68,7 @@ Item {
             objectName: "compactCrumb"
             visible: root.currentRow >= 0
             anchors.verticalCenter: parent.verticalCenter
-            readonly property var item: root.currentRow >= 0 ? (root.revision, root.phases.get(root.currentRow)) : null
+            readonly property var item: root.currentRow >= 0 && root.revision >= 0 ? root.phases.get(root.currentRow) : null
             width: Math.min(implicitWidth, root.width - positionText.implicitWidth - TalvoranexMetrics.warmBreadcrumbCrumbGap)
             name: item ? item.name : ""
             phaseState: item ? item.state : 0

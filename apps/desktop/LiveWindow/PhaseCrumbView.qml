@@ -19,9 +19,12 @@ Item {
     readonly property real padV: root.isActive ? TalvoranexMetrics.warmCrumbActivePaddingVertical : TalvoranexMetrics.warmCrumbPlainPaddingVertical
     readonly property real padH: root.isActive ? TalvoranexMetrics.warmCrumbActivePaddingHorizontal : TalvoranexMetrics.warmCrumbPlainPaddingHorizontal
     property real frameTick: 0
-    readonly property real pulseScale: root.isActive ? (root.frameTick, LiveWindowRules.crumbPulseScale(root.transitionAt, root.frozenNow)) : 1
+    // Tests frameTick so that the compiled binding keeps it as a dependency.
+    readonly property real pulseScale: root.isActive && root.frameTick >= 0 ? LiveWindowRules.crumbPulseScale(root.transitionAt, root.frozenNow) : 1
 
-    implicitWidth: row.implicitWidth + 2 * root.padH
+    // The natural size comes from the pieces' own: the row's follows the
+    // crumb's width, which the compact row sets from this one.
+    implicitWidth: (root.isDone ? check.implicitWidth + row.spacing : 0) + nameText.implicitWidth + 2 * root.padH
     implicitHeight: row.implicitHeight + 2 * root.padV
     scale: root.pulseScale
     Behavior on implicitWidth { NumberAnimation { duration: 350; easing.type: Easing.OutQuad } }
@@ -43,6 +46,7 @@ Item {
         spacing: TalvoranexMetrics.warmCrumbCheckGap
 
         SymbolIcon {
+            id: check
             objectName: "crumbCheck"
             visible: root.isDone
             anchors.verticalCenter: parent.verticalCenter
@@ -52,6 +56,7 @@ Item {
             color: TalvoranexColors.warmCrumbDone
         }
         TxText {
+            id: nameText
             objectName: "crumbName"
             anchors.verticalCenter: parent.verticalCenter
             width: root.allowsTruncation ? Math.min(implicitWidth, row.width - (root.isDone ? TalvoranexMetrics.warmCrumbCheckSize + TalvoranexMetrics.warmCrumbCheckGap : 0)) : implicitWidth
@@ -63,9 +68,10 @@ Item {
         }
     }
 
-    // Redraws per frame only during the 0.7 s swell after a transition.
+    // Redraws per frame only during the 0.7 s swell after a transition: each
+    // frame asks again whether the swell is over.
     FrameAnimation {
-        running: root.isActive && !root.frozenNow && !!root.transitionAt
+        running: root.isActive && !root.frozenNow && !!root.transitionAt && root.frameTick >= 0
                  && LiveWindowRules.crumbPulseScale(root.transitionAt, null) !== 1
         onTriggered: root.frameTick += 1
     }
