@@ -5,6 +5,7 @@
 #include "Guidance/ObjectionsSignalsViewModel.h"
 
 #include <QCoroTask>
+#include <QTest>
 
 #include <algorithm>
 
@@ -212,8 +213,16 @@ TEST(ObjectionsSignalsView, SignalChipsWrapInOrderAndAWideChipOverflowsAlone) {
     // New chips fade in with the card.
     ASSERT_TRUE(view->find(QStringLiteral("signalChip7")));
     EXPECT_LT(view->find(QStringLiteral("signalChip7"))->opacity(), 1);
-    ASSERT_TRUE(waitUntil([&] { return chipPlaces(*view, QStringLiteral("signalFlow")).size() == 8; }, 5000));
-    QCoreApplication::processEvents();
+    // The strip gets its width from the card's layout once it shows; the chips then slide into place.
+    ASSERT_TRUE(
+        waitUntil([&] { return flow->width() > 0 && chipPlaces(*view, QStringLiteral("signalFlow")).size() == 8; }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<QRectF> before = chipPlaces(*view, QStringLiteral("signalFlow"));
+            QTest::qWait(120);  // several frames
+            return before == chipPlaces(*view, QStringLiteral("signalFlow"));
+        },
+        5000));
     const double gap = flow->property("spacing").toDouble();
     ASSERT_GT(gap, 0);
     const QList<QRectF> places = chipPlaces(*view, QStringLiteral("signalFlow"));

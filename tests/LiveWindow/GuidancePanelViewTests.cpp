@@ -194,6 +194,8 @@ TEST_F(GuidancePanelTest, GoalsAreCountedTickedAndReadAloud) {
     EXPECT_EQ(part(goalRow(1), "goalLabel")->property("color"), part(goalRow(2), "goalLabel")->property("color"));
     EXPECT_NE(part(goalRow(0), "goalLabel")->property("color"), part(goalRow(1), "goalLabel")->property("color"));
     // A long label stays on one line, cut at its end; short ones and the value show whole.
+    // A window on a real display lays the rows out at its next frame.
+    ASSERT_TRUE(waitUntil([&] { return part(goalRow(0), "goalLabel")->width() > 0; }, 5000));
     EXPECT_EQ(part(goalRow(2), "goalLabel")->property("lineCount").toInt(), 1);
     EXPECT_TRUE(waitUntil([&] { return part(goalRow(2), "goalLabel")->property("truncated").toBool(); }, 5000));
     EXPECT_FALSE(part(goalRow(0), "goalLabel")->property("truncated").toBool());
