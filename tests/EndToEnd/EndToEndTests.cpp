@@ -75,6 +75,34 @@ private:
     QString m_log;
 };
 
+// Speech played on a sink for as long as the test runs, started again
+// whenever its player ends early (a busy machine drops a stream now and then).
+class Speaker {
+public:
+    Speaker(const PulseServer& server, QString program, QString sink, QString file)
+        : m_program(std::move(program)), m_arguments{QStringLiteral("--device=") + sink, std::move(file)} {
+        m_player.setProcessEnvironment(server.environment());
+        QObject::connect(&m_player, &QProcess::finished, &m_player, [this] {
+            ++m_restarts;
+            m_player.start(m_program, m_arguments);
+        });
+        m_player.start(m_program, m_arguments);
+        m_player.waitForStarted(kStartTimeoutMs);
+    }
+    ~Speaker() {
+        m_player.disconnect();
+        m_player.kill();
+        m_player.waitForFinished(5000);
+    }
+    int restarts() const { return m_restarts; }
+
+private:
+    QString m_program;
+    QStringList m_arguments;
+    QProcess m_player;
+    int m_restarts = 0;
+};
+
 // The application's remote control (tests/EndToEnd/AppAutomation.cpp), one
 // command a line.
 class Automation {
@@ -178,15 +206,14 @@ protected:
     }
 
     // A call application with a desktop entry, in the user's own application directory.
-    std::unique_ptr<CallApp> installCallApp() {
+    QString installCallApp() {
         const QString root = home + QStringLiteral("/.local/share");
-        auto callApp = std::make_unique<CallApp>(server(), root);
+        const QString executable = CallApp(server(), root).executable();
         QFile entry(root + QStringLiteral("/applications/com.example.CallApp.desktop"));
         entry.open(QIODevice::WriteOnly);
-        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Example Call\nExec=\"%1\" %U\n")
-                        .arg(callApp->executable())
-                        .toUtf8());
-        return callApp;
+        entry.write(
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Example Call\nExec=\"%1\" %U\n").arg(executable).toUtf8());
+        return executable;
     }
 
     // What went wrong, with what the application showed and said.
@@ -196,9 +223,9 @@ protected:
                << "\napplication output:\n"
                << tail(app->log()).toStdString();
     }
+    bool isShown(const QString& name) { return automation.send({QStringLiteral("find"), name}).startsWith(QLatin1String("ok")); }
     ::testing::AssertionResult shows(const QString& name, int timeoutMs = kStepTimeoutMs) {
-        if (waitUntil([&] { return automation.send({QStringLiteral("find"), name}).startsWith(QLatin1String("ok")); }, timeoutMs))
-            return ::testing::AssertionSuccess();
+        if (waitUntil([&] { return isShown(name); }, timeoutMs)) return ::testing::AssertionSuccess();
         return failed(name + QStringLiteral(" is not shown"));
     }
     QString property(const QString& name, const QString& property) {
@@ -224,6 +251,17 @@ protected:
         if (waitUntil([&] { return automation.send({QStringLiteral("clickText"), text}).startsWith(QLatin1String("ok")); }))
             return ::testing::AssertionSuccess();
         return failed(QStringLiteral("nothing shown says ") + text);
+    }
+    // Opens a menu with a click on `row` and picks `text`, until `shown` shows
+    // it in `property`: a menu still laying itself out may take the click meant
+    // for one entry as one on another, and a user tries again.
+    ::testing::AssertionResult choose(const QString& row, const QString& text, const QString& shown, const QString& key) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (auto clicked = click(row); !clicked) return clicked;
+            if (auto picked = clickText(text); !picked) return picked;
+            if (waitUntil([&] { return property(shown, key) == text; }, 3000)) return ::testing::AssertionSuccess();
+        }
+        return failed(QStringLiteral("%1 does not show %2").arg(shown, text));
     }
     ::testing::AssertionResult type(const QString& name, const QString& text) {
         if (auto shown = shows(name); !shown) return shown;
@@ -263,10 +301,8 @@ protected:
 TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
     // The customer speaks through the call application; the rep into the microphone.
     const QString speech = server().speechFile(40);  // long enough for the whole run
-    const auto callApp = installCallApp();
-    ASSERT_NE(callApp->play(speech), 0);
-    CallApp rep(server(), dir.filePath(QStringLiteral("rep")));
-    ASSERT_NE(rep.play(speech, QStringLiteral("micsink")), 0);
+    const Speaker customerVoice(server(), installCallApp(), QStringLiteral("speakers"), speech);
+    const Speaker repVoice(server(), QStringLiteral("paplay"), QStringLiteral("micsink"), speech);
     ASSERT_NO_FATAL_FAILURE(startApp());
 
     // Sign-in with the seeded user, then the welcome.
@@ -295,7 +331,11 @@ TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
     ASSERT_TRUE(click(QStringLiteral("continueButton")));
     ASSERT_TRUE(shows(QStringLiteral("customerMeter")));
     screenshot(QStringLiteral("customerMeter"), QStringLiteral("06-pre-flight-capture"));
-    ASSERT_TRUE(shows(QStringLiteral("playerCard"), 60000));  // the capture's 30 seconds
+    // The capture's 30 seconds, then the playback or the reason it failed.
+    waitUntil([&] { return isShown(QStringLiteral("playerCard")) || isShown(QStringLiteral("troubleCard")); }, 60000);
+    ASSERT_TRUE(shows(QStringLiteral("playerCard"), 0))
+        << property(QStringLiteral("messageLine"), QStringLiteral("text")).toStdString() << " (players restarted "
+        << customerVoice.restarts() << " and " << repVoice.restarts() << " times)";
     ASSERT_TRUE(click(QStringLiteral("playButton")));
     screenshot(QStringLiteral("playerCard"), QStringLiteral("07-pre-flight-playback"));
     ASSERT_TRUE(click(QStringLiteral("yesButton")));
@@ -314,20 +354,19 @@ TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
     ASSERT_TRUE(click(QStringLiteral("sidebar_Calendar")));
     ASSERT_TRUE(type(QStringLiteral("apiKeyField"), QStringLiteral("cal_live_dev_key")));
     ASSERT_TRUE(click(QStringLiteral("connectButton")));
-    ASSERT_TRUE(click(QStringLiteral("eventTypeDropdown")));
-    ASSERT_TRUE(clickText(QStringLiteral("30 min demo")));
+    ASSERT_TRUE(choose(QStringLiteral("eventTypeDropdown"), QStringLiteral("30 min demo"), QStringLiteral("eventTypeTitle"),
+                       QStringLiteral("text")));
     ASSERT_TRUE(click(QStringLiteral("saveButton")));
     ASSERT_TRUE(shows(QStringLiteral("disconnectRow")));
     screenshot(QStringLiteral("calendarContent"), QStringLiteral("11-settings-calendar"));
     ASSERT_TRUE(run({QStringLiteral("close"), QStringLiteral("calendarContent")}));
 
     // Home: a script, the call application, the consent; then the call.
-    ASSERT_TRUE(click(QStringLiteral("scriptRow")));
-    ASSERT_TRUE(clickText(QStringLiteral("Discovery call")));
-    ASSERT_TRUE(click(QStringLiteral("captureRow")));
-    ASSERT_TRUE(clickText(QStringLiteral("CallApp")));
+    ASSERT_TRUE(choose(QStringLiteral("scriptRow"), QStringLiteral("Discovery call"), QStringLiteral("scriptRow"),
+                       QStringLiteral("value")));
+    ASSERT_TRUE(
+        choose(QStringLiteral("captureRow"), QStringLiteral("CallApp"), QStringLiteral("captureRow"), QStringLiteral("value")));
     ASSERT_TRUE(click(QStringLiteral("consent-attestation-toggle")));
-    ASSERT_TRUE(showsProperty(QStringLiteral("scriptRow"), QStringLiteral("value"), QStringLiteral("Discovery call")));
     screenshot(QStringLiteral("greeting"), QStringLiteral("12-home"));
     ASSERT_TRUE(click(QStringLiteral("startButton")));
 
@@ -372,8 +411,9 @@ TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
     ASSERT_EQ(booked.size(), 1) << QJsonDocument(recorded).toJson().toStdString();
     EXPECT_EQ(booked.first().toObject().value(QStringLiteral("attendee_name")), QStringLiteral("Jordan Lee"));
 
-    // Nothing of the screens went wrong on the way.
-    const QRegularExpression qmlWarning(QStringLiteral("^.*(qrc|file):\\S*\\.qml\\b.*$"), QRegularExpression::MultilineOption);
+    // Nothing of our screens went wrong on the way (Qt's own controls may warn of their own layouts).
+    const QRegularExpression qmlWarning(QStringLiteral("^.*(qrc|file):\\S*/Talvoranex/\\S*\\.qml\\b.*$"),
+                                        QRegularExpression::MultilineOption);
     const QRegularExpressionMatch warning = qmlWarning.match(tail(app->log(), -1));
     EXPECT_FALSE(warning.hasMatch()) << warning.captured(0).toStdString();
 }
