@@ -6,8 +6,10 @@
 // port, so nothing outside this machine can reach it; the socket is made with
 // user-only access inside a directory that must belong to this user and be
 // closed to everybody else (the test's private temporary directory), or it is
-// not made at all. Whoever can connect could already attach a debugger to
-// this process. It clicks, types and reads what a user could, nothing more.
+// not made at all. Whoever can connect is this same user, who could already
+// attach a debugger to this process or read its files: the control gives no
+// one a right they lack. It clicks and types as a user would, reads shown
+// items' properties and saves pictures of the windows.
 //
 // Protocol: one command a line, its fields separated by tabs; one answer a
 // line, "ok" or "error", a tab and a text.
@@ -28,7 +30,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>

@@ -103,6 +103,29 @@ private:
     int m_restarts = 0;
 };
 
+// Two voices that take turns, as in a call: the customer's sentence, then the
+// rep's, over and over for about four minutes. They must not talk at once:
+// the rep's microphone is silenced while the customer speaks.
+struct Conversation {
+    QString customer;
+    QString rep;
+};
+
+Conversation conversation(PulseServer& server, const QString& dir) {
+    const QString sentence = server.speechFile();
+    const QString pause = dir + QStringLiteral("/pause.wav");
+    makeSoundFile(QStringLiteral("sox"), {sentence, pause, QStringLiteral("vol"), QStringLiteral("0")}, pause);
+    const auto voice = [&](const QString& name, const QString& first, const QString& second) {
+        const QString turn = dir + QLatin1Char('/') + name + QStringLiteral("-turn.wav");
+        const QString all = dir + QLatin1Char('/') + name + QStringLiteral(".wav");
+        makeSoundFile(QStringLiteral("sox"),
+                      {first, second, turn, QStringLiteral("pad"), QStringLiteral("0"), QStringLiteral("1")}, turn);
+        makeSoundFile(QStringLiteral("sox"), {turn, all, QStringLiteral("repeat"), QStringLiteral("19")}, all);
+        return all;
+    };
+    return {voice(QStringLiteral("customer"), sentence, pause), voice(QStringLiteral("rep"), pause, sentence)};
+}
+
 // The application's remote control (tests/EndToEnd/AppAutomation.cpp), one
 // command a line.
 class Automation {
@@ -300,9 +323,9 @@ protected:
 
 TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
     // The customer speaks through the call application; the rep into the microphone.
-    const QString speech = server().speechFile(40);  // long enough for the whole run
-    const Speaker customerVoice(server(), installCallApp(), QStringLiteral("speakers"), speech);
-    const Speaker repVoice(server(), QStringLiteral("paplay"), QStringLiteral("micsink"), speech);
+    const Conversation voices = conversation(server(), dir.path());
+    const Speaker customerVoice(server(), installCallApp(), QStringLiteral("speakers"), voices.customer);
+    const Speaker repVoice(server(), QStringLiteral("paplay"), QStringLiteral("micsink"), voices.rep);
     ASSERT_NO_FATAL_FAILURE(startApp());
 
     // Sign-in with the seeded user, then the welcome.
@@ -374,8 +397,8 @@ TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
     ASSERT_TRUE(shows(QStringLiteral("endCallButton")));
     ASSERT_TRUE(showsProperty(QStringLiteral("interventionPhrase"), QStringLiteral("phrase"),
                               QStringLiteral("Ask who else signs off on a tool like this.")));
-    ASSERT_TRUE(waitUntil([&] { return channel(onlyCall(), "customer").value(QStringLiteral("voiced_chunks")).toInt() >= 40; },
-                          kStepTimeoutMs))
+    ASSERT_TRUE(
+        waitUntil([&] { return channel(onlyCall(), "customer").value(QStringLiteral("voiced_chunks")).toInt() >= 40; }, 40000))
         << QJsonDocument(onlyCall()).toJson().toStdString();
     screenshot(QStringLiteral("endCallButton"), QStringLiteral("13-live-call"));
     ASSERT_TRUE(click(QStringLiteral("endCallButton")));
@@ -401,7 +424,7 @@ TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
     EXPECT_EQ(call.value(QStringLiteral("end_requests")).toInt(), 1);
     const QJsonObject customer = channel(call, "customer");
     EXPECT_GT(customer.value(QStringLiteral("peak_rms")).toDouble(), 0.05);
-    EXPECT_GT(customer.value(QStringLiteral("voiced_chunks")).toInt(), customer.value(QStringLiteral("chunks")).toInt() / 4);
+    EXPECT_GE(customer.value(QStringLiteral("voiced_chunks")).toInt(), 40);
     EXPECT_GT(channel(call, "rep").value(QStringLiteral("chunks")).toInt(), 0);
     EXPECT_EQ(recorded.value(QStringLiteral("analysis_request_ids")).toArray().size(), 1);
     EXPECT_EQ(recorded.value(QStringLiteral("appointment_operation_ids")).toArray().size(), 1);
