@@ -83,8 +83,7 @@ public:
         : m_program(std::move(program)), m_arguments{QStringLiteral("--device=") + sink, std::move(file)} {
         m_player.setProcessEnvironment(server.environment());
         QObject::connect(&m_player, &QProcess::finished, &m_player, [this] {
-            ++m_restarts;
-            m_player.start(m_program, m_arguments);
+            if (++m_restarts <= kMaxRestarts) m_player.start(m_program, m_arguments);
         });
         m_player.start(m_program, m_arguments);
         m_player.waitForStarted(kStartTimeoutMs);
@@ -97,6 +96,7 @@ public:
     int restarts() const { return m_restarts; }
 
 private:
+    static constexpr int kMaxRestarts = 20;  // a player that cannot play at all is not started for ever
     QString m_program;
     QStringList m_arguments;
     QProcess m_player;
@@ -397,6 +397,8 @@ TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
     ASSERT_TRUE(shows(QStringLiteral("endCallButton")));
     ASSERT_TRUE(showsProperty(QStringLiteral("interventionPhrase"), QStringLiteral("phrase"),
                               QStringLiteral("Ask who else signs off on a tool like this.")));
+    EXPECT_TRUE(showsProperty(QStringLiteral("directionDetail"), QStringLiteral("text"),
+                              QStringLiteral("Ask what budget they have set aside.")));
     ASSERT_TRUE(
         waitUntil([&] { return channel(onlyCall(), "customer").value(QStringLiteral("voiced_chunks")).toInt() >= 40; }, 40000))
         << QJsonDocument(onlyCall()).toJson().toStdString();
