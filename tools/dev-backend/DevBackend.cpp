@@ -280,8 +280,19 @@ void DevBackend::addControlRoutes() {
         }
         return QHttpServerResponse(Status::NoContent);
     });
+    // The requests seen, and what they left behind: the calls with the audio
+    // their live streams carried, the analysis requests and the bookings.
     m_server.route(QStringLiteral("/_dev/journal"), Method::Get, [this] {
-        return json({{QStringLiteral("requests"), QJsonArray::fromStringList(m_journal)}});
+        QList<const DevCall*> calls;
+        for (const DevCall& call : std::as_const(m_state.calls)) calls.append(&call);
+        std::sort(calls.begin(), calls.end(), [](const DevCall* a, const DevCall* b) { return a->startedAt < b->startedAt; });
+        QJsonArray callRecords;
+        for (const DevCall* call : calls) callRecords.append(call->toJournal());
+        return json({{QStringLiteral("requests"), QJsonArray::fromStringList(m_journal)},
+                     {QStringLiteral("calls"), callRecords},
+                     {QStringLiteral("analysis_request_ids"), QJsonArray::fromStringList(m_state.analysisRequestIDs)},
+                     {QStringLiteral("appointment_operation_ids"), QJsonArray::fromStringList(m_state.appointmentOperationIDs)},
+                     {QStringLiteral("appointments"), m_state.appointments}});
     });
 }
 

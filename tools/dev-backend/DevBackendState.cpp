@@ -2,6 +2,9 @@
 
 #include <QJsonDocument>
 #include <QUuid>
+#include <QtEndian>
+
+#include <cmath>
 
 namespace tx::dev {
 namespace {
@@ -158,6 +161,34 @@ std::optional<DevBackendState> DevBackendState::fromSeed(const QByteArray& json,
 const DevCall* DevBackendState::findCall(const QString& callID) const {
     const auto it = calls.constFind(callID);
     return it == calls.cend() ? nullptr : &*it;
+}
+
+void DevChannelAudio::add(const QByteArray& pcm) {
+    const qsizetype samples = pcm.size() / 2;
+    double sum = 0;
+    for (qsizetype i = 0; i < samples; ++i) {
+        const double sample = qFromLittleEndian<qint16>(pcm.constData() + 2 * i) / 32768.0;
+        sum += sample * sample;
+    }
+    const double rms = samples > 0 ? std::sqrt(sum / double(samples)) : 0;
+    ++chunks;
+    if (rms >= kVoiceRMS) ++voicedChunks;
+    peakRMS = std::max(peakRMS, rms);
+}
+
+QJsonObject DevCall::toJournal() const {
+    QJsonObject channels;
+    for (auto it = audio.cbegin(); it != audio.cend(); ++it)
+        channels.insert(it.key(), QJsonObject{{QStringLiteral("chunks"), it->chunks},
+                                              {QStringLiteral("voiced_chunks"), it->voicedChunks},
+                                              {QStringLiteral("peak_rms"), it->peakRMS}});
+    QJsonObject journal{{QStringLiteral("call_id"), callID},
+                        {QStringLiteral("started_at"), startedAt.toString(Qt::ISODateWithMs)},
+                        {QStringLiteral("end_requests"), endRequests},
+                        {QStringLiteral("audio"), channels}};
+    if (scriptID) journal.insert(QStringLiteral("script_id"), *scriptID);
+    if (endedAt) journal.insert(QStringLiteral("ended_at"), endedAt->toString(Qt::ISODateWithMs));
+    return journal;
 }
 
 bool DevBackendState::endCall(const QString& callID, const QDateTime& at) {

@@ -27,6 +27,18 @@ struct DevFollowUpScript {
     static std::optional<DevFollowUpScript> fromJson(const QJsonObject& object, QString* reason);
 };
 
+// What the live stream received on one channel of a call: accepted
+// "audio.chunk" frames, those loud enough to be speech, the loudest one.
+struct DevChannelAudio {
+    qint64 chunks = 0;
+    qint64 voicedChunks = 0;
+    double peakRMS = 0;  // 0 to 1
+
+    // A 50 ms chunk at or above this RMS (about -40 dBFS) carries speech, not silence or hiss.
+    static constexpr double kVoiceRMS = 0.01;
+    void add(const QByteArray& pcm);
+};
+
 // One call started through POST /v1/calls; the live stream accepts only its token.
 struct DevCall {
     QString callID;
@@ -37,6 +49,10 @@ struct DevCall {
     int endRequests = 0;         // POST /v1/calls/<id>/end received, duplicates included
     DevFollowUpScript followUp;  // copied from the backend's default when the call starts
     int proposalFetches = 0;
+    QHash<QString, DevChannelAudio> audio;  // by channel: "rep", "customer"
+
+    // For GET /_dev/journal.
+    QJsonObject toJournal() const;
 };
 
 // One pre-flight record created through POST /v1/pre-flight.

@@ -109,6 +109,10 @@ LiveStreamEndpoint* LiveStreamEndpoint::attach(DevBackend& backend) {
     endpoint->onCallEnded = [&backend](const QString& callID) {
         backend.state().endCall(callID, QDateTime::currentDateTimeUtc());
     };
+    endpoint->onAudioChunk = [&backend](const QString& callID, const QString& channel, const QByteArray& pcm) {
+        const auto call = backend.state().calls.find(callID);
+        if (call != backend.state().calls.end()) call->audio[channel].add(pcm);
+    };
     return endpoint;
 }
 
@@ -261,6 +265,7 @@ std::optional<QString> LiveStreamEndpoint::check(const QString& callID, const QJ
         last = quint64(*sequence);
         ++m_stats.chunks[channel];
         ++m_callStats[callID].chunks[channel];
+        if (onAudioChunk) onAudioChunk(callID, channel, decoded.decoded);
         return std::nullopt;
     }
     if (type == QLatin1StringView("client.heartbeat")) {

@@ -80,6 +80,8 @@ public:
     std::function<void(std::unique_ptr<QWebSocket>)> otherStreams;
     // Told when a scenario sends "call.ended" for a call: the backend has ended it.
     std::function<void(const QString& callID)> onCallEnded;
+    // Told of each accepted "audio.chunk" with its decoded PCM.
+    std::function<void(const QString& callID, const QString& channel, const QByteArray& pcm)> onAudioChunk;
 
     const LiveStreamStats& stats() const { return m_stats; }
     // What one call's sockets saw; empty for a call that never connected.

@@ -1,5 +1,6 @@
 #include "App/AppObjects.h"
 
+#include "Design/AppMenuIcon.h"
 #include "LiveStream/QtWebSocketTransport.h"
 #include "LiveStream/ReconnectClock.h"
 #include "Platform/Auth/AuthError.h"
@@ -51,6 +52,8 @@ ContentViewState* CallScreenStates::make(QObject* screen) {
 }
 
 AppObjects::AppObjects(Options options) {
+    // The pickers of both windows show call applications' icons through these.
+    AppMenuIcon::installImageProviders(options.engine);
     const QString version = options.bundleInfo.value(QStringLiteral("CFBundleShortVersionString")).toString();
 
     preferences = std::make_unique<UserDefaultsPreferencesStore>(options.defaults);

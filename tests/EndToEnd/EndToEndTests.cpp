@@ -1,0 +1,446 @@
+#include "PulseTest.h"
+#include "WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace tx;
+using namespace tx::test;
+
+namespace {
+
+// Generous: the machine may be running every other test at the same time.
+constexpr int kStartTimeoutMs = 30000;
+constexpr int kStepTimeoutMs = 20000;
+
+// The first match of `pattern` in a file a child process writes, within `timeoutMs`.
+QString waitForLine(const QString& file, const QRegularExpression& pattern, int timeoutMs) {
+    QString found;
+    waitUntil(
+        [&] {
+            QFile log(file);
+            if (!log.open(QIODevice::ReadOnly)) return false;
+            const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(log.readAll()));
+            if (match.hasMatch()) found = match.captured(1);
+            return match.hasMatch();
+        },
+        timeoutMs);
+    return found;
+}
+
+// The end of a child's output; all of it for a negative length.
+QString tail(const QString& file, qsizetype characters = 4000) {
+    QFile log(file);
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(log.readAll());
+    return characters < 0 ? text : text.right(characters);
+}
+
+// A child process that ends with the test; its output goes to a file.
+class Child {
+public:
+    Child(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment, QString log)
+        : m_log(std::move(log)) {
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardOutputFile(m_log);
+        m_process.setStandardErrorFile(m_log, QIODevice::Append);
+        m_process.start(program, arguments);
+        m_process.waitForStarted(kStartTimeoutMs);
+    }
+    ~Child() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    QString log() const { return m_log; }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+// Speech played on a sink for as long as the test runs, started again
+// whenever its player ends early (a busy machine drops a stream now and then).
+class Speaker {
+public:
+    Speaker(const PulseServer& server, QString program, QString sink, QString file)
+        : m_program(std::move(program)), m_arguments{QStringLiteral("--device=") + sink, std::move(file)} {
+        m_player.setProcessEnvironment(server.environment());
+        QObject::connect(&m_player, &QProcess::finished, &m_player, [this] {
+            if (++m_restarts <= kMaxRestarts) m_player.start(m_program, m_arguments);
+        });
+        m_player.start(m_program, m_arguments);
+        m_player.waitForStarted(kStartTimeoutMs);
+    }
+    ~Speaker() {
+        m_player.disconnect();
+        m_player.kill();
+        m_player.waitForFinished(5000);
+    }
+    int restarts() const { return m_restarts; }
+
+private:
+    static constexpr int kMaxRestarts = 20;  // a player that cannot play at all is not started for ever
+    QString m_program;
+    QStringList m_arguments;
+    QProcess m_player;
+    int m_restarts = 0;
+};
+
+// Two voices that take turns, as in a call: the customer's sentence, then the
+// rep's, over and over for about four minutes. They must not talk at once:
+// the rep's microphone is silenced while the customer speaks.
+struct Conversation {
+    QString customer;
+    QString rep;
+};
+
+Conversation conversation(PulseServer& server, const QString& dir) {
+    const QString sentence = server.speechFile();
+    const QString pause = dir + QStringLiteral("/pause.wav");
+    makeSoundFile(QStringLiteral("sox"), {sentence, pause, QStringLiteral("vol"), QStringLiteral("0")}, pause);
+    const auto voice = [&](const QString& name, const QString& first, const QString& second) {
+        const QString turn = dir + QLatin1Char('/') + name + QStringLiteral("-turn.wav");
+        const QString all = dir + QLatin1Char('/') + name + QStringLiteral(".wav");
+        makeSoundFile(QStringLiteral("sox"),
+                      {first, second, turn, QStringLiteral("pad"), QStringLiteral("0"), QStringLiteral("1")}, turn);
+        makeSoundFile(QStringLiteral("sox"), {turn, all, QStringLiteral("repeat"), QStringLiteral("19")}, all);
+        return all;
+    };
+    return {voice(QStringLiteral("customer"), sentence, pause), voice(QStringLiteral("rep"), pause, sentence)};
+}
+
+// The application's remote control (tests/EndToEnd/AppAutomation.cpp), one
+// command a line.
+class Automation {
+public:
+    bool connect(const QString& path, const Child& app) {
+        return waitUntil(
+            [&] {
+                if (!app.isRunning()) return false;
+                m_socket.connectToServer(path);
+                return m_socket.waitForConnected(1000);
+            },
+            kStartTimeoutMs);
+    }
+    // "ok" or "error", a tab and a text; "error\t…" when the application does not answer.
+    QString send(const QStringList& command) {
+        m_socket.write(command.join(QLatin1Char('\t')).toUtf8() + '\n');
+        const QDeadlineTimer deadline(kStepTimeoutMs);
+        while (!m_socket.canReadLine()) {
+            if (deadline.hasExpired() || m_socket.state() != QLocalSocket::ConnectedState)
+                return QStringLiteral("error\tthe application does not answer");
+            m_socket.waitForReadyRead(100);
+        }
+        return QString::fromUtf8(m_socket.readLine()).chopped(1);
+    }
+
+private:
+    QLocalSocket m_socket;
+};
+
+// One call from sign-in to a booked follow-up, through the real application
+// against the development backend and a private sound server, with a call
+// application speaking as the customer and a voice in the microphone.
+class EndToEndTest : public PulseTest {
+protected:
+    void SetUp() override {
+        PulseTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        home = dir.filePath(QStringLiteral("home"));
+        QDir().mkpath(home + QStringLiteral("/.local/share/applications"));
+        QDir().mkpath(screenshots);
+        startBackend();
+        startDisplay();
+    }
+
+    void startBackend() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TX_DEV_LIVE_SCENARIO"), QStringLiteral(TX_CALL_SCENARIO));
+        backend = std::make_unique<Child>(QStringLiteral(TX_DEV_BACKEND_BINARY),
+                                          QStringList{QStringLiteral("--port"), QStringLiteral("0")}, environment,
+                                          dir.filePath(QStringLiteral("backend.log")));
+        const QString port = waitForLine(
+            backend->log(), QRegularExpression(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)")), kStartTimeoutMs);
+        publishableKey =
+            waitForLine(backend->log(), QRegularExpression(QStringLiteral("sign-in publishable key: (\\S+)")), kStartTimeoutMs);
+        ASSERT_FALSE(port.isEmpty() || publishableKey.isEmpty()) << tail(backend->log()).toStdString();
+        backendURL = QStringLiteral("http://127.0.0.1:") + port;
+    }
+
+    // A virtual X server of its own (it picks a free display and names it);
+    // without one the application draws offscreen.
+    void startDisplay() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) return;
+        display = std::make_unique<Child>(
+            xvfb,
+            QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+            QProcessEnvironment::systemEnvironment(), dir.filePath(QStringLiteral("xvfb.log")));
+        const QString number = waitForLine(
+            display->log(), QRegularExpression(QStringLiteral("^(\\d+)$"), QRegularExpression::MultilineOption), kStartTimeoutMs);
+        ASSERT_FALSE(number.isEmpty()) << tail(display->log()).toStdString();
+        displayName = QLatin1Char(':') + number;
+    }
+
+    // The application as a user starts it, with a home, a keyring and a remote control of its own.
+    void startApp() {
+        QProcessEnvironment environment = server().environment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        // No session bus: the sign-in stays in memory, and no keyring of the machine's user is touched.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-session-bus")));
+        environment.insert(QStringLiteral("BACKEND_URL"), backendURL);
+        environment.insert(QStringLiteral("CLERK_PUBLISHABLE_KEY"), publishableKey);
+        environment.insert(QStringLiteral("TALVORANEX_ENV"), QStringLiteral("test"));
+        environment.insert(QStringLiteral("TX_AUTOMATION_SOCKET"), dir.filePath(QStringLiteral("automation")));
+        environment.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+        environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        environment.remove(QStringLiteral("SENTRY_DSN_MACOS"));
+        if (displayName.isEmpty()) {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            environment.insert(QStringLiteral("DISPLAY"), displayName);
+        }
+        app = std::make_unique<Child>(QStringLiteral(TX_APP_BINARY), QStringList{}, environment,
+                                      dir.filePath(QStringLiteral("app.log")));
+        ASSERT_TRUE(automation.connect(dir.filePath(QStringLiteral("automation")), *app)) << tail(app->log()).toStdString();
+    }
+
+    // A call application with a desktop entry, in the user's own application directory.
+    QString installCallApp() {
+        const QString root = home + QStringLiteral("/.local/share");
+        const QString executable = CallApp(server(), root).executable();
+        QFile entry(root + QStringLiteral("/applications/com.example.CallApp.desktop"));
+        entry.open(QIODevice::WriteOnly);
+        entry.write(
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Example Call\nExec=\"%1\" %U\n").arg(executable).toUtf8());
+        return executable;
+    }
+
+    // What went wrong, with what the application showed and said.
+    ::testing::AssertionResult failed(const QString& what) {
+        return ::testing::AssertionFailure()
+               << what.toStdString() << "\nshown: " << automation.send({QStringLiteral("names")}).toStdString()
+               << "\napplication output:\n"
+               << tail(app->log()).toStdString();
+    }
+    bool isShown(const QString& name) { return automation.send({QStringLiteral("find"), name}).startsWith(QLatin1String("ok")); }
+    ::testing::AssertionResult shows(const QString& name, int timeoutMs = kStepTimeoutMs) {
+        if (waitUntil([&] { return isShown(name); }, timeoutMs)) return ::testing::AssertionSuccess();
+        return failed(name + QStringLiteral(" is not shown"));
+    }
+    QString property(const QString& name, const QString& property) {
+        const QString answer = automation.send({QStringLiteral("property"), name, property});
+        return answer.startsWith(QLatin1String("ok\t")) ? answer.mid(3) : QString();
+    }
+    ::testing::AssertionResult showsProperty(const QString& name, const QString& key, const QString& value,
+                                             int timeoutMs = kStepTimeoutMs) {
+        if (waitUntil([&] { return property(name, key) == value; }, timeoutMs)) return ::testing::AssertionSuccess();
+        return failed(QStringLiteral("%1.%2 is \"%3\", not \"%4\"").arg(name, key, property(name, key), value));
+    }
+    ::testing::AssertionResult run(const QStringList& command) {
+        const QString answer = automation.send(command);
+        if (answer.startsWith(QLatin1String("ok"))) return ::testing::AssertionSuccess();
+        return failed(command.join(QLatin1Char(' ')) + QStringLiteral(": ") + answer);
+    }
+    // A click on an enabled item, as soon as it is shown.
+    ::testing::AssertionResult click(const QString& name) {
+        if (auto shown = showsProperty(name, QStringLiteral("enabled"), QStringLiteral("true")); !shown) return shown;
+        return run({QStringLiteral("click"), name});
+    }
+    ::testing::AssertionResult clickText(const QString& text) {
+        if (waitUntil([&] { return automation.send({QStringLiteral("clickText"), text}).startsWith(QLatin1String("ok")); }))
+            return ::testing::AssertionSuccess();
+        return failed(QStringLiteral("nothing shown says ") + text);
+    }
+    // Opens a menu with a click on `row` and picks `text`, until `shown` shows
+    // it in `property`: a menu still laying itself out may take the click meant
+    // for one entry as one on another, and a user tries again.
+    ::testing::AssertionResult choose(const QString& row, const QString& text, const QString& shown, const QString& key) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (auto clicked = click(row); !clicked) return clicked;
+            if (auto picked = clickText(text); !picked) return picked;
+            if (waitUntil([&] { return property(shown, key) == text; }, 3000)) return ::testing::AssertionSuccess();
+        }
+        return failed(QStringLiteral("%1 does not show %2").arg(shown, text));
+    }
+    ::testing::AssertionResult type(const QString& name, const QString& text) {
+        if (auto shown = shows(name); !shown) return shown;
+        return run({QStringLiteral("type"), name, text});
+    }
+    // The window showing `name`, as build/screenshots/EndToEnd/<file>.png.
+    void screenshot(const QString& name, const QString& file) {
+        EXPECT_TRUE(run({QStringLiteral("grab"), name, screenshots + QLatin1Char('/') + file + QStringLiteral(".png")}));
+    }
+
+    QJsonObject journal() {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(backendURL + QStringLiteral("/_dev/journal")))));
+        waitUntil([&] { return reply->isFinished(); });
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+    QJsonObject onlyCall() {
+        const QJsonArray calls = journal().value(QStringLiteral("calls")).toArray();
+        return calls.size() == 1 ? calls.first().toObject() : QJsonObject();
+    }
+    static QJsonObject channel(const QJsonObject& call, const char* name) {
+        return call.value(QStringLiteral("audio")).toObject().value(QLatin1StringView(name)).toObject();
+    }
+
+    QTemporaryDir dir;
+    QString home;
+    const QString screenshots = QStringLiteral(TX_SCREENSHOT_DIR);
+    std::unique_ptr<Child> backend;
+    QString backendURL;
+    QString publishableKey;
+    std::unique_ptr<Child> display;
+    QString displayName;
+    std::unique_ptr<Child> app;
+    Automation automation;
+};
+
+TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
+    // The customer speaks through the call application; the rep into the microphone.
+    const Conversation voices = conversation(server(), dir.path());
+    const Speaker customerVoice(server(), installCallApp(), QStringLiteral("speakers"), voices.customer);
+    const Speaker repVoice(server(), QStringLiteral("paplay"), QStringLiteral("micsink"), voices.rep);
+    ASSERT_NO_FATAL_FAILURE(startApp());
+
+    // Sign-in with the seeded user, then the welcome.
+    ASSERT_TRUE(shows(QStringLiteral("signInCard"), kStartTimeoutMs));
+    screenshot(QStringLiteral("signInCard"), QStringLiteral("01-sign-in"));
+    ASSERT_TRUE(type(QStringLiteral("emailField"), QStringLiteral("rep@talvoranex.dev")));
+    ASSERT_TRUE(type(QStringLiteral("passwordField"), QStringLiteral("talvoranex-dev")));
+    ASSERT_TRUE(click(QStringLiteral("signInButton")));
+    ASSERT_TRUE(shows(QStringLiteral("getStartedButton")));
+    ASSERT_TRUE(shows(QStringLiteral("consentLine")));
+    screenshot(QStringLiteral("getStartedButton"), QStringLiteral("02-welcome"));
+    ASSERT_TRUE(click(QStringLiteral("getStartedButton")));
+
+    // Home: no call before a passed pre-flight check.
+    ASSERT_TRUE(shows(QStringLiteral("greeting")));
+    EXPECT_TRUE(property(QStringLiteral("greeting"), QStringLiteral("text")).contains(QLatin1String("Alex")));
+    screenshot(QStringLiteral("greeting"), QStringLiteral("03-home-first-time"));
+    ASSERT_TRUE(click(QStringLiteral("startButton")));
+
+    // The pre-flight check, each step to the end.
+    ASSERT_TRUE(shows(QStringLiteral("permissionsCard")));
+    screenshot(QStringLiteral("permissionsCard"), QStringLiteral("04-pre-flight-permissions"));
+    ASSERT_TRUE(click(QStringLiteral("continueButton")));
+    ASSERT_TRUE(click(QStringLiteral("processRow_CallApp")));
+    screenshot(QStringLiteral("processList"), QStringLiteral("05-pre-flight-call-app"));
+    ASSERT_TRUE(click(QStringLiteral("continueButton")));
+    ASSERT_TRUE(shows(QStringLiteral("customerMeter")));
+    screenshot(QStringLiteral("customerMeter"), QStringLiteral("06-pre-flight-capture"));
+    // The capture's 30 seconds, then the playback or the reason it failed.
+    waitUntil([&] { return isShown(QStringLiteral("playerCard")) || isShown(QStringLiteral("troubleCard")); }, 60000);
+    ASSERT_TRUE(shows(QStringLiteral("playerCard"), 0))
+        << property(QStringLiteral("messageLine"), QStringLiteral("text")).toStdString() << " (players restarted "
+        << customerVoice.restarts() << " and " << repVoice.restarts() << " times)";
+    ASSERT_TRUE(click(QStringLiteral("playButton")));
+    screenshot(QStringLiteral("playerCard"), QStringLiteral("07-pre-flight-playback"));
+    ASSERT_TRUE(click(QStringLiteral("yesButton")));
+    ASSERT_TRUE(shows(QStringLiteral("verifiedGroup"), 60000));
+    screenshot(QStringLiteral("verifiedGroup"), QStringLiteral("08-pre-flight-server"));
+    ASSERT_TRUE(click(QStringLiteral("continueButton")));
+    ASSERT_TRUE(shows(QStringLiteral("balance")));
+    screenshot(QStringLiteral("balance"), QStringLiteral("09-pre-flight-credits"));
+    ASSERT_TRUE(click(QStringLiteral("continueButton")));
+    ASSERT_TRUE(shows(QStringLiteral("recapCard")));
+    screenshot(QStringLiteral("recapCard"), QStringLiteral("10-pre-flight-verdict"));
+    ASSERT_TRUE(click(QStringLiteral("startButton")));
+
+    // Settings: the rep's calendar, so that a follow-up can be booked.
+    ASSERT_TRUE(click(QStringLiteral("settingsButton")));
+    ASSERT_TRUE(click(QStringLiteral("sidebar_Calendar")));
+    ASSERT_TRUE(type(QStringLiteral("apiKeyField"), QStringLiteral("cal_live_dev_key")));
+    ASSERT_TRUE(click(QStringLiteral("connectButton")));
+    ASSERT_TRUE(choose(QStringLiteral("eventTypeDropdown"), QStringLiteral("30 min demo"), QStringLiteral("eventTypeTitle"),
+                       QStringLiteral("text")));
+    ASSERT_TRUE(click(QStringLiteral("saveButton")));
+    ASSERT_TRUE(shows(QStringLiteral("disconnectRow")));
+    screenshot(QStringLiteral("calendarContent"), QStringLiteral("11-settings-calendar"));
+    ASSERT_TRUE(run({QStringLiteral("close"), QStringLiteral("calendarContent")}));
+
+    // Home: a script, the call application, the consent; then the call.
+    ASSERT_TRUE(choose(QStringLiteral("scriptRow"), QStringLiteral("Discovery call"), QStringLiteral("scriptRow"),
+                       QStringLiteral("value")));
+    ASSERT_TRUE(
+        choose(QStringLiteral("captureRow"), QStringLiteral("CallApp"), QStringLiteral("captureRow"), QStringLiteral("value")));
+    ASSERT_TRUE(click(QStringLiteral("consent-attestation-toggle")));
+    screenshot(QStringLiteral("greeting"), QStringLiteral("12-home"));
+    ASSERT_TRUE(click(QStringLiteral("startButton")));
+
+    // The live call: the scenario's transcript and guidance, the customer heard.
+    ASSERT_TRUE(shows(QStringLiteral("endCallButton")));
+    ASSERT_TRUE(showsProperty(QStringLiteral("interventionPhrase"), QStringLiteral("phrase"),
+                              QStringLiteral("Ask who else signs off on a tool like this.")));
+    EXPECT_TRUE(showsProperty(QStringLiteral("directionDetail"), QStringLiteral("text"),
+                              QStringLiteral("Ask what budget they have set aside.")));
+    ASSERT_TRUE(
+        waitUntil([&] { return channel(onlyCall(), "customer").value(QStringLiteral("voiced_chunks")).toInt() >= 40; }, 40000))
+        << QJsonDocument(onlyCall()).toJson().toStdString();
+    screenshot(QStringLiteral("endCallButton"), QStringLiteral("13-live-call"));
+    ASSERT_TRUE(click(QStringLiteral("endCallButton")));
+
+    // The summary: the analysis asked for, the proposed follow-up booked.
+    ASSERT_TRUE(shows(QStringLiteral("summaryCard")));
+    ASSERT_TRUE(click(QStringLiteral("sendButton")));
+    ASSERT_TRUE(shows(QStringLiteral("analysisConfirmation")));
+    ASSERT_TRUE(shows(QStringLiteral("bookingForm")));
+    screenshot(QStringLiteral("summaryCard"), QStringLiteral("14-summary"));
+    ASSERT_TRUE(click(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(shows(QStringLiteral("sentRow")));
+    screenshot(QStringLiteral("summaryCard"), QStringLiteral("15-summary-booked"));
+
+    // What the backend recorded of it.
+    const QJsonObject recorded = journal();
+    const QJsonObject call = onlyCall();
+    const QString callID = call.value(QStringLiteral("call_id")).toString();
+    ASSERT_FALSE(callID.isEmpty()) << QJsonDocument(recorded).toJson().toStdString();
+    EXPECT_EQ(call.value(QStringLiteral("script_id")).toString().toLower(),
+              QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b"));
+    EXPECT_TRUE(call.contains(QStringLiteral("ended_at")));
+    EXPECT_EQ(call.value(QStringLiteral("end_requests")).toInt(), 1);
+    const QJsonObject customer = channel(call, "customer");
+    EXPECT_GT(customer.value(QStringLiteral("peak_rms")).toDouble(), 0.05);
+    EXPECT_GE(customer.value(QStringLiteral("voiced_chunks")).toInt(), 40);
+    EXPECT_GT(channel(call, "rep").value(QStringLiteral("chunks")).toInt(), 0);
+    EXPECT_EQ(recorded.value(QStringLiteral("analysis_request_ids")).toArray().size(), 1);
+    EXPECT_EQ(recorded.value(QStringLiteral("appointment_operation_ids")).toArray().size(), 1);
+    QJsonArray booked;
+    for (const QJsonValue& appointment : recorded.value(QStringLiteral("appointments")).toArray())
+        if (appointment.toObject().value(QStringLiteral("call_id")) == callID) booked.append(appointment);
+    ASSERT_EQ(booked.size(), 1) << QJsonDocument(recorded).toJson().toStdString();
+    EXPECT_EQ(booked.first().toObject().value(QStringLiteral("attendee_name")), QStringLiteral("Jordan Lee"));
+
+    // Nothing of our screens went wrong on the way (Qt's own controls may warn of their own layouts).
+    const QRegularExpression qmlWarning(QStringLiteral("^.*(qrc|file):\\S*/Talvoranex/\\S*\\.qml\\b.*$"),
+                                        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch warning = qmlWarning.match(tail(app->log(), -1));
+    EXPECT_FALSE(warning.hasMatch()) << warning.captured(0).toStdString();
+}
+
+}  // namespace
