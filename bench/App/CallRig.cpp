@@ -81,14 +81,16 @@ QJsonObject guidanceEvent(qint64 n) {
 
 }  // namespace
 
-QString writeGuidanceScenario(const QString& path, double perSecond, double callSeconds, double speedUp) {
+QString writeGuidanceScenario(const QString& path, double perSecond, double callSeconds, double speedUp, Transcript transcript) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
     const auto count = static_cast<qint64>(perSecond * callSeconds);
     // The first event once the socket has settled.
     constexpr double kFirstAtMs = 500;
-    for (qint64 n = 0; n < count; ++n) {
-        const QJsonObject step{{QStringLiteral("at_ms"), qint64(kFirstAtMs + double(n) * 1000.0 / perSecond / speedUp)},
+    for (qint64 m = 0; m < count; ++m) {
+        // Without the transcript: only the cycle's guidance and intervention events.
+        const qint64 n = transcript == Transcript::Included ? m : m / 3 * 5 + 2 + m % 3;
+        const QJsonObject step{{QStringLiteral("at_ms"), qint64(kFirstAtMs + double(m) * 1000.0 / perSecond / speedUp)},
                                {QStringLiteral("message"), guidanceEvent(n)}};
         file.write(QJsonDocument(step).toJson(QJsonDocument::Compact));
         file.write("\n");

@@ -18,8 +18,10 @@ namespace tx::bench {
 // Live events of the guidance kind the live window draws, `perSecond` of
 // them over `callSeconds` of a call, played `speedUp` times faster: a
 // scenario file for the development backend. The transcript's turns differ,
-// as a long call's do.
-QString writeGuidanceScenario(const QString& path, double perSecond, double callSeconds, double speedUp = 1);
+// as a long call's do; without them only guidance and interventions come.
+enum class Transcript { Included, LeftOut };
+QString writeGuidanceScenario(const QString& path, double perSecond, double callSeconds, double speedUp = 1,
+                              Transcript transcript = Transcript::Included);
 
 // The development backend as a process of its own (its CPU and memory are
 // not the application's), playing `scenarioFile` to every live socket.

@@ -85,12 +85,12 @@ struct Players {
 
 constexpr auto kSettle = 3s;
 constexpr auto kMeasure = 10s;
-constexpr double kEventsPerSecond = 20;
 
 // One live call (both channels captured from the sound server, the uplink
-// running to the development backend, 20 guidance events a second drawn in
-// the main window) against a bare window of the same size animating one
-// pulsing dot, each measured alone as a share of one core.
+// running to the development backend, the argument's guidance events a
+// second drawn in the main window; 0 shows what the call costs without them)
+// against a bare window of the same size animating one pulsing dot, each
+// measured alone as a share of one core.
 void BM_LiveCallCpu(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir dir;
@@ -98,7 +98,8 @@ void BM_LiveCallCpu(benchmark::State& state) {
         QString api;
         double call = 0;
         {
-            const QString scenario = writeGuidanceScenario(dir.filePath(QStringLiteral("live.jsonl")), kEventsPerSecond, 600);
+            const QString scenario =
+                writeGuidanceScenario(dir.filePath(QStringLiteral("live.jsonl")), double(state.range(0)), 600);
             CallRig rig(scenario);
             if (!rig.errorText().isEmpty()) {
                 state.SkipWithError(qPrintable(rig.errorText()));
@@ -120,7 +121,7 @@ void BM_LiveCallCpu(benchmark::State& state) {
                 return;
             }
             api = graphicsApiName(rig.window());
-            rig.screenshot(QStringLiteral("live-call-") + api);
+            if (state.range(0) > 0) rig.screenshot(QStringLiteral("live-call-") + api);
             windowSize = rig.window()->size();
             rig.endCall();
         }
@@ -139,7 +140,7 @@ void BM_LiveCallCpu(benchmark::State& state) {
         state.counters["call_to_window"] = call / window;
     }
 }
-BENCHMARK(BM_LiveCallCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LiveCallCpu)->ArgName("events_per_second")->Arg(20)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Audio that a test hands in as fast as it likes: both captures of a call.
 class ReplayCapture final : public MicCaptureProviding, public SystemAudioCaptureProviding {
@@ -178,12 +179,14 @@ constexpr double kLongCallEventsPerSecond = 2;
 // Two hours of a call replayed 60 times faster: its events through the
 // guidance hub and the main window, its audio frames through the pipeline
 // and the uplink. Resident memory is sampled each minute of the call, after
-// handing freed heap back, and compared with the first minute's.
+// handing freed heap back, and compared with the first minute's. With the
+// argument 0 the transcript is left out: what the call keeps besides it.
 void BM_LongCallMemory(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir dir;
-        const QString scenario = writeGuidanceScenario(dir.filePath(QStringLiteral("long.jsonl")), kLongCallEventsPerSecond,
-                                                       kLongCallSeconds, kSpeedUp);
+        const QString scenario =
+            writeGuidanceScenario(dir.filePath(QStringLiteral("long.jsonl")), kLongCallEventsPerSecond, kLongCallSeconds,
+                                  kSpeedUp, state.range(0) ? Transcript::Included : Transcript::LeftOut);
         auto mic = std::make_shared<ReplayCapture>();
         auto customer = std::make_shared<ReplayCapture>();
         CallRig rig(scenario, [mic, customer] {
@@ -229,7 +232,7 @@ void BM_LongCallMemory(benchmark::State& state) {
         samples.push_back(residentMegabytes());
         const bool stillLive = rig.objects().session->isActive();
         const auto dropped = rig.objects().session->audioUplink()->droppedFrameCount();
-        rig.screenshot(QStringLiteral("long-call-end"));
+        rig.screenshot(QStringLiteral("long-call-end-%1").arg(state.range(0)));
         if (!stillLive) {
             state.SkipWithError("the call ended before its two hours");
             return;
@@ -246,7 +249,7 @@ void BM_LongCallMemory(benchmark::State& state) {
         state.counters["uplink_dropped_frames"] = double(dropped);
     }
 }
-BENCHMARK(BM_LongCallMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LongCallMemory)->ArgName("transcript")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
