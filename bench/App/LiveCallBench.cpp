@@ -19,6 +19,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
@@ -41,13 +42,25 @@ namespace {
 
 tx::test::PulseServer* server = nullptr;
 
-// The share of one core this process used while the event loop ran for `duration`.
-double cpuShareOver(std::chrono::milliseconds duration) {
+// What this process used while the event loop ran for `duration`: its
+// share of one core, and how many frames a second `window` drew.
+struct Usage {
+    double cpuShare = 0;
+    double framesPerSecond = 0;
+};
+
+Usage measure(QQuickWindow* window, std::chrono::milliseconds duration) {
+    std::atomic<int> frames{0};
+    const auto counting = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; }, Qt::DirectConnection);
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     runFor(duration);
-    return (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    const double cpu = processCpuSeconds() - cpuBefore;
+    QObject::disconnect(counting);
+    return {cpu / seconds, frames.load() / seconds};
 }
 
 QString graphicsApiName(QQuickWindow* window) {
@@ -96,7 +109,7 @@ void BM_LiveCallCpu(benchmark::State& state) {
         QTemporaryDir dir;
         QSize windowSize;
         QString api;
-        double call = 0;
+        Usage call;
         {
             const QString scenario =
                 writeGuidanceScenario(dir.filePath(QStringLiteral("live.jsonl")), double(state.range(0)), 600);
@@ -115,7 +128,7 @@ void BM_LiveCallCpu(benchmark::State& state) {
                 return;
             }
             runFor(kSettle);
-            call = cpuShareOver(kMeasure);
+            call = measure(rig.window(), kMeasure);
             if (!rig.objects().session->isActive()) {
                 state.SkipWithError("the call ended while it was measured");
                 return;
@@ -131,13 +144,15 @@ void BM_LiveCallCpu(benchmark::State& state) {
             {{QStringLiteral("width"), windowSize.width()}, {QStringLiteral("height"), windowSize.height()}});
         engine.load(QUrl(QStringLiteral("qrc:/bench/PulsingDotWindow.qml")));
         runFor(1s);
-        const double window = cpuShareOver(kMeasure);
+        const Usage window = measure(qobject_cast<QQuickWindow*>(engine.rootObjects().first()), kMeasure);
         qDeleteAll(engine.rootObjects());
 
         state.SetLabel(api.toStdString());
-        state.counters["call_cpu_percent"] = 100 * call;
-        state.counters["window_cpu_percent"] = 100 * window;
-        state.counters["call_to_window"] = call / window;
+        state.counters["call_cpu_percent"] = 100 * call.cpuShare;
+        state.counters["window_cpu_percent"] = 100 * window.cpuShare;
+        state.counters["call_to_window"] = call.cpuShare / window.cpuShare;
+        state.counters["call_frames_per_second"] = call.framesPerSecond;
+        state.counters["window_frames_per_second"] = window.framesPerSecond;
     }
 }
 BENCHMARK(BM_LiveCallCpu)->ArgName("events_per_second")->Arg(20)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
