@@ -57,10 +57,10 @@ protected:
     void open(SettingsViewModel::Parts parts) {
         model = std::make_unique<SettingsViewModel>(std::move(parts));
         scene = std::make_unique<SettingsScene>(engine, *model);
+        EXPECT_FALSE(scene->window());  // built on the first opening
+        scene->openSettings();
         window = scene->window();
         ASSERT_TRUE(window);
-        EXPECT_FALSE(window->isVisible());  // made hidden, opened on request
-        scene->openSettings();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     SettingsViewModel::Parts parts() {
@@ -375,4 +375,21 @@ TEST_F(SettingsViewTest, ClosedWindowKeepsItsPaneAndOpensOnRequestOrShortcut) {
     EXPECT_EQ(model->selectedCategory(), SettingsCategory::Calendar);
     EXPECT_FALSE(navigator.pendingCategory());
     ASSERT_TRUE(shows("Connect"));
+}
+
+TEST_F(SettingsViewTest, ShortcutBuildsAndOpensTheWindowOnItsFirstUse) {
+    model = std::make_unique<SettingsViewModel>(parts());
+    scene = std::make_unique<SettingsScene>(engine, *model);
+    ASSERT_FALSE(scene->window());
+
+    QQuickWindow main;
+    main.resize(200, 200);
+    main.show();
+    main.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QTest::keyClick(&main, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scene->window() && scene->window()->isVisible(); }, 10000));
+    window = scene->window();
+    ASSERT_TRUE(shows("Launch at login"));
+    screenshot("opened-by-shortcut");
 }

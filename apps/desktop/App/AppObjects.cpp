@@ -88,6 +88,7 @@ AppObjects::AppObjects(Options options) {
                                                  std::make_shared<MonotonicReconnectClock>());
     CoachingSessionSeams seams;
     seams.signOut = [client = QPointer<AuthClient>(auth.get())] { return signOutEverywhere(client); };
+    if (options.makePipeline) seams.makePipeline = std::move(options.makePipeline);
     session = std::make_unique<CoachingSessionState>(
         false, QStringLiteral("Rep"), callSessionService, wsClient, preferences->lastSelectedScriptID(), std::nullopt,
         options.config.interventionTimeout, [client = auth.get()] { return RepIdentity::current(client); }, std::move(seams));

@@ -73,6 +73,8 @@ public:
         SecretStore& secrets;    // where the authentication client keeps its session
         QDir dataDirectory;      // crash reports live under it
         QQmlEngine& engine;      // the settings window is built in it
+        // Each call's audio pipeline; none: the sound server's captures.
+        CoachingSessionSeams::PipelineFactory makePipeline = {};
     };
 
     explicit AppObjects(Options options);

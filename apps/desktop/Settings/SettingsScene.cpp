@@ -2,26 +2,35 @@
 
 #include "Core/Logging.h"
 
+#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QShortcut>
 
 namespace tx {
 
-SettingsScene::SettingsScene(QQmlEngine& engine, SettingsViewModel& model, QObject* parent) : QObject(parent) {
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Talvoranex/Settings/SettingsWindow.qml")));
-    QObject* created = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&model)}});
+SettingsScene::SettingsScene(QQmlEngine& engine, SettingsViewModel& model, QObject* parent)
+    : QObject(parent), m_engine(engine), m_model(model) {
+    // Lives with the scene, not the window: it must work before the window exists.
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this, this, &SettingsScene::openSettings, Qt::ApplicationShortcut);
+}
+
+SettingsScene::~SettingsScene() { delete m_window.data(); }
+
+void SettingsScene::openSettings() {
+    if (!m_window) build();
+    if (m_window) QMetaObject::invokeMethod(m_window, "openSettings");
+}
+
+void SettingsScene::build() {
+    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Talvoranex/Settings/SettingsWindow.qml")));
+    QObject* created = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&m_model)}});
     m_window = qobject_cast<QQuickWindow*>(created);
     if (!m_window) {
         delete created;
         static const Logger logger("settings");
         logger.error(QStringLiteral("Settings window failed to load: %1").arg(component.errorString()));
     }
-}
-
-SettingsScene::~SettingsScene() { delete m_window.data(); }
-
-void SettingsScene::openSettings() {
-    if (m_window) QMetaObject::invokeMethod(m_window, "openSettings");
 }
 
 }  // namespace tx

@@ -11,9 +11,11 @@ class QQmlEngine;
 
 namespace tx {
 
-// The settings window of the process: made once, hidden, at start-up; closing
-// it only hides it, so its pane and its calendar flow survive until it is
-// opened again. Other windows open it through openSettings().
+// The settings window of the process: built on its first opening, not at
+// start-up (its QML is a large part of the first frame's cost); closing it
+// only hides it, so its pane and its calendar flow survive until it is
+// opened again. Other windows open it through openSettings(); Ctrl+, opens
+// it from any window of the process.
 class SettingsScene : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -22,13 +24,19 @@ public:
     SettingsScene(QQmlEngine& engine, SettingsViewModel& model, QObject* parent = nullptr);
     ~SettingsScene() override;
 
-    // None when the window's QML could not be loaded (the reason is logged).
+    // None before the first opening, and when the window's QML could not be
+    // loaded (the reason is logged).
     QQuickWindow* window() const { return m_window; }
 
-    // The open-settings action: shows the window, or brings it to the front.
+    // The open-settings action: builds the window the first time, then shows
+    // it or brings it to the front.
     Q_INVOKABLE void openSettings();
 
 private:
+    void build();
+
+    QQmlEngine& m_engine;
+    SettingsViewModel& m_model;
     QPointer<QQuickWindow> m_window;
 };
 

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Talvoranex.Design
 import Talvoranex.Settings
 
-// The settings window: made once at start-up and only hidden when closed,
-// so that its state outlives the closing. Ctrl+, opens it from any window.
+// The settings window: made on its first opening and only hidden when
+// closed, so that its state outlives the closing. Its scene owns Ctrl+,.
 Window {
     id: window
 
@@ -28,12 +28,6 @@ Window {
     visible: false
 
     onVisibleChanged: visible ? model.windowShown() : model.windowHidden()
-
-    Shortcut {
-        sequence: "Ctrl+,"
-        context: Qt.ApplicationShortcut
-        onActivated: window.openSettings()
-    }
 
     SettingsView {
         anchors.fill: parent
