@@ -279,6 +279,10 @@ protected:
     // it in `property`: a menu still laying itself out may take the click meant
     // for one entry as one on another, and a user tries again.
     ::testing::AssertionResult choose(const QString& row, const QString& text, const QString& shown, const QString& key) {
+        // Already chosen (the pre-flight remembers the call application): a
+        // click on the text would hit the row itself, not the menu.
+        if (auto present = shows(row); !present) return present;
+        if (property(shown, key) == text) return ::testing::AssertionSuccess();
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (auto clicked = click(row); !clicked) return clicked;
             if (auto picked = clickText(text); !picked) return picked;

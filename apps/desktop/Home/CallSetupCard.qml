@@ -37,7 +37,9 @@ Item {
     }
     Rectangle { anchors.fill: parent; radius: TalvoranexMetrics.warmHomeCardCornerRadius; color: TalvoranexColors.warmSurface }
 
-    // A row's menu drops below the whole row, from its leading edge.
+    // A row's menu drops below the whole row, from its leading edge. Its
+    // entries are rebuilt when the choice changes, taking the triggered one
+    // with them, so each entry closes the menu before it applies its choice.
     component RowMenu: Menu {
         property Item row
         parent: row
@@ -90,11 +92,11 @@ Item {
                             text: modelData.title
                             enabled: modelData.enabled
                             marked: modelData.selected
-                            onTriggered: root.scripts.selectScript(modelData.id)
+                            onTriggered: { scriptMenu.close(); root.scripts.selectScript(modelData.id) }
                         }
                     }
                     MenuSeparator {}
-                    HomeMenuItem { text: "No script"; marked: !root.scripts || root.scripts.selectedScriptID === ""; onTriggered: root.scripts.selectScript("") }
+                    HomeMenuItem { text: "No script"; marked: !root.scripts || root.scripts.selectedScriptID === ""; onTriggered: { scriptMenu.close(); root.scripts.selectScript("") } }
                 }
             }
             RowCaption { text: root.scriptRow.caption || "" }
@@ -135,7 +137,7 @@ Item {
                             required property int index
                             text: modelData.name
                             icon.source: modelData.iconSource
-                            onTriggered: root.capture.selectPickerApp(index)
+                            onTriggered: { captureMenu.close(); root.capture.selectPickerApp(index) }
                         }
                     }
                     MenuItem { visible: !root.capture || root.capture.pickerApps.length === 0; height: visible ? implicitHeight : 0; text: "No call apps running"; enabled: false }
@@ -174,7 +176,7 @@ Item {
                             required property var modelData
                             text: modelData.title
                             marked: modelData.selected
-                            onTriggered: mic.selectMic(modelData.id)
+                            onTriggered: { micMenu.close(); mic.selectMic(modelData.id) }
                         }
                     }
                 }
