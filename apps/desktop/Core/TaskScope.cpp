@@ -41,6 +41,7 @@ void TaskScope::close(QObject* owner, const std::function<void()>& cancel) {
 }
 
 QCoro::Task<bool> awaitUnlessCancelled(QCoro::Task<> task, CancelToken token) {
+    if (task.isReady()) co_return true;
     AsyncQueue<bool> ended;
     startDetached(signalEnd(std::move(task), ended));
     const std::optional<bool> value = co_await ended.next(std::move(token));

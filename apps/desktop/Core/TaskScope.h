@@ -65,6 +65,7 @@ QCoro::Task<> deliverTo(QCoro::Task<T> task, AsyncQueue<T> outcome) {
 // alive what it uses. Resumes on the caller's thread either way.
 template <typename T>
 QCoro::Task<std::optional<T>> awaitUnlessCancelled(QCoro::Task<T> task, CancelToken token) {
+    if (task.isReady()) co_return co_await task;  // ended without suspending: the common case
     AsyncQueue<T> outcome;
     startDetached(detail::deliverTo(std::move(task), outcome));
     std::optional<T> value = co_await outcome.next(std::move(token));
