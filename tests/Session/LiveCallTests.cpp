@@ -32,6 +32,9 @@ TEST_F(LiveCallTest, AWholeCallCreatesStreamsAndEndsOnceWithASummary) {
     EXPECT_TRUE(session->hasAudioPipeline());
     ASSERT_TRUE(session->hasAudioUplink());
     EXPECT_EQ(root->registeredUplink(), session->audioUplink());
+    // The call's network objects share the client's thread.
+    EXPECT_EQ(session->audioUplink()->thread(), client->thread());
+    EXPECT_EQ(root->router().thread(), client->thread());
     EXPECT_FALSE(session->pendingRubricItems().isEmpty());
     EXPECT_FALSE(session->pendingPhaseNames().isEmpty());
     EXPECT_EQ(pipelines.last().system->startedWith(), QList<qint32>{812});

@@ -84,8 +84,10 @@ AppObjects::AppObjects(Options options) {
     backendBase = AppConfig::resolveBackendBase(preferences->backendURLOverride(), options.config.backendURL);
     callSessionService = std::make_shared<CallSessionService>(backendBase, sessionTokenProvider(*auth), &network);
 
+    liveCallThread = std::make_shared<ExecutorThread>("live-call");
     wsClient = std::make_shared<WebSocketClient>(backendBase, std::make_shared<QtWebSocketTransport>(), kReconnectWindowSeconds,
-                                                 std::make_shared<MonotonicReconnectClock>());
+                                                 std::make_shared<MonotonicReconnectClock>(), systemSleep(), systemWallClock(),
+                                                 liveCallThread);
     CoachingSessionSeams seams;
     seams.signOut = [client = QPointer<AuthClient>(auth.get())] { return signOutEverywhere(client); };
     if (options.makePipeline) seams.makePipeline = std::move(options.makePipeline);

@@ -94,6 +94,8 @@ public:
     std::unique_ptr<platform::CrashReporter> crashReporter;  // none without a DSN
     QUrl backendBase;
     std::shared_ptr<CallSessionService> callSessionService;
+    // The live call's network objects (client, uplink, event router) share it.
+    std::shared_ptr<ExecutorThread> liveCallThread;
     std::shared_ptr<WebSocketClient> wsClient;
     std::unique_ptr<CoachingSessionState> session;
     std::unique_ptr<AppFlowState> flow;

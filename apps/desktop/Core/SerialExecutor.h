@@ -59,6 +59,11 @@ QCoro::Task<T> runOn(QObject* executor, std::function<QCoro::Task<T>()> work) {
 // Runs plain `work` on `executor`'s thread and resumes the caller on its own thread.
 QCoro::Task<> invokeOn(QObject* executor, std::function<void()> work);
 
+// Runs `work` on `executor`'s thread and blocks the caller until it is done
+// (at once when the caller already runs there). That thread must be running
+// and must not be waiting for the caller's.
+void invokeAndWait(QObject* executor, const std::function<void()>& work);
+
 // The same for plain work that gives a value: `invokeOn<T>(executor, work)`.
 template <typename T>
 QCoro::Task<T> invokeOn(QObject* executor, std::function<T()> work) {
@@ -69,10 +74,12 @@ QCoro::Task<T> invokeOn(QObject* executor, std::function<T()> work) {
     co_return result;
 }
 
-// The thread of an object with its own serial executor: started at
-// construction, drained and joined at destruction. Named in lower-case words
-// joined by hyphens after what runs on it ("audio-pipeline", "ws-client"), as
-// the process's thread list shows it.
+// The thread of one or more objects with a serial executor: started at
+// construction, drained and joined at destruction. Objects that share one
+// hold it through a shared_ptr, so it outlives each of them; each object ends
+// its own coroutines before it goes (Core/TaskScope.h). Named in lower-case
+// words joined by hyphens after what runs on it ("audio-pipeline",
+// "live-call"), as the process's thread list shows it.
 class ExecutorThread {
 public:
     explicit ExecutorThread(const char* name);

@@ -29,8 +29,9 @@ QByteArray encodeHeartbeat(const QDateTime& now) {
 }
 
 AudioUplink::AudioUplink(WebSocketSendProviding& sender, std::uint64_t heartbeatIntervalNanos, std::uint64_t autoResumeDelayNanos,
-                         std::optional<QString> /*dumpDirectory*/, WallClock now, SleepFunction sleep)
-    : m_executor(std::make_unique<ExecutorThread>("audio-uplink")),
+                         std::optional<QString> /*dumpDirectory*/, WallClock now, SleepFunction sleep,
+                         std::shared_ptr<ExecutorThread> executor)
+    : m_executor(executor ? std::move(executor) : std::make_shared<ExecutorThread>("audio-uplink")),
       m_sender(sender),
       m_heartbeatInterval(heartbeatIntervalNanos),
       m_autoResumeDelayNanos(autoResumeDelayNanos),
@@ -40,13 +41,8 @@ AudioUplink::AudioUplink(WebSocketSendProviding& sender, std::uint64_t heartbeat
 }
 
 AudioUplink::~AudioUplink() {
-    // Loops and timers end with their tokens; none of them resumes once the thread is gone.
-    if (thread() == QThread::currentThread())
-        cancelAll();
-    else
-        QMetaObject::invokeMethod(
-            this, [this] { cancelAll(); }, Qt::BlockingQueuedConnection);
-    m_executor.reset();
+    // Loops and timers wake on their tokens and end here, before any member goes.
+    m_tasks.close(this, [this] { cancelAll(); });
 }
 
 void AudioUplink::cancelAll() {
@@ -61,6 +57,7 @@ void AudioUplink::start(AsyncQueue<TaggedAudioFrame> frames) {
 }
 
 void AudioUplink::startHere(AsyncQueue<TaggedAudioFrame> frames) {
+    if (m_tasks.closing().isCancelled()) return;  // going: a start still queued must not outlive it
     if (m_sendToken) {
         m_log.error(QStringLiteral("Audio uplink already running; second start ignored."));
         return;
@@ -74,34 +71,37 @@ void AudioUplink::startHere(AsyncQueue<TaggedAudioFrame> frames) {
     m_frames = frames;
     CancelToken sendToken;
     m_sendToken = sendToken;
-    startDetached(sendLoop(frames, sendToken));
+    m_tasks.start(sendLoop(frames, sendToken));
     CancelToken heartbeatToken;
     m_heartbeatToken = heartbeatToken;
-    startDetached(heartbeatLoop(heartbeatToken));
+    m_tasks.start(heartbeatLoop(heartbeatToken));
     m_log.info(QStringLiteral("Audio uplink started."));
 }
 
 QCoro::Task<> AudioUplink::sendLoop(AsyncQueue<TaggedAudioFrame> frames, CancelToken token) {
     for (;;) {
-        std::optional<TaggedAudioFrame> frame = co_await frames.next();
+        std::optional<TaggedAudioFrame> frame = co_await frames.next(token);
         if (!frame || token.isCancelled()) co_return;
-        co_await sendChunk(std::move(*frame));
+        auto sending = sendChunk(std::move(*frame), token);
+        co_await sending;
         if (token.isCancelled()) co_return;
     }
 }
 
-QCoro::Task<> AudioUplink::sendChunk(TaggedAudioFrame frame) {
+QCoro::Task<> AudioUplink::sendChunk(TaggedAudioFrame frame, CancelToken token) {
     const QString channel = rawValue(frame.channel);
     if (m_paused.value(channel)) {
         ++m_pausedDropCount;
         ++m_droppedFrameCount;
         co_return;
     }
-    auto sent = co_await m_sender.send(encodeAudioChunk(frame));
-    co_await ResumeOn(this);
-    if (!sent) {
+    // A stop or the uplink's end leaves the send to finish alone.
+    auto sending = awaitUnlessCancelled(m_sender.send(encodeAudioChunk(frame)), token);
+    const auto sent = co_await sending;
+    if (!sent) co_return;
+    if (!*sent) {
         ++m_droppedFrameCount;
-        reportDroppedFrame(channel, frame.sequence, describe(sent.error()));
+        reportDroppedFrame(channel, frame.sequence, describe(sent->error()));
     }
 }
 
@@ -125,9 +125,10 @@ QCoro::Task<> AudioUplink::heartbeatLoop(CancelToken token) {
         if (token.isCancelled()) co_return;
         const bool slept = co_await m_sleep(interval, token);
         if (!slept || token.isCancelled()) co_return;
-        auto sent = co_await m_sender.send(encodeHeartbeat(m_now()));
-        co_await ResumeOn(this);
-        if (!sent) m_log.error(QStringLiteral("Failed to send heartbeat: %1").arg(describe(sent.error())));
+        auto sending = awaitUnlessCancelled(m_sender.send(encodeHeartbeat(m_now())), token);
+        const auto sent = co_await sending;
+        if (!sent) co_return;
+        if (!*sent) m_log.error(QStringLiteral("Failed to send heartbeat: %1").arg(describe(sent->error())));
     }
 }
 
@@ -153,7 +154,7 @@ void AudioUplink::applyHere(const AudioQueuePressure& pressure) {
         }
         CancelToken timer;
         m_autoResumeTimers.insert(channel, timer);
-        startDetached(autoResumeTimer(channel, timer));
+        m_tasks.start(autoResumeTimer(channel, timer));
         m_log.info(QStringLiteral("Backpressure HIGH on channel=%1 — pausing sendChunk and arming %2 ms auto-resume timer.")
                        .arg(shownChannel, QString::number(m_autoResumeDelayNanos / 1'000'000)));
     } else if (pressure.level == QLatin1StringView("ok")) {

@@ -6,6 +6,7 @@
 #include "Core/Clocks.h"
 #include "Core/Logging.h"
 #include "Core/SerialExecutor.h"
+#include "Core/TaskScope.h"
 #include "LiveStream/EventRouter.h"
 #include "LiveStream/WebSocketClient.h"
 
@@ -27,13 +28,17 @@ QByteArray encodeHeartbeat(const QDateTime& now);
 // Carries one call's audio to the backend: every frame as "audio.chunk", a
 // "client.heartbeat" every interval, and a channel's frames dropped while the
 // backend reports queue pressure on it (until "ok" or the auto-resume delay).
-// Its work runs on its own thread; counters may be read from any thread.
+// Its work runs on its executor thread (its own unless the composer passes
+// one to share); counters may be read from any thread.
 class AudioUplink final : public QObject, public EventConsuming {
     Q_OBJECT
 public:
-    // The sender must outlive the uplink. The dump directory is accepted and ignored.
+    // The sender must outlive the uplink; a send still running when the
+    // uplink stops or goes ends without it. The dump directory is accepted
+    // and ignored.
     AudioUplink(WebSocketSendProviding& sender, std::uint64_t heartbeatIntervalNanos, std::uint64_t autoResumeDelayNanos,
-                std::optional<QString> dumpDirectory, WallClock now = systemWallClock(), SleepFunction sleep = systemSleep());
+                std::optional<QString> dumpDirectory, WallClock now = systemWallClock(), SleepFunction sleep = systemSleep(),
+                std::shared_ptr<ExecutorThread> executor = {});
     ~AudioUplink() override;
 
     qint64 droppedFrameCount() const { return m_droppedFrameCount; }
@@ -57,13 +62,14 @@ private:
     QCoro::Task<> sendLoop(AsyncQueue<TaggedAudioFrame> frames, CancelToken token);
     QCoro::Task<> heartbeatLoop(CancelToken token);
     QCoro::Task<> autoResumeTimer(QString channel, CancelToken token);
-    QCoro::Task<> sendChunk(TaggedAudioFrame frame);
+    QCoro::Task<> sendChunk(TaggedAudioFrame frame, CancelToken token);
     void autoResume(const QString& channel);
     // Once a stream has ended for good every frame fails: report the first
     // failure, then at most one line every 5 s with the count since.
     void reportDroppedFrame(const QString& channel, std::uint64_t sequence, const QString& reason);
 
-    std::unique_ptr<ExecutorThread> m_executor;
+    std::shared_ptr<ExecutorThread> m_executor;
+    TaskScope m_tasks;  // the send and heartbeat loops, the auto-resume timers
     Logger m_log{"audio-uplink"};
     WebSocketSendProviding& m_sender;
     std::uint64_t m_heartbeatInterval;

@@ -4,19 +4,19 @@
 
 namespace tx {
 
-EventRouter::EventRouter(QList<Consumer> consumers)
-    : m_executor(std::make_unique<ExecutorThread>("event-router")), m_consumers(std::move(consumers)) {
+EventRouter::EventRouter(QList<Consumer> consumers, std::shared_ptr<ExecutorThread> executor)
+    : m_executor(executor ? std::move(executor) : std::make_shared<ExecutorThread>("event-router")),
+      m_consumers(std::move(consumers)) {
     moveToThread(m_executor->thread());
 }
 
 EventRouter::~EventRouter() {
-    {
+    // The routing task wakes and ends before any member goes; an event in a
+    // consumer's hands at this moment stays with it and reaches no one after it.
+    m_tasks.close(this, [this] {
         QMutexLocker lock(&m_mutex);
         if (m_routingToken) m_routingToken->cancel();
-    }
-    // The cancelled task wakes and ends while the thread drains; an event in a
-    // consumer's hands at this moment reaches no one after it.
-    m_executor.reset();
+    });
 }
 
 void EventRouter::addConsumer(Consumer consumer) {
@@ -39,7 +39,7 @@ void EventRouter::start(AsyncQueue<WSInboundEvent> events) {
     CancelToken token;
     m_routingToken = token;
     QMetaObject::invokeMethod(
-        this, [this, events, token] { startDetached(route(events, token)); }, Qt::QueuedConnection);
+        this, [this, events, token] { m_tasks.start(route(events, token)); }, Qt::QueuedConnection);
     m_log.info(QStringLiteral("Event router started with %1 consumer(s).").arg(count));
 }
 
@@ -65,10 +65,18 @@ QCoro::Task<> EventRouter::route(AsyncQueue<WSInboundEvent> events, CancelToken 
         // the snapshot keeps this event's consumers alive until they have it.
         const QList<Consumer> consumers = snapshot();
         for (const Consumer& consumer : consumers) {
-            co_await consumer->consume(*event);
-            co_await ResumeOn(this);
+            // Only the router's end stops a consumer's wait: a stop still hands
+            // the event in hand to every consumer. Either way this resumes here.
+            auto taking = awaitUnlessCancelled(deliver(consumer, *event), m_tasks.closing());
+            const bool taken = co_await taking;
+            if (!taken) co_return;
         }
     }
+}
+
+QCoro::Task<> EventRouter::deliver(Consumer consumer, WSInboundEvent event) {
+    auto consuming = consumer->consume(std::move(event));
+    co_await consuming;
 }
 
 }  // namespace tx

@@ -4,6 +4,7 @@
 #include "Core/Cancellation.h"
 #include "Core/Logging.h"
 #include "Core/SerialExecutor.h"
+#include "Core/TaskScope.h"
 #include "LiveStream/InboundDecoding.h"
 
 #include <QCoroTask>
@@ -31,13 +32,14 @@ public:
 // stays alive until it has taken that event. A consumer living on another
 // thread must be safe to release from the router's thread (give its
 // shared_ptr a deleter that hands it back to its own thread). The routing
-// task runs on the router's own thread.
+// task runs on the router's executor thread (its own unless the composer
+// passes one to share).
 class EventRouter final : public QObject {
     Q_OBJECT
 public:
     using Consumer = std::shared_ptr<EventConsuming>;
 
-    explicit EventRouter(QList<Consumer> consumers = {});
+    explicit EventRouter(QList<Consumer> consumers = {}, std::shared_ptr<ExecutorThread> executor = {});
     ~EventRouter() override;
 
     // Registers a consumer once; a second registration of the same object is ignored.
@@ -51,9 +53,12 @@ public:
 
 private:
     QCoro::Task<> route(AsyncQueue<WSInboundEvent> events, CancelToken token);
+    // Holds the consumer until it has taken the event, even past the router.
+    static QCoro::Task<> deliver(Consumer consumer, WSInboundEvent event);
     QList<Consumer> snapshot() const;
 
-    std::unique_ptr<ExecutorThread> m_executor;
+    std::shared_ptr<ExecutorThread> m_executor;
+    TaskScope m_tasks;  // the routing task
     Logger m_log{"event-router"};
     mutable QMutex m_mutex;
     QList<Consumer> m_consumers;

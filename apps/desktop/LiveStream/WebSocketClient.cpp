@@ -67,8 +67,8 @@ std::optional<QUrl> liveStreamURL(const QUrl& baseURL, const QString& callID, co
 
 WebSocketClient::WebSocketClient(QUrl baseURL, std::shared_ptr<WebSocketTransportProviding> transport,
                                  double reconnectWindowSeconds, std::shared_ptr<ReconnectClock> reconnectClock,
-                                 SleepFunction sleep, WallClock now)
-    : m_executor(std::make_unique<ExecutorThread>("ws-client")),
+                                 SleepFunction sleep, WallClock now, std::shared_ptr<ExecutorThread> executor)
+    : m_executor(executor ? std::move(executor) : std::make_shared<ExecutorThread>("ws-client")),
       m_baseURL(std::move(baseURL)),
       m_transport(std::move(transport)),
       m_reconnectWindowSeconds(reconnectWindowSeconds),
@@ -79,13 +79,8 @@ WebSocketClient::WebSocketClient(QUrl baseURL, std::shared_ptr<WebSocketTranspor
 }
 
 WebSocketClient::~WebSocketClient() {
-    // The socket lives on the executor thread: close it there, then stop the thread.
-    if (thread() == QThread::currentThread())
-        stopCall();
-    else
-        QMetaObject::invokeMethod(
-            this, [this] { stopCall(); }, Qt::BlockingQueuedConnection);
-    m_executor.reset();
+    // The socket lives on the executor thread: close it there, which wakes the loop to its end.
+    m_tasks.close(this, [this] { stopCall(); });
 }
 
 WSConnectionState WebSocketClient::state() const {
@@ -134,8 +129,8 @@ tl::expected<AsyncQueue<WSInboundEvent>, WSClientError> WebSocketClient::connect
 
     CancelToken loopToken;
     m_loopToken = loopToken;
-    // Detached: runs on this thread until its token is cancelled or its call ends.
-    startDetached(connectionLoop(task, loopToken));
+    // Runs on this thread until its token is cancelled or its call ends.
+    m_tasks.start(connectionLoop(task, loopToken));
     m_log.info(QStringLiteral("WS connected to call %1").arg(Log::outside(callID)));
     return events;
 }
@@ -295,8 +290,10 @@ QCoro::Task<tl::expected<void, WSSendError>> WebSocketClient::sendHere(QByteArra
     if (!task) co_return tl::unexpected(WSSendError(WSClientError::connectionFailed(QStringLiteral("Not connected"))));
     if (!bytes.isValidUtf8())
         co_return tl::unexpected(WSSendError(WSClientError::connectionFailed(QStringLiteral("Frame is not valid UTF-8"))));
-    auto sent = co_await task->send(WSMessage::ofText(std::move(bytes)));
-    co_await ResumeOn(this);
+    // The socket resumes on this thread, and nothing of the client is touched
+    // after it: a client destroyed meanwhile leaves this send to end alone.
+    auto sending = task->send(WSMessage::ofText(std::move(bytes)));
+    auto sent = co_await sending;
     if (!sent) co_return tl::unexpected(WSSendError(SocketFailure{sent.error()}));
     co_return {};
 }

@@ -5,6 +5,7 @@
 #include "Core/Clocks.h"
 #include "Core/Logging.h"
 #include "Core/SerialExecutor.h"
+#include "Core/TaskScope.h"
 #include "LiveStream/InboundDecoding.h"
 #include "LiveStream/ReconnectClock.h"
 #include "LiveStream/WebSocketTransport.h"
@@ -95,15 +96,19 @@ inline constexpr std::chrono::milliseconds kDropReportInterval{10'000};
 
 // The one live-stream client: a call's socket, its events across reconnects,
 // close-code classification and the bounded reconnect window. All its work
-// runs on its own thread; every operation may be called from any thread and
-// returns to the caller's thread.
+// runs on its executor thread (its own unless the composer passes one to
+// share); every operation may be called from any thread and returns to the
+// caller's thread.
 class WebSocketClient final : public QObject, public WebSocketSendProviding {
     Q_OBJECT
 public:
     WebSocketClient(QUrl baseURL, std::shared_ptr<WebSocketTransportProviding> transport, double reconnectWindowSeconds,
                     std::shared_ptr<ReconnectClock> reconnectClock, SleepFunction sleep = systemSleep(),
-                    WallClock now = systemWallClock());
+                    WallClock now = systemWallClock(), std::shared_ptr<ExecutorThread> executor = {});
     ~WebSocketClient() override;
+
+    // The thread the client runs on, for the objects of a call that share it.
+    const std::shared_ptr<ExecutorThread>& executorThread() const { return m_executor; }
 
     WSConnectionState state() const;
     // A new stream that starts with the current state; only the newest one is fed.
@@ -140,7 +145,8 @@ private:
     // Logs the events the full queue dropped since the last report, throttled.
     void reportDroppedEvents(bool final);
 
-    std::unique_ptr<ExecutorThread> m_executor;
+    std::shared_ptr<ExecutorThread> m_executor;
+    TaskScope m_tasks;  // the connection loop
     Logger m_log{"ws-client"};
     QUrl m_baseURL;
     std::shared_ptr<WebSocketTransportProviding> m_transport;

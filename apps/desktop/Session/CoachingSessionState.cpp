@@ -307,11 +307,15 @@ QCoro::Task<> CoachingSessionState::startAudio() {
 }
 
 std::shared_ptr<AudioUplink> CoachingSessionState::makeUplink() {
-    // The uplink sends through the client: the client lives at least as long.
+    // The uplink sends through the client, on the client's thread: the client lives at least as long.
     const std::shared_ptr<WebSocketClient> client = m_wsClient;
-    return std::shared_ptr<AudioUplink>(
-        new AudioUplink(*client, kHeartbeatIntervalNanos, kAutoResumeDelayNanos, std::nullopt, m_seams.now, m_seams.sleep),
-        [client](AudioUplink* uplink) { delete uplink; });
+    return std::shared_ptr<AudioUplink>(new AudioUplink(*client, kHeartbeatIntervalNanos, kAutoResumeDelayNanos, std::nullopt,
+                                                        m_seams.now, m_seams.sleep, client->executorThread()),
+                                        [client](AudioUplink* uplink) { delete uplink; });
+}
+
+std::shared_ptr<ExecutorThread> CoachingSessionState::liveCallThread() const {
+    return m_wsClient ? m_wsClient->executorThread() : nullptr;
 }
 
 void CoachingSessionState::subscribeToWSConnectionState(std::shared_ptr<WebSocketClient> client) {

@@ -209,6 +209,9 @@ public:
     QCoro::Task<std::optional<CalcomConnectionStatus>> fetchCalcomConnection();
 
     const CoachingSessionSeams& seams() const { return m_seams; }
+    // The call's network objects share the live-stream client's executor
+    // thread: its uplink, and the root view's event router. None without a client.
+    std::shared_ptr<ExecutorThread> liveCallThread() const;
 
 signals:
     void isActiveChanged();

@@ -10,7 +10,7 @@ ContentViewState::ContentViewState(CoachingSessionState* session, Action startAn
       m_startAnotherCall(std::move(startAnotherCall)),
       m_exitToHome(std::move(exitToHome)),
       m_viewModels(CoachingViewModels::create()),
-      m_router(std::make_unique<EventRouter>(QList<EventRouter::Consumer>{m_viewModels})),
+      m_router(std::make_unique<EventRouter>(QList<EventRouter::Consumer>{m_viewModels}, session->liveCallThread())),
       // What is found now is never acted on: only a later change is.
       m_streamPresent(session->hasEventStream()),
       m_uplinkPresent(session->hasAudioUplink()) {

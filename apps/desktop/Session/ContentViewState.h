@@ -15,8 +15,9 @@
 namespace tx {
 
 // What the live-call root view keeps for as long as the call screen is
-// shown: one guidance hub and one event router (the hub its first consumer)
-// used for every call started on this screen, and the uplink it last
+// shown: one guidance hub and one event router (the hub its first consumer,
+// on the controller's live-call thread) used for every call started on this
+// screen, and the uplink it last
 // registered with the router. It follows the controller's event stream and
 // uplink, acting only when their presence changes after it was made. GUI thread.
 class ContentViewState : public QObject {

@@ -2,7 +2,6 @@
 
 #include "Audio/Pulse/PaConnection.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <cmath>
@@ -19,13 +18,13 @@ std::chrono::milliseconds intervalFrom(double seconds) {
 }  // namespace
 
 AudioDeviceListener::AudioDeviceListener(double debounceIntervalSeconds, SleepFunction sleep)
-    : m_debounceInterval(intervalFrom(debounceIntervalSeconds)), m_sleep(std::move(sleep)), m_context(new QObject) {
-    m_context->moveToThread(m_thread.thread());
-    QObject::connect(m_thread.thread(), &QThread::finished, m_context, &QObject::deleteLater);
+    : m_debounceInterval(intervalFrom(debounceIntervalSeconds)), m_sleep(std::move(sleep)) {
+    moveToThread(m_thread->thread());
 }
 
 AudioDeviceListener::~AudioDeviceListener() {
-    stop();  // the thread is joined when m_thread goes, before any field it reads
+    stop();
+    m_thread.reset();  // runs what was posted, then joins, before any field goes
 }
 
 bool AudioDeviceListener::start(std::function<void()> onRouteChanged) {
@@ -69,11 +68,7 @@ void AudioDeviceListener::stop() {
         m_queries.clear();
     }
     // Waits for a debounced callback that is running now: none runs after stop.
-    if (QThread::currentThread() == m_thread.thread())
-        endQuietPeriods();
-    else
-        QMetaObject::invokeMethod(
-            m_context, [this] { endQuietPeriods(); }, Qt::BlockingQueuedConnection);
+    invokeAndWait(this, [this] { endQuietPeriods(); });
     {
         std::lock_guard lock(m_lock);
         m_onRouteChanged = nullptr;
@@ -104,7 +99,7 @@ void AudioDeviceListener::onDefaultSink(const QString& name) {
     if (name == m_defaultSink) return;  // another server change, not the default output
     m_defaultSink = name;
     QMetaObject::invokeMethod(
-        m_context, [this] { handleRouteChange(); }, Qt::QueuedConnection);
+        this, [this] { handleRouteChange(); }, Qt::QueuedConnection);
 }
 
 void AudioDeviceListener::handleRouteChange() {
@@ -115,24 +110,21 @@ void AudioDeviceListener::handleRouteChange() {
     // Every change restarts the quiet period.
     if (m_quietPeriod) m_quietPeriod->cancel();
     m_quietPeriod = CancelToken();
-    startDetached(awaitQuietPeriod(*m_quietPeriod));
+    m_quietPeriods.start(awaitQuietPeriod(*m_quietPeriod));
 }
 
 QCoro::Task<> AudioDeviceListener::awaitQuietPeriod(CancelToken token) {
-    ++m_sleepingQuietPeriods;
     QCoro::Task<bool> sleeping = m_sleep(m_debounceInterval, token);
     const bool elapsed = co_await sleeping;
     // Stop waits until every quiet period has woken: `this` is still here.
-    --m_sleepingQuietPeriods;
     if (elapsed && !token.isCancelled()) onDebounceElapsed();
 }
 
 void AudioDeviceListener::endQuietPeriods() {
     if (m_quietPeriod) m_quietPeriod->cancel();
     m_quietPeriod.reset();
-    // A cancelled sleep wakes through this thread's event loop; none may
-    // outlive the listener.
-    while (m_sleepingQuietPeriods > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Earlier quiet periods were cancelled by the change after them.
+    m_quietPeriods.drain();
 }
 
 void AudioDeviceListener::onDebounceElapsed() {

@@ -4,11 +4,14 @@
 #include "Core/Clocks.h"
 #include "Core/Logging.h"
 #include "Core/SerialExecutor.h"
+#include "Core/TaskScope.h"
 
+#include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -20,8 +23,10 @@ namespace tx {
 // Tells when the sound server's default sink changes: once per burst of
 // changes, `debounceInterval` after the last one, on the listener's own
 // thread (never concurrently with itself, never on the caller's thread).
-// The quiet period is slept through `sleep` on that thread.
-class AudioDeviceListener final : public OutputRouteListening {
+// The quiet period is slept through `sleep` on that thread, where the
+// listener lives.
+class AudioDeviceListener final : public QObject, public OutputRouteListening {
+    Q_OBJECT
 public:
     explicit AudioDeviceListener(double debounceIntervalSeconds, SleepFunction sleep = systemSleep());
     ~AudioDeviceListener() override;
@@ -52,10 +57,9 @@ private:
 
     // Listener thread only.
     std::optional<CancelToken> m_quietPeriod;  // the one that counts; a change cancels it
-    int m_sleepingQuietPeriods = 0;            // cancelled ones may not have woken yet
+    TaskScope m_quietPeriods;                  // cancelled ones may not have woken yet
 
-    ExecutorThread m_thread{"audio-route-listener"};
-    QObject* m_context;  // lives on m_thread
+    std::unique_ptr<ExecutorThread> m_thread = std::make_unique<ExecutorThread>("audio-route-listener");
 };
 
 }  // namespace tx
