@@ -125,6 +125,10 @@ void TranscriptViewModel::startAutoFinalizeTaskIfNeeded() {
         autoFinalizeLoop(QPointer<TranscriptViewModel>(this), m_sleep, secondsToDuration(m_autoFinalizeIntervalSeconds), token));
 }
 
+TranscriptViewModel::~TranscriptViewModel() {
+    if (m_autoFinalizeTask) m_autoFinalizeTask->cancel();
+}
+
 QCoro::Task<> TranscriptViewModel::autoFinalizeLoop(QPointer<TranscriptViewModel> self, SleepFunction sleep,
                                                     std::chrono::nanoseconds interval, CancelToken token) {
     while (!token.isCancelled()) {

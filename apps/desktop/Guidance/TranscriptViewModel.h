@@ -49,6 +49,8 @@ public:
     explicit TranscriptViewModel(WallClock clock = systemWallClock(), double autoFinalizeThresholdSeconds = 4,
                                  double autoFinalizeIntervalSeconds = 1, SleepFunction sleep = systemSleep(),
                                  QObject* parent = nullptr);
+    // Ends the sweep's wait at once instead of leaving it to find the model gone.
+    ~TranscriptViewModel() override;
 
     const QList<TranscriptTurn>& turns() const { return m_turns.rows(); }
     TranscriptTurnList* turnList() { return &m_turns; }
