@@ -1,3 +1,4 @@
+#include "Journal.h"
 #include "WaitUntil.h"
 
 #include "Core/AsyncQueue.h"
@@ -17,19 +18,6 @@ using namespace tx::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Journal {
-    QMutex mutex;
-    QStringList lines;
-    void add(const QString& line) {
-        QMutexLocker lock(&mutex);
-        lines.append(line);
-    }
-    QStringList read() {
-        QMutexLocker lock(&mutex);
-        return lines;
-    }
-};
 
 QCoro::Task<> sleeper(CancelToken token, Journal& journal) {
     auto sleeping = cancellableSleep(1h, token);

@@ -1,3 +1,4 @@
+#include "Journal.h"
 #include "WaitUntil.h"
 
 #include "Core/Cancellation.h"
@@ -17,19 +18,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kRouter = QStringLiteral("event-router");
-
-struct Journal {
-    QMutex mutex;
-    QStringList lines;
-    void add(const QString& line) {
-        QMutexLocker lock(&mutex);
-        lines.append(line);
-    }
-    QStringList read() {
-        QMutexLocker lock(&mutex);
-        return lines;
-    }
-};
 
 QString nameOf(const WSInboundEvent& event) {
     if (const auto* ended = std::get_if<CallEnded>(&event)) return ended->reason;

@@ -1,4 +1,5 @@
 #include "FakeTransport.h"
+#include "Journal.h"
 #include "ManualClock.h"
 #include "WaitUntil.h"
 
@@ -26,20 +27,6 @@ using namespace std::chrono_literals;
 // must end them before it goes, without waiting on any other thread.
 
 namespace {
-
-// What happened, in order, across threads.
-struct Journal {
-    QMutex mutex;
-    QStringList lines;
-    void add(const QString& line) {
-        QMutexLocker lock(&mutex);
-        lines.append(line);
-    }
-    QStringList read() {
-        QMutexLocker lock(&mutex);
-        return lines;
-    }
-};
 
 // A sleep that notes when it wakes: before its owner is gone, or after.
 QCoro::Task<bool> notedSleep(SleepFunction sleep, Journal& journal, std::chrono::nanoseconds duration, CancelToken token) {
