@@ -55,11 +55,14 @@ void DevBackend::setTokenVerifier(std::function<bool(const QString&)> verifier) 
 
 void DevBackend::setTokenUser(std::function<std::optional<QString>(const QString&)> userOf) { m_userOfToken = std::move(userOf); }
 
+DevBackendState* DevBackend::findAccount(const std::function<bool(const DevBackendState&)>& matches) {
+    const auto it = std::find_if(m_accounts.begin(), m_accounts.end(), matches);
+    return it == m_accounts.end() ? nullptr : &*it;
+}
+
 DevBackendState* DevBackend::account(const QString& token) {
     if (token.isEmpty()) return nullptr;
-    const auto it =
-        std::find_if(m_accounts.begin(), m_accounts.end(), [&](const DevBackendState& a) { return a.accountToken == token; });
-    return it == m_accounts.end() ? nullptr : &*it;
+    return findAccount([&](const DevBackendState& a) { return a.accountToken == token; });
 }
 
 DevBackendState* DevBackend::accountOf(const QHttpServerRequest& request) {
@@ -69,9 +72,7 @@ DevBackendState* DevBackend::accountOf(const QHttpServerRequest& request) {
     if (DevBackendState* byToken = account(token)) return byToken;
     const std::optional<QString> user = m_userOfToken ? m_userOfToken(token) : std::nullopt;
     if (!user) return nullptr;
-    const auto it = std::find_if(m_accounts.begin(), m_accounts.end(),
-                                 [&](const DevBackendState& a) { return !a.accountUser.isEmpty() && a.accountUser == *user; });
-    return it == m_accounts.end() ? nullptr : &*it;
+    return findAccount([&](const DevBackendState& a) { return !a.accountUser.isEmpty() && a.accountUser == *user; });
 }
 
 bool DevBackend::isAuthorized(const QHttpServerRequest& request) const {
@@ -156,9 +157,9 @@ void DevBackend::answer(const QString& rule, const QHttpServerRequest& request, 
                         const std::function<QHttpServerResponse()>& make, QHttpServerResponder&& responder) {
     m_journal.append(methodName(request) + u' ' + request.url().path(QUrl::FullyEncoded));
     DevBackendState* account = accountOf(request);
-    const QString key = methodName(request) + u' ' + rule;
-    std::optional<RouteFault> fault = account ? takeFault(account->accountToken + u'\t' + key) : std::nullopt;
-    if (!fault) fault = takeFault(key);
+    std::optional<RouteFault> fault =
+        account ? takeFault(faultKey(methodName(request), rule, account->accountToken)) : std::nullopt;
+    if (!fault) fault = takeFault(faultKey(methodName(request), rule, {}));
     const auto answerAsAccount = [&] {
         if (!account) return make();
         std::swap(m_state, *account);
@@ -185,8 +186,13 @@ void DevBackend::answer(const QString& rule, const QHttpServerRequest& request, 
 }
 
 void DevBackend::setFault(const QString& method, const QString& rule, RouteFault fault, const QString& accountToken) {
-    const QString key = method.toUpper() + u' ' + rule;
-    m_faults.insert(accountToken.isEmpty() ? key : accountToken + u'\t' + key, std::move(fault));
+    m_faults.insert(faultKey(method.toUpper(), rule, accountToken), std::move(fault));
+}
+
+// One account's faults are kept apart from everyone's by its token.
+QString DevBackend::faultKey(const QString& method, const QString& rule, const QString& accountToken) {
+    const QString key = method + u' ' + rule;
+    return accountToken.isEmpty() ? key : accountToken + u'\t' + key;
 }
 
 void DevBackend::clearFaults() {

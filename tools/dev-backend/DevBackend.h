@@ -107,6 +107,8 @@ private:
     void answer(const QString& rule, const QHttpServerRequest& request, Access access,
                 const std::function<QHttpServerResponse()>& make, QHttpServerResponder&& responder);
     std::optional<RouteFault> takeFault(const QString& key);
+    static QString faultKey(const QString& method, const QString& rule, const QString& accountToken);
+    DevBackendState* findAccount(const std::function<bool(const DevBackendState&)>& matches);
     void setSeededFaults();
     DevBackendState* accountOf(const QHttpServerRequest& request);
 
