@@ -163,22 +163,6 @@ QSizeF chipFlowSize(const QList<QSizeF>& sizes, double spacing, std::optional<do
     return {std::max(widest, lineWidth), total + lineHeight};
 }
 
-QList<QPointF> chipFlowPositions(const QList<QSizeF>& sizes, double spacing, const QRectF& bounds) {
-    QList<QPointF> positions;
-    double x = bounds.left(), y = bounds.top(), lineHeight = 0;
-    for (const QSizeF& size : sizes) {
-        if (x > bounds.left() && x + size.width() > bounds.right()) {
-            x = bounds.left();
-            y += lineHeight + spacing;
-            lineHeight = 0;
-        }
-        positions.append({x, y});
-        x += size.width() + spacing;
-        lineHeight = std::max(lineHeight, size.height());
-    }
-    return positions;
-}
-
 // MARK: pill and popover
 
 QString pillHeadline(HomeAggregateStatus status) {

@@ -5,6 +5,7 @@
 #include "Backend/SeatWireTypes.h"
 #include "Core/TileState.h"
 #include "Home/HomeReadiness.h"
+#include "LiveWindow/ChipFlowLayout.h"
 
 #include <QDateTime>
 #include <QList>
@@ -53,9 +54,10 @@ struct WideGridHeights {
 WideGridHeights wideGridHeights(double railNatural, double activityNatural, std::optional<double> offered);
 double activityWidth(double width, double railWidth, double spacing);
 
-// Chips that wrap onto further lines.
+// Chips that wrap onto further lines: placed as the live window's chips are;
+// the size keeps an overflowing chip's whole width.
 QSizeF chipFlowSize(const QList<QSizeF>& sizes, double spacing, std::optional<double> availableWidth);
-QList<QPointF> chipFlowPositions(const QList<QSizeF>& sizes, double spacing, const QRectF& bounds);
+using livewindow::chipFlowPositions;
 
 // Header pill and status popover.
 QString pillHeadline(HomeAggregateStatus status);
