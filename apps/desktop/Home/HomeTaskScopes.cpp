@@ -9,13 +9,24 @@
 
 namespace tx {
 
-HomeScreenTask::HomeScreenTask(QObject* parent) : QObject(parent) {
+ViewBoundTask::~ViewBoundTask() { m_cancel.cancel(); }
+
+void ViewBoundTask::componentComplete() {
+    m_complete = true;
+    restart();
+}
+
+void ViewBoundTask::restart() {
+    m_cancel.cancel();
+    m_cancel = CancelToken();
+    if (m_complete) start(m_cancel);
+}
+
+HomeScreenTask::HomeScreenTask(QObject* parent) : ViewBoundTask(parent) {
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_model) m_model->refreshLocalState();
     });
 }
-
-HomeScreenTask::~HomeScreenTask() { m_cancel.cancel(); }
 
 void HomeScreenTask::setModel(HomeViewModel* model) {
     if (m_model == model) return;
@@ -24,20 +35,11 @@ void HomeScreenTask::setModel(HomeViewModel* model) {
     restart();
 }
 
-void HomeScreenTask::componentComplete() {
-    m_complete = true;
-    restart();
+void HomeScreenTask::start(const CancelToken& cancel) {
+    if (m_model) startDetached(m_model->run(cancel));
 }
 
-void HomeScreenTask::restart() {
-    m_cancel.cancel();
-    m_cancel = CancelToken();
-    if (m_complete && m_model) startDetached(m_model->run(m_cancel));
-}
-
-CallSetupCardTasks::CallSetupCardTasks(QObject* parent) : QObject(parent) {}
-
-CallSetupCardTasks::~CallSetupCardTasks() { m_cancel.cancel(); }
+CallSetupCardTasks::CallSetupCardTasks(QObject* parent) : ViewBoundTask(parent) {}
 
 void CallSetupCardTasks::setCapture(CaptureTargetViewModel* capture) {
     if (m_capture == capture) return;
@@ -53,22 +55,12 @@ void CallSetupCardTasks::setScripts(ScriptSelectionViewModel* scripts) {
     restart();
 }
 
-void CallSetupCardTasks::componentComplete() {
-    m_complete = true;
-    restart();
+void CallSetupCardTasks::start(const CancelToken& cancel) {
+    if (m_capture) startDetached(m_capture->pollLoop(cancel));
+    if (m_scripts) startDetached(m_scripts->load(cancel));
 }
 
-void CallSetupCardTasks::restart() {
-    m_cancel.cancel();
-    m_cancel = CancelToken();
-    if (!m_complete) return;
-    if (m_capture) startDetached(m_capture->pollLoop(m_cancel));
-    if (m_scripts) startDetached(m_scripts->load(m_cancel));
-}
-
-ScriptPreviewTask::ScriptPreviewTask(QObject* parent) : QObject(parent) {}
-
-ScriptPreviewTask::~ScriptPreviewTask() { m_cancel.cancel(); }
+ScriptPreviewTask::ScriptPreviewTask(QObject* parent) : ViewBoundTask(parent) {}
 
 void ScriptPreviewTask::setScripts(ScriptSelectionViewModel* scripts) {
     if (m_scripts == scripts) return;
@@ -81,15 +73,8 @@ void ScriptPreviewTask::setScripts(ScriptSelectionViewModel* scripts) {
     restart();
 }
 
-void ScriptPreviewTask::componentComplete() {
-    m_complete = true;
-    restart();
-}
-
-void ScriptPreviewTask::restart() {
-    m_cancel.cancel();
-    m_cancel = CancelToken();
-    if (m_complete && m_scripts) startDetached(m_scripts->loadPreview(m_cancel));
+void ScriptPreviewTask::start(const CancelToken& cancel) {
+    if (m_scripts) startDetached(m_scripts->loadPreview(cancel));
 }
 
 }  // namespace tx
