@@ -75,34 +75,6 @@ private:
     QString m_log;
 };
 
-// Speech played on a sink for as long as the test runs, started again
-// whenever its player ends early (a busy machine drops a stream now and then).
-class Speaker {
-public:
-    Speaker(const PulseServer& server, QString program, QString sink, QString file)
-        : m_program(std::move(program)), m_arguments{QStringLiteral("--device=") + sink, std::move(file)} {
-        m_player.setProcessEnvironment(server.environment());
-        QObject::connect(&m_player, &QProcess::finished, &m_player, [this] {
-            if (++m_restarts <= kMaxRestarts) m_player.start(m_program, m_arguments);
-        });
-        m_player.start(m_program, m_arguments);
-        m_player.waitForStarted(kStartTimeoutMs);
-    }
-    ~Speaker() {
-        m_player.disconnect();
-        m_player.kill();
-        m_player.waitForFinished(5000);
-    }
-    int restarts() const { return m_restarts; }
-
-private:
-    static constexpr int kMaxRestarts = 20;  // a player that cannot play at all is not started for ever
-    QString m_program;
-    QStringList m_arguments;
-    QProcess m_player;
-    int m_restarts = 0;
-};
-
 // Two voices that take turns, as in a call: the customer's sentence, then the
 // rep's, over and over for about four minutes. They must not talk at once:
 // the rep's microphone is silenced while the customer speaks.

@@ -29,36 +29,6 @@ struct SessionFlag final : PreFlightFlagHolding {
     void setHasPassedPreFlight(bool value) override { passed = value; }
 };
 
-// A speaker into the microphone: speech played into the sink the test
-// microphone records, started again whenever a player ends early (a busy
-// machine can refuse a connection now and then).
-class MicSpeech {
-public:
-    explicit MicSpeech(PulseServer& server) : m_file(server.speechFile(8)) {
-        m_player.setProcessEnvironment(server.environment());
-        QObject::connect(&m_player, &QProcess::finished, &m_player, [this] {
-            m_errors += QString::fromLocal8Bit(m_player.readAllStandardError());
-            ++m_restarts;
-            if (m_restarts < 20) start();
-        });
-        start();
-    }
-    ~MicSpeech() {
-        m_player.disconnect();
-        m_player.kill();
-        m_player.waitForFinished(3000);
-    }
-    QString errors() const { return m_errors; }
-
-private:
-    void start() { m_player.start(QStringLiteral("paplay"), {QStringLiteral("--device=micsink"), m_file}); }
-
-    QString m_file;
-    QProcess m_player;
-    QString m_errors;
-    int m_restarts = 0;
-};
-
 // Records what a sink plays, from its monitor.
 class MonitorRecorder {
 public:
@@ -141,7 +111,8 @@ TEST_F(PreFlightViewTest, AWholeRunPassesAndRecordsThePass) {
     ASSERT_TRUE(waitUntil([&] { return callGroup().has_value(); }));
     picker->setSelectedGroupID(callGroup()->id());
     view.screenshot("2-picker");
-    MicSpeech speech(server());
+    // Speech into the sink the test microphone records.
+    const Speaker speech(server(), QStringLiteral("paplay"), QStringLiteral("micsink"), server().speechFile(8));
     ASSERT_TRUE(view.click("continueButton"));
     ASSERT_TRUE(waitForStep(*state, Kind::Capturing));
     EXPECT_EQ(state->selectedProcessPIDs(), callGroup()->pids());
@@ -228,7 +199,7 @@ TEST_F(PreFlightViewTest, SoundServerGoneEndsOnAudioCapture) {
 
 TEST_F(PreFlightViewTest, LeavingTheCaptureStopsItWithoutAVerdict) {
     auto state = makeState();
-    MicSpeech speech(server());
+    const Speaker speech(server(), QStringLiteral("paplay"), QStringLiteral("micsink"), server().speechFile(8));
     LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
     state->skipProcessPicker();
     ASSERT_TRUE(waitUntil([&] { return state->captureElapsed() > 1; }));

@@ -136,6 +136,24 @@ CallApp::CallApp(const PulseServer& server, const QString& appRoot) : m_server(s
 
 CallApp::~CallApp() { kill(); }
 
+Speaker::Speaker(const PulseServer& server, QString program, QString sink, QString file)
+    : m_program(std::move(program)), m_arguments{QStringLiteral("--device=") + sink, std::move(file)} {
+    constexpr int kMaxRestarts = 20;  // a player that cannot play at all is not started for ever
+    m_player.setProcessEnvironment(server.environment());
+    QObject::connect(&m_player, &QProcess::finished, &m_player, [this] {
+        m_errors += QString::fromLocal8Bit(m_player.readAllStandardError());
+        if (++m_restarts <= kMaxRestarts) m_player.start(m_program, m_arguments);
+    });
+    m_player.start(m_program, m_arguments);
+    m_player.waitForStarted(30000);
+}
+
+Speaker::~Speaker() {
+    m_player.disconnect();
+    m_player.kill();
+    m_player.waitForFinished(5000);
+}
+
 qint64 CallApp::play(const QString& file, const QString& sink) {
     kill();
     m_process = std::make_unique<QProcess>();

@@ -71,6 +71,27 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
+// Sound played on a sink for as long as the test runs, by `program` (paplay
+// or a call application), started again whenever its player ends early (a
+// busy machine drops a stream now and then), at most 20 times.
+class Speaker {
+public:
+    Speaker(const PulseServer& server, QString program, QString sink, QString file);
+    ~Speaker();
+    Speaker(const Speaker&) = delete;
+    Speaker& operator=(const Speaker&) = delete;
+    int restarts() const { return m_restarts; }
+    // What the players printed on their errors.
+    QString errors() const { return m_errors; }
+
+private:
+    QString m_program;
+    QStringList m_arguments;
+    QProcess m_player;
+    int m_restarts = 0;
+    QString m_errors;
+};
+
 // Runs a tool that writes the sound file `output` (espeak-ng, sox). Throws
 // std::runtime_error naming the tool when it is missing, fails or writes
 // nothing: a test then fails with that reason instead of hearing silence.
