@@ -5,6 +5,7 @@
 
 #include "DevBackend.h"
 #include "LiveStreamEndpoint.h"
+#include "LiveStreamServer.h"
 
 #include "Core/Logging.h"
 #include "LiveStream/QtWebSocketTransport.h"
@@ -24,17 +25,6 @@
 namespace tx::test {
 
 inline QString text(const std::optional<QString>& value) { return value.value_or(QStringLiteral("<none>")); }
-
-// A shipped scenario with its timings divided by `speedUp`.
-inline QList<dev::ScenarioStep> shippedScenario(const QString& name, int speedUp = 1) {
-    QFile file(QStringLiteral(":/dev-backend/scenarios/%1.jsonl").arg(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    QString reason;
-    auto steps = dev::parseScenario(file.readAll(), &reason);
-    EXPECT_TRUE(steps) << reason.toStdString();
-    for (auto& step : *steps) step.atMs /= speedUp;
-    return steps.value_or(QList<dev::ScenarioStep>{});
-}
 
 // A microphone whose next start waits until the test releases it.
 class HoldableCapture : public FakeCapture {
