@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds the Release tree in ./build.
+# Builds the Release tree in ./build. CMake configures only when the folder
+# has no configuration yet or build settings are passed (-D<key>=<value>);
+# afterwards ninja re-runs CMake by itself when a CMake file changed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build "$here/build" --parallel "$(nproc)"
+build="$here/build"
+if [ ! -f "$build/build.ninja" ] || [ $# -gt 0 ]; then
+  echo "build: configuring $build" >&2
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+fi
+echo "build: building $build" >&2
+cmake --build "$build" --parallel "$(nproc)"
