@@ -77,18 +77,19 @@ Item {
             isFinal: model.isFinal
             createdAt: model.createdAt
             words: model.words
+            displayText: model.displayText
+            latestAt: model.latestAt
             isLastTurn: index === root.turnCount - 1
             frozenNow: root.frozenNow
         }
 
-        // The newest text stays in view as turns and words arrive.
+        // The newest text stays in view as turns and words arrive; nothing
+        // else moves the list (a finalised turn, added punctuation, the
+        // panel's first showing), so a rep who scrolled up stays there.
         function scrollToBottom() { Qt.callLater(list.positionViewAtEnd) }
-        onCountChanged: scrollToBottom()
     }
 
-    // Words of the last turn: a new one scrolls the list as a new turn does.
-    Connections {
-        target: root.turnCount > 0 ? root.turns : null
-        function onDataChanged(topLeft) { if (topLeft.row === root.turnCount - 1) list.scrollToBottom() }
-    }
+    readonly property int lastTurnWordCount: root.viewModel ? root.viewModel.lastTurnWordCount : -1
+    onLastTurnWordCountChanged: list.scrollToBottom()
+    onTurnCountChanged: list.scrollToBottom()
 }

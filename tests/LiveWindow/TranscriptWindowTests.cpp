@@ -1,0 +1,163 @@
+// The transcript column of the whole window over real calls: deltas from the
+// development backend through the router and the hub into the drawn words.
+#include "MainWindowFixture.h"
+
+#include <QQuickItem>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+using namespace tx;
+using namespace tx::test;
+
+namespace {
+
+// The turn rows on screen, top to bottom.
+QList<QQuickItem*> turnRows(QQuickItem* list) {
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    QList<QQuickItem*> rows;
+    for (QQuickItem* child : content->childItems())
+        if (child->objectName().startsWith(QStringLiteral("turn-")) && child->isVisible()) rows.append(child);
+    std::ranges::sort(rows, {}, [](QQuickItem* row) { return row->y(); });
+    return rows;
+}
+
+void collectDrawn(QQuickItem* item, QStringList& words) {
+    if (!item->isVisible() || item->opacity() <= 0) return;
+    const QString name = item->objectName();
+    if (name == QStringLiteral("turnText")) {
+        words += item->property("text").toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return;
+    }
+    // A word that has not finished its entrance is not drawn in full yet.
+    if (name.startsWith(QStringLiteral("word-"))) {
+        if (item->opacity() >= 1) words.append(item->property("text").toString());
+        return;
+    }
+    QList<QQuickItem*> children = item->childItems();
+    std::ranges::stable_sort(children, {}, [](QQuickItem* child) { return std::pair(child->y(), child->x()); });
+    for (QQuickItem* child : children) collectDrawn(child, words);
+}
+
+// The words a row draws in full, in reading order.
+QString drawnWords(QQuickItem* row) {
+    QStringList words;
+    for (QQuickItem* child : row->childItems())
+        if (child->objectName() != QStringLiteral("turnHeader")) collectDrawn(child, words);
+    return words.join(QLatin1Char(' '));
+}
+
+QStringList drawnTurns(QQuickItem* list) {
+    QStringList turns;
+    for (QQuickItem* row : turnRows(list)) turns.append(drawnWords(row));
+    return turns;
+}
+
+// The final text of each turn of a scenario, in order of first words.
+QStringList finalTexts(const QList<dev::ScenarioStep>& steps) {
+    QStringList texts;
+    QString openSpeaker;
+    for (const dev::ScenarioStep& step : steps) {
+        const QJsonObject message = step.message.value_or(QJsonObject());
+        if (message.value(QStringLiteral("type")).toString() != QStringLiteral("transcript.delta")) continue;
+        const QString speaker = message.value(QStringLiteral("speaker")).toString();
+        if (speaker == openSpeaker && !texts.isEmpty()) {
+            texts.last() = message.value(QStringLiteral("text")).toString();
+        } else {
+            texts.append(message.value(QStringLiteral("text")).toString());
+        }
+        openSpeaker = message.value(QStringLiteral("is_final")).toBool() ? QString() : speaker;
+    }
+    return texts;
+}
+
+// Three notches of the wheel up over the item, as a mouse sends them.
+void wheelUp(QQuickWindow& window, QQuickItem* item) {
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QWheelEvent event(at, window.mapToGlobal(at), {}, QPoint(0, 360), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&window, &event);
+}
+
+// A dozen short turns, then an open one that a later delta closes with a
+// full stop only, then one more turn.
+QByteArray longCall() {
+    QByteArray lines;
+    for (int i = 0; i < 12; ++i) {
+        lines += QStringLiteral(R"({"at_ms": %1, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:00Z", "speaker": "%2", "text": "Line %3 of the call, long enough to wrap onto a second line in the column.", "is_final": true}})"
+                                "\n")
+                     .arg(20 * i)
+                     .arg(i % 2 ? QStringLiteral("customer") : QStringLiteral("rep"))
+                     .arg(i)
+                     .toUtf8();
+    }
+    lines += R"({"at_ms": 400, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:01Z", "speaker": "customer", "text": "We would need it by June", "is_final": false}})"
+             "\n";
+    lines += R"({"at_ms": 2500, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:03Z", "speaker": "customer", "text": "We would need it by June.", "is_final": true}})"
+             "\n";
+    lines += R"({"at_ms": 3500, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:04Z", "speaker": "rep", "text": "June works.", "is_final": true}})"
+             "\n";
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, EveryTurnDrawsItsFinalTextAsTheV1CardsCallGoes) {
+    // Slowed enough that the partial text has settled when the final one comes.
+    const QList<dev::ScenarioStep> steps = shippedScenario(QStringLiteral("v1-cards"), 4);
+    const QStringList expected = finalTexts(steps);
+    ASSERT_EQ(expected, (QStringList{QStringLiteral("Thanks for making time today."),
+                                     QStringLiteral("Sure, we are looking at options for the team.")}));
+    auto& window = show({}, {1240, 780});
+    ASSERT_TRUE(window.root);
+    startCall(steps);
+    auto* list = window.find(QStringLiteral("transcriptList"));
+    const auto* transcript = screen->viewModels()->transcript();
+    // The partial text is drawn first, with the caret after it.
+    ASSERT_TRUE(waitFor([&] { return transcript->turns().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] {
+        return drawnTurns(list) == QStringList{expected[0], QStringLiteral("Sure, we are looking at options")};
+    }));
+    EXPECT_TRUE(window.shown(QStringLiteral("caret")));
+    window.screenshot(QStringLiteral("transcript-partial"));
+
+    ASSERT_TRUE(waitFor([&] { return transcript->turns().size() == 2 && transcript->turns().at(1).isFinal; }));
+    ASSERT_TRUE(waitFor([&] { return drawnTurns(list) == expected; })) << drawnTurns(list).join(u'|').toStdString();
+    EXPECT_FALSE(window.shown(QStringLiteral("caret")));
+    window.screenshot(QStringLiteral("transcript-final"));
+    // Settled turns are one text each, the same words.
+    ASSERT_TRUE(waitFor([&] {
+        const auto rows = turnRows(list);
+        return std::ranges::all_of(rows, [](QQuickItem* row) { return row->findChild<QQuickItem*>(QStringLiteral("turnText")); });
+    }));
+    EXPECT_EQ(drawnTurns(list), expected);
+    window.screenshot(QStringLiteral("transcript-settled"));
+}
+
+TEST_F(MainWindowTest, ARepWhoScrolledUpStaysWhileATurnFinalises) {
+    auto& window = show();
+    ASSERT_TRUE(window.root);
+    QString reason;
+    auto steps = dev::parseScenario(longCall(), &reason);
+    ASSERT_TRUE(steps) << reason.toStdString();
+    startCall(*steps);
+    auto* list = window.find(QStringLiteral("transcriptList"));
+    const auto* transcript = screen->viewModels()->transcript();
+    // Each new turn and word brought the list to its end.
+    ASSERT_TRUE(waitFor([&] { return transcript->turns().size() == 13; }));
+    ASSERT_TRUE(waitFor([&] { return list->property("atYEnd").toBool() && !list->property("moving").toBool(); }));
+    ASSERT_GT(list->property("contentHeight").toDouble(), list->height());
+
+    wheelUp(window.window, list);
+    ASSERT_TRUE(waitFor([&] { return !list->property("moving").toBool(); }));
+    const double scrolledTo = list->property("contentY").toDouble();
+    ASSERT_FALSE(list->property("atYEnd").toBool());
+    // The full stop closes the turn without a new word: the list stays.
+    ASSERT_TRUE(waitFor([&] { return transcript->turns().at(12).isFinal; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(list->property("contentY").toDouble(), scrolledTo);
+    window.screenshot(QStringLiteral("transcript-scrolled-up"));
+
+    // A new turn is new text: the list follows it again.
+    ASSERT_TRUE(waitFor([&] { return transcript->turns().size() == 14; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return list->property("atYEnd").toBool(); }));
+}
