@@ -71,10 +71,19 @@ QStringList finalTexts(const QList<dev::ScenarioStep>& steps) {
     return texts;
 }
 
+// The invisible anchor after the last turn lies at the list's bottom edge.
+bool anchorAtBottom(QQuickItem* list) {
+    const auto* anchor = QmlViewWindow::findVisual(list, QStringLiteral("transcript-bottom-anchor"));
+    auto* item = qobject_cast<const QQuickItem*>(anchor);
+    return item && std::abs(list->mapFromItem(item, QPointF(0, item->height())).y() - list->height()) < 0.5;
+}
+
 // Three notches of the wheel up over the item, as a mouse sends them.
 void wheelUp(QQuickWindow& window, QQuickItem* item) {
     const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QWheelEvent event(at, window.mapToGlobal(at), {}, QPoint(0, 360), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // The list takes a wheel event that comes with no time for one it has seen.
+    event.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
     QCoreApplication::sendEvent(&window, &event);
 }
 
@@ -92,9 +101,9 @@ QByteArray longCall() {
     }
     lines += R"({"at_ms": 400, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:01Z", "speaker": "customer", "text": "We would need it by June", "is_final": false}})"
              "\n";
-    lines += R"({"at_ms": 2500, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:03Z", "speaker": "customer", "text": "We would need it by June.", "is_final": true}})"
+    lines += R"({"at_ms": 5000, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:03Z", "speaker": "customer", "text": "We would need it by June.", "is_final": true}})"
              "\n";
-    lines += R"({"at_ms": 3500, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:04Z", "speaker": "rep", "text": "June works.", "is_final": true}})"
+    lines += R"({"at_ms": 8000, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:04Z", "speaker": "rep", "text": "June works.", "is_final": true}})"
              "\n";
     return lines;
 }
@@ -124,12 +133,16 @@ TEST_F(MainWindowTest, EveryTurnDrawsItsFinalTextAsTheV1CardsCallGoes) {
     ASSERT_TRUE(waitFor([&] { return drawnTurns(list) == expected; })) << drawnTurns(list).join(u'|').toStdString();
     EXPECT_FALSE(window.shown(QStringLiteral("caret")));
     window.screenshot(QStringLiteral("transcript-final"));
+    QList<qreal> heights;
+    for (QQuickItem* row : turnRows(list)) heights.append(row->height());
     // Settled turns are one text each, the same words.
     ASSERT_TRUE(waitFor([&] {
         const auto rows = turnRows(list);
         return std::ranges::all_of(rows, [](QQuickItem* row) { return row->findChild<QQuickItem*>(QStringLiteral("turnText")); });
     }));
     EXPECT_EQ(drawnTurns(list), expected);
+    // The same lines at the same pitch: nothing below moves as a turn settles.
+    for (qsizetype i = 0; i < heights.size(); ++i) EXPECT_NEAR(turnRows(list).at(i)->height(), heights[i], 0.01);
     window.screenshot(QStringLiteral("transcript-settled"));
 }
 
@@ -144,20 +157,24 @@ TEST_F(MainWindowTest, ARepWhoScrolledUpStaysWhileATurnFinalises) {
     const auto* transcript = screen->viewModels()->transcript();
     // Each new turn and word brought the list to its end.
     ASSERT_TRUE(waitFor([&] { return transcript->turns().size() == 13; }));
-    ASSERT_TRUE(waitFor([&] { return list->property("atYEnd").toBool() && !list->property("moving").toBool(); }));
+    ASSERT_TRUE(waitFor([&] { return anchorAtBottom(list); }));
     ASSERT_GT(list->property("contentHeight").toDouble(), list->height());
 
+    // The rep scrolls up while the last turn is still open.
+    ASSERT_EQ(transcript->turns().size(), 13);
+    ASSERT_FALSE(transcript->turns().at(12).isFinal);
     wheelUp(window.window, list);
     ASSERT_TRUE(waitFor([&] { return !list->property("moving").toBool(); }));
     const double scrolledTo = list->property("contentY").toDouble();
-    ASSERT_FALSE(list->property("atYEnd").toBool());
+    ASSERT_FALSE(anchorAtBottom(list));
     // The full stop closes the turn without a new word: the list stays.
-    ASSERT_TRUE(waitFor([&] { return transcript->turns().at(12).isFinal; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return transcript->turns().at(12).isFinal; }));
+    ASSERT_EQ(transcript->turns().size(), 13);
     QTest::qWait(100);
     EXPECT_EQ(list->property("contentY").toDouble(), scrolledTo);
     window.screenshot(QStringLiteral("transcript-scrolled-up"));
 
     // A new turn is new text: the list follows it again.
-    ASSERT_TRUE(waitFor([&] { return transcript->turns().size() == 14; }, 5000));
-    ASSERT_TRUE(waitFor([&] { return list->property("atYEnd").toBool(); }));
+    ASSERT_TRUE(waitFor([&] { return transcript->turns().size() == 14; }));
+    ASSERT_TRUE(waitFor([&] { return anchorAtBottom(list); }));
 }

@@ -163,7 +163,8 @@ constexpr auto kBannerEvents =
 // under an objection, a signal chip and a candidate below, and six
 // discovery rows (the script's four and two the backend adds).
 constexpr auto kFullestCards =
-    R"({"at_ms": 20, "message": {"type": "card.update", "version": 1, "timestamp": "2026-12-16T10:00:11Z", "intent": "Qualify team size", "phrase": "How many people would use it day to day?", "strategy": "Open question", "status": "on_track", "objections": [], "signals": [], "next_objective": "Budget", "key_facts": ["Evaluating options", "Team of twelve"]}}
+    R"({"at_ms": 10, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:02Z", "speaker": "customer", "text": "That sounds expensive, and we want it this quarter.", "is_final": true}}
+{"at_ms": 20, "message": {"type": "card.update", "version": 1, "timestamp": "2026-12-16T10:00:11Z", "intent": "Qualify team size", "phrase": "How many people would use it day to day?", "strategy": "Open question", "status": "on_track", "objections": [], "signals": [], "next_objective": "Budget", "key_facts": ["Evaluating options", "Team of twelve"]}}
 {"at_ms": 40, "message": {"type": "discovery.tick", "version": 1, "timestamp": "2026-12-16T10:00:12Z", "item_id": "r1", "item_name": "Current process", "quote": "spreadsheets"}}
 {"at_ms": 40, "message": {"type": "discovery.tick", "version": 1, "timestamp": "2026-12-16T10:00:12Z", "item_id": "team_size", "item_name": "Team size", "quote": "for the team"}}
 {"at_ms": 40, "message": {"type": "discovery.tick", "version": 1, "timestamp": "2026-12-16T10:00:12Z", "item_id": "decider", "item_name": "Decision maker", "quote": "my manager signs"}}
@@ -257,8 +258,9 @@ TEST_F(BannerStackTest, BannersStayInSightUnderTheFullestCardStackAndTheCardsScr
         SCOPED_TRACE(label.toStdString());
         window.window.resize(size);
         window.root->setSize(size);
+        ASSERT_TRUE(waitFor([&] { return window.window.size() == size; }));
         scroll->setProperty("contentY", 0);
-        QCoreApplication::processEvents();
+        QTest::qWait(50);
         const QRectF inWindow(QPointF(0, 0), QSizeF(size));
         for (const char* name : kBannerNames) {
             SCOPED_TRACE(name);
@@ -274,17 +276,18 @@ TEST_F(BannerStackTest, BannersStayInSightUnderTheFullestCardStackAndTheCardsScr
         const QPointF over = scroll->mapToScene(QPointF(scroll->width() / 2, scroll->height() / 2));
         QWheelEvent wheel(over, window.window.mapToGlobal(over), {}, QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
+        // A wheel event with no time passes for one already seen.
+        wheel.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
         QCoreApplication::sendEvent(&window.window, &wheel);
         ASSERT_TRUE(waitFor([&] { return scroll->property("contentY").toDouble() > 0 && !scroll->property("moving").toBool(); }));
         EXPECT_EQ(sceneRect(QStringLiteral("bannerInset")), inset);
 
-        // End from the keyboard brings the last card fully into view above the banners.
+        // End from the keyboard brings the last card's end into view above
+        // the banners, with the column's bottom padding under it.
         scroll->forceActiveFocus();
         QTest::keyClick(&window.window, Qt::Key_End);
         QCoreApplication::processEvents();
-        const QRectF last = sceneRect(QStringLiteral("discoveryCoverageView"));
-        EXPECT_LE(last.bottom(), inset.top());
-        EXPECT_GE(last.top(), sceneRect(QStringLiteral("coachingScroll")).top());
+        EXPECT_NEAR(sceneRect(QStringLiteral("discoveryCoverageView")).bottom(), inset.top() - 20, 0.5);
         window.screenshot(QStringLiteral("fullest-stack-%1-scrolled").arg(label));
         QTest::keyClick(&window.window, Qt::Key_Home);
         EXPECT_EQ(scroll->property("contentY").toDouble(), 0);

@@ -178,10 +178,17 @@ Rectangle {
                                     viewModel: root.viewModels ? root.viewModels.breadcrumb : null
                                     frozenNow: root.frozenNow
                                 }
+                                // Fades with the 0.2 s change an objection card brings.
                                 StatusPillView {
+                                    id: statusPill
                                     objectName: "statusPill"
-                                    visible: root.showsStatusPill
-                                    status: root.pillStatus
+                                    property string lastStatus: ""
+                                    readonly property string shownStatus: root.pillStatus
+                                    onShownStatusChanged: if (statusPill.shownStatus !== "") statusPill.lastStatus = statusPill.shownStatus
+                                    opacity: root.showsStatusPill ? 1 : 0
+                                    visible: opacity > 0
+                                    Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
+                                    status: root.showsStatusPill ? root.pillStatus : statusPill.lastStatus
                                     language: root.pillLanguage
                                 }
                             }

@@ -127,9 +127,11 @@ Column {
             color: root.wordColor
             wrapMode: Text.WordWrap
             lineHeightMode: Text.FixedHeight
-            lineHeight: spaceMetrics.height + 4
+            lineHeight: wordProbe.implicitHeight + 4
             height: Math.max(0, implicitHeight - 4)
             FontMetrics { id: spaceMetrics; font: root.wordFont }
+            // A word item's height, so lines keep the pitch of the word flow.
+            TxText { id: wordProbe; visible: false; text: "x"; font: root.wordFont }
         }
     }
 
