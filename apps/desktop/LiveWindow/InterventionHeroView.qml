@@ -30,8 +30,8 @@ Item {
     visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
     Layout.fillWidth: true
-    implicitHeight: root.shows ? card.implicitHeight : 0
-    Behavior on implicitHeight { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
+    // Keeps its room while it fades out; the column relays out once, not on every frame.
+    implicitHeight: root.visible ? card.implicitHeight : 0
     Accessible.role: Accessible.StaticText
     Accessible.name: root.shows ? root.kindText + ". Say this: " + root.active.phrase : ""
 
