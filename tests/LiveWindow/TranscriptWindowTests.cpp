@@ -87,8 +87,9 @@ void wheelUp(QQuickWindow& window, QQuickItem* item) {
     QCoreApplication::sendEvent(&window, &event);
 }
 
-// A dozen short turns, then an open one that a later delta closes with a
-// full stop only, then one more turn.
+// A dozen short turns, then an open one; once the client asks for help, a
+// delta closes that turn with a full stop only; once it asks to extend the
+// call, one more turn begins.
 QByteArray longCall() {
     QByteArray lines;
     for (int i = 0; i < 12; ++i) {
@@ -101,9 +102,9 @@ QByteArray longCall() {
     }
     lines += R"({"at_ms": 400, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:01Z", "speaker": "customer", "text": "We would need it by June", "is_final": false}})"
              "\n";
-    lines += R"({"at_ms": 5000, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:03Z", "speaker": "customer", "text": "We would need it by June.", "is_final": true}})"
+    lines += R"({"on_action": "help_request", "after_ms": 0, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:03Z", "speaker": "customer", "text": "We would need it by June.", "is_final": true}})"
              "\n";
-    lines += R"({"at_ms": 8000, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:04Z", "speaker": "rep", "text": "June works.", "is_final": true}})"
+    lines += R"({"on_action": "extend_call", "after_ms": 0, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:04Z", "speaker": "rep", "text": "June works.", "is_final": true}})"
              "\n";
     return lines;
 }
@@ -112,7 +113,7 @@ QByteArray longCall() {
 
 TEST_F(MainWindowTest, EveryTurnDrawsItsFinalTextAsTheV1CardsCallGoes) {
     // Slowed enough that the partial text has settled when the final one comes.
-    const QList<dev::ScenarioStep> steps = shippedScenario(QStringLiteral("v1-cards"), 4);
+    const QList<dev::ScenarioStep> steps = shippedScenario(QStringLiteral("v1-cards"), 2);
     const QStringList expected = finalTexts(steps);
     ASSERT_EQ(expected, (QStringList{QStringLiteral("Thanks for making time today."),
                                      QStringLiteral("Sure, we are looking at options for the team.")}));
@@ -124,9 +125,9 @@ TEST_F(MainWindowTest, EveryTurnDrawsItsFinalTextAsTheV1CardsCallGoes) {
     // The partial text is drawn first, with the caret after it.
     ASSERT_TRUE(waitFor([&] { return transcript->turns().size() == 2; }));
     ASSERT_TRUE(waitFor([&] {
-        return drawnTurns(list) == QStringList{expected[0], QStringLiteral("Sure, we are looking at options")};
+        return drawnTurns(list) == QStringList{expected[0], QStringLiteral("Sure, we are looking at options")}
+               && window.shown(QStringLiteral("caret"));
     }));
-    EXPECT_TRUE(window.shown(QStringLiteral("caret")));
     window.screenshot(QStringLiteral("transcript-partial"));
 
     ASSERT_TRUE(waitFor([&] { return transcript->turns().size() == 2 && transcript->turns().at(1).isFinal; }));
@@ -167,6 +168,7 @@ TEST_F(MainWindowTest, ARepWhoScrolledUpStaysWhileATurnFinalises) {
     ASSERT_TRUE(waitFor([&] { return !list->property("moving").toBool(); }));
     const double scrolledTo = list->property("contentY").toDouble();
     ASSERT_FALSE(anchorAtBottom(list));
+    session->requestHelp();
     // The full stop closes the turn without a new word: the list stays.
     ASSERT_TRUE(waitFor([&] { return transcript->turns().at(12).isFinal; }));
     ASSERT_EQ(transcript->turns().size(), 13);
@@ -175,6 +177,9 @@ TEST_F(MainWindowTest, ARepWhoScrolledUpStaysWhileATurnFinalises) {
     window.screenshot(QStringLiteral("transcript-scrolled-up"));
 
     // A new turn is new text: the list follows it again.
+    session->setAutoEndWarning(CoachingSessionState::AutoEndWarning{CoachingSessionState::AutoEndWarning::Reason::Idle,
+                                                                    QDateTime::currentDateTimeUtc().addSecs(60)});
+    session->keepCallGoing();
     ASSERT_TRUE(waitFor([&] { return transcript->turns().size() == 14; }));
     ASSERT_TRUE(waitFor([&] { return anchorAtBottom(list); }));
 }

@@ -86,7 +86,28 @@ Item {
         // The newest text stays in view as turns and words arrive; nothing
         // else moves the list (a finalised turn, added punctuation, the
         // panel's first showing), so a rep who scrolled up stays there.
-        function scrollToBottom() { Qt.callLater(list.positionViewAtEnd) }
+        function scrollToBottom() {
+            list.followsEnd = true
+            list.repMoved = false
+            Qt.callLater(list.toEnd)
+        }
+        function toEnd() { if (!list.repMoved) list.positionViewAtEnd() }
+        // Rows of the same update may settle their layout only when the
+        // frame is drawn; until then the list stays on the anchor, unless
+        // the rep moves it first.
+        property bool followsEnd: false
+        property bool repMoved: false
+        onContentHeightChanged: if (list.followsEnd) Qt.callLater(list.toEnd)
+        onOriginYChanged: if (list.followsEnd) Qt.callLater(list.toEnd)
+        onMovementStarted: {
+            list.followsEnd = false
+            list.repMoved = true
+        }
+        Connections {
+            target: list.Window.window
+            enabled: list.followsEnd
+            function onFrameSwapped() { list.followsEnd = false }
+        }
     }
 
     readonly property int lastTurnWordCount: root.viewModel ? root.viewModel.lastTurnWordCount : -1
