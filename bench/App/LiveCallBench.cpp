@@ -89,45 +89,68 @@ struct Players {
 constexpr auto kSettle = 3s;
 constexpr auto kMeasure = 10s;
 
-// One live call (both channels captured from the sound server, the uplink
+// One live call: both channels captured from the sound server, the uplink
 // running to the development backend, the argument's guidance events a
-// second drawn in the main window; 0 shows what the call costs without them)
-// against a bare window of the same size animating one pulsing dot, each
-// measured alone as a share of one core.
+// second through the guidance hub; 0 shows what the call costs without them.
+// With `drawn` the main window draws it; otherwise the main window is hidden
+// and the bare one-dot window pulses beside the same call.
+Usage measureCall(benchmark::State& state, const QString& scenario, const QString& appRoot, bool drawn, QString* api,
+                  QSize* windowSize) {
+    CallRig rig(scenario);
+    if (!rig.errorText().isEmpty()) {
+        state.SkipWithError(qPrintable(rig.errorText()));
+        return {};
+    }
+    Players players(appRoot, server->speechFile(8));
+    if (!players.playing()) {
+        state.SkipWithError("the players play nothing");
+        return {};
+    }
+    if (const auto refused = rig.startCall(QList<qint32>{players.pid})) {
+        state.SkipWithError(qPrintable(*refused));
+        return {};
+    }
+    std::unique_ptr<QQmlApplicationEngine> dotEngine;
+    QQuickWindow* measured = rig.window();
+    if (!drawn) {
+        rig.window()->hide();
+        dotEngine = std::make_unique<QQmlApplicationEngine>();
+        dotEngine->setInitialProperties(
+            {{QStringLiteral("width"), windowSize->width()}, {QStringLiteral("height"), windowSize->height()}});
+        dotEngine->load(QUrl(QStringLiteral("qrc:/bench/PulsingDotWindow.qml")));
+        measured = qobject_cast<QQuickWindow*>(dotEngine->rootObjects().first());
+    }
+    runFor(kSettle);
+    const Usage usage = measure(measured, kMeasure);
+    if (!rig.objects().session->isActive()) {
+        state.SkipWithError("the call ended while it was measured");
+        return {};
+    }
+    if (drawn) {
+        *api = graphicsApiName(rig.window());
+        if (state.range(0) > 0) rig.screenshot(QStringLiteral("live-call-") + *api);
+        *windowSize = rig.window()->size();
+    }
+    if (dotEngine) qDeleteAll(dotEngine->rootObjects());
+    rig.endCall();
+    return usage;
+}
+
+// The call drawn in the main window against two baselines, each measured
+// alone as a share of one core: the same call beside a bare window of the
+// same size animating one pulsing dot (its capture and uplink cost more than
+// the dot), and that bare window alone.
 void BM_LiveCallCpu(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir dir;
+        const QString scenario = writeGuidanceScenario(dir.filePath(QStringLiteral("live.jsonl")), double(state.range(0)), 600);
+        const QString appRoot = dir.filePath(QStringLiteral("apps"));
         QSize windowSize;
         QString api;
-        Usage call;
-        {
-            const QString scenario =
-                writeGuidanceScenario(dir.filePath(QStringLiteral("live.jsonl")), double(state.range(0)), 600);
-            CallRig rig(scenario);
-            if (!rig.errorText().isEmpty()) {
-                state.SkipWithError(qPrintable(rig.errorText()));
-                return;
-            }
-            Players players(dir.filePath(QStringLiteral("apps")), server->speechFile(8));
-            if (!players.playing()) {
-                state.SkipWithError("the players play nothing");
-                return;
-            }
-            if (const auto refused = rig.startCall(QList<qint32>{players.pid})) {
-                state.SkipWithError(qPrintable(*refused));
-                return;
-            }
-            runFor(kSettle);
-            call = measure(rig.window(), kMeasure);
-            if (!rig.objects().session->isActive()) {
-                state.SkipWithError("the call ended while it was measured");
-                return;
-            }
-            api = graphicsApiName(rig.window());
-            if (state.range(0) > 0) rig.screenshot(QStringLiteral("live-call-") + api);
-            windowSize = rig.window()->size();
-            rig.endCall();
-        }
+        const Usage call = measureCall(state, scenario, appRoot, true, &api, &windowSize);
+        if (state.error_occurred()) return;
+        const Usage baseline = measureCall(state, scenario, appRoot, false, &api, &windowSize);
+        if (state.error_occurred()) return;
 
         QQmlApplicationEngine engine;
         engine.setInitialProperties(
@@ -139,9 +162,12 @@ void BM_LiveCallCpu(benchmark::State& state) {
 
         state.SetLabel(api.toStdString());
         state.counters["call_cpu_percent"] = 100 * call.cpuShare;
+        state.counters["baseline_cpu_percent"] = 100 * baseline.cpuShare;
         state.counters["window_cpu_percent"] = 100 * window.cpuShare;
+        state.counters["call_to_baseline"] = call.cpuShare / baseline.cpuShare;
         state.counters["call_to_window"] = call.cpuShare / window.cpuShare;
         state.counters["call_frames_per_second"] = call.framesPerSecond;
+        state.counters["baseline_frames_per_second"] = baseline.framesPerSecond;
         state.counters["window_frames_per_second"] = window.framesPerSecond;
     }
 }

@@ -299,10 +299,20 @@ TEST_F(ObjectionsSignalsTest, CandidatesKeepTheTwoNewestAndFadeFromTheirFirstApp
 
 TEST_F(ObjectionsSignalsTest, AFireRemovesTheCandidateOfItsTagAtOnce) {
     model.insertCandidate(candidate("pricing_question", CardKind::Signal));
+    // The view draws both as one change of the card: the card comes first.
+    bool cardShownFirst = false;
+    QObject::connect(model.candidateChipList(), &QAbstractItemModel::rowsRemoved, &model,
+                     [&] { cardShownFirst = !idle(); });
     model.applyObjectionFire(objection("pricing_question"));
     EXPECT_TRUE(model.candidateChips().isEmpty());
+    EXPECT_TRUE(cardShownFirst);
     tx::test::settle();
     EXPECT_EQ(clock.pendingSleepers(), 1u);  // only the hold
+
+    // The same fire again changes nothing that is drawn.
+    QSignalSpy display(&model, &ObjectionsSignalsViewModel::displayStateChanged);
+    model.applyObjectionFire(objection("pricing_question"));
+    EXPECT_EQ(display.size(), 0);
 }
 
 TEST_F(ObjectionsSignalsTest, ResetClearsEverythingAndCancelledTimersStayQuiet) {

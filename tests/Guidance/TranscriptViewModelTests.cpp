@@ -188,3 +188,50 @@ TEST_F(TranscriptTest, ConsumeAppliesOnlyTranscriptDeltas) {
         model.consume(CardField{.type = "card.field", .version = 1, .timestamp = {}, .field = "intent", .value = "x"}));
     EXPECT_EQ(turns().size(), 1);
 }
+
+TEST_F(TranscriptTest, TheViewsReadEachTurnsTextNewestMomentAndLastWordCount) {
+    QSignalSpy counts(&model, &TranscriptViewModel::lastTurnWordCountChanged);
+    EXPECT_EQ(model.lastTurnWordCount(), -1);
+    apply(delta("customer", "we are  looking"));
+    const QDateTime opened = clock.now();
+    clock.advanceSeconds(0.5);
+    apply(delta("customer", "we are looking at options", true));
+    // A punctuation-only change is no new word.
+    clock.advanceSeconds(0.5);
+    apply(delta("rep", "Sure"));
+    apply(delta("rep", "Sure."));
+    EXPECT_EQ(model.lastTurnWordCount(), 1);
+    EXPECT_EQ(counts.size(), 3);  // 3, 5, then the rep's turn: 1, once
+
+    auto* list = model.turnList();
+    const auto role = [&](const char* name) { return list->roleNames().key(name); };
+    const QModelIndex first = list->index(0);
+    EXPECT_EQ(first.data(role("displayText")).toString(), "we are looking at options");
+    EXPECT_EQ(first.data(role("latestAt")).toDateTime(), opened.addMSecs(500));
+    EXPECT_NE(first.data(role("words")).value<QObject*>(), nullptr);
+}
+
+TEST_F(TranscriptTest, FinalTurnsLetGoOfTheirWordListsAfterTheThreshold) {
+    apply(delta("customer", "we are looking", true));
+    apply(delta("rep", "still talking"));
+    auto* list = model.turnList();
+    const int wordsRole = list->roleNames().key("words");
+    for (int i = 0; i < 3; ++i) advanceAndSettle(clock, 1);
+    EXPECT_NE(list->words(0), nullptr);
+    EXPECT_NE(list->words(1), nullptr);
+
+    // The sweep at 4 s closes the open turn; at 5 s both have been still
+    // past the threshold and are drawn from their text alone.
+    QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
+    advanceAndSettle(clock, 1);
+    EXPECT_TRUE(turns()[1].isFinal);
+    EXPECT_NE(list->words(1), nullptr);
+    advanceAndSettle(clock, 1);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(list->words(row), nullptr);
+        EXPECT_EQ(list->index(row).data(wordsRole).value<QObject*>(), nullptr);
+    }
+    EXPECT_EQ(list->index(0).data(list->roleNames().key("displayText")).toString(), "we are looking");
+    EXPECT_EQ(turns()[1].words.size(), 2);
+    EXPECT_EQ(changed.size(), 3);  // the close, then one release each
+}

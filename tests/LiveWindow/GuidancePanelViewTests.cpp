@@ -126,7 +126,9 @@ TEST_F(GuidancePanelTest, TheDirectionShowsOnlyThePartsItHas) {
         EXPECT_EQ(panel.shown(QStringLiteral("directionDetail")), c.detail);
         EXPECT_EQ(panel.shown(QStringLiteral("aimInset")), c.inset);
         EXPECT_EQ(accessibleName(panel.find(QStringLiteral("directionBlock"))), QString::fromUtf8(c.spoken));
-        if (c.inset) EXPECT_EQ(accessibleName(panel.find(QStringLiteral("aimInset"))), QStringLiteral("Aimed at: Budget owner"));
+        if (c.inset) {
+            EXPECT_EQ(accessibleName(panel.find(QStringLiteral("aimInset"))), QStringLiteral("Aimed at: Budget owner"));
+        }
         panel.screenshot(QLatin1String(c.name));
     }
 }

@@ -64,8 +64,8 @@ TEST_F(MainWindowTest, AConnectionThatNeverComesBackLaysTheOverlayAndWithdrawsHe
     ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("connectionLostOverlay")); }));
     EXPECT_EQ(window.text(QStringLiteral("overlayTitle")), QStringLiteral("Connection lost \u2014 coaching stopped"));
     EXPECT_EQ(window.text(QStringLiteral("overlayHint")), QStringLiteral("Start a new call"));
-    // A final loss is the overlay alone: no reconnect banner under it.
-    EXPECT_FALSE(window.shown(QStringLiteral("reconnectingBanner")));
+    // A final loss is the overlay alone: the reconnect banner fades out under it.
+    EXPECT_TRUE(waitFor([&] { return !window.shown(QStringLiteral("reconnectingBanner")); }));
     EXPECT_FALSE(window.find(QStringLiteral("coachingColumn"))->isEnabled());
     EXPECT_FALSE(window.find(QStringLiteral("request-help"))->isVisible());
     ASSERT_TRUE(waitFor(

@@ -140,12 +140,9 @@ TEST(Transcript, EntrancesCaretAndSettling) {
     EXPECT_NEAR(caretOpacity(0.7), 0.25, 1e-9);
     EXPECT_NEAR(caretOpacity(1.4), 1, 1e-9);
 
-    const QDateTime created = kNow;
-    EXPECT_FALSE(turnHasSettled(created, {}, created.addMSecs(249)));
-    EXPECT_TRUE(turnHasSettled(created, {}, created.addMSecs(250)));
-    // The newest word counts, whatever its place in the list.
-    EXPECT_FALSE(turnHasSettled(created, {created.addSecs(2), created.addSecs(1)}, created.addMSecs(2100)));
-    EXPECT_TRUE(turnHasSettled(created, {created.addSecs(2), created.addSecs(1)}, created.addMSecs(2250)));
+    EXPECT_DOUBLE_EQ(secondsUntilSettled(kNow, kNow.addMSecs(100)), 0.15);
+    EXPECT_DOUBLE_EQ(secondsUntilSettled(kNow, kNow.addMSecs(250)), 0);
+    EXPECT_LT(secondsUntilSettled(kNow, kNow.addSecs(3)), 0);
 }
 
 TEST(Breadcrumb, CurrentPhasePositionAndPulse) {

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -150,48 +151,83 @@ TEST_F(MainWindowTest, AGermanScriptSwitchesTheGuidanceCopy) {
     window.screenshot(QStringLiteral("german"));
 }
 
-TEST_F(MainWindowTest, AllFiveBannersStackInTheirFixedOrder) {
+namespace {
+
+// The auto-end warning and a coaching error from the stream, no frame from
+// either channel, a reconnect: every banner at once.
+constexpr auto kBannerEvents =
+    R"({"at_ms": 50, "message": {"type": "call.auto_end_warning", "version": 1, "timestamp": "2026-12-16T10:00:07Z", "reason": "idle", "seconds_remaining": 125}}
+{"at_ms": 100, "message": {"type": "error", "version": 1, "timestamp": "2026-12-16T10:00:08Z", "code": "llm_overloaded", "message": "Coaching paused: the model is overloaded.", "severity": "error"}})";
+
+// The fullest card stack: a move card with its phrase and facts, demoted
+// under an objection, a signal chip and a candidate below, and six
+// discovery rows (the script's four and two the backend adds).
+constexpr auto kFullestCards =
+    R"({"at_ms": 10, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:02Z", "speaker": "customer", "text": "That sounds expensive, and we want it this quarter.", "is_final": true}}
+{"at_ms": 20, "message": {"type": "card.update", "version": 1, "timestamp": "2026-12-16T10:00:11Z", "intent": "Qualify team size", "phrase": "How many people would use it day to day?", "strategy": "Open question", "status": "on_track", "objections": [], "signals": [], "next_objective": "Budget", "key_facts": ["Evaluating options", "Team of twelve"]}}
+{"at_ms": 40, "message": {"type": "discovery.tick", "version": 1, "timestamp": "2026-12-16T10:00:12Z", "item_id": "r1", "item_name": "Current process", "quote": "spreadsheets"}}
+{"at_ms": 40, "message": {"type": "discovery.tick", "version": 1, "timestamp": "2026-12-16T10:00:12Z", "item_id": "team_size", "item_name": "Team size", "quote": "for the team"}}
+{"at_ms": 40, "message": {"type": "discovery.tick", "version": 1, "timestamp": "2026-12-16T10:00:12Z", "item_id": "decider", "item_name": "Decision maker", "quote": "my manager signs"}}
+{"at_ms": 60, "message": {"type": "signal.fire", "version": 1, "timestamp": "2026-12-16T10:00:15Z", "signal_id": "sig-1", "tag": "timeline", "quote": "We want it this quarter.", "guidance": "Confirm the decision date.", "confidence": 0.82, "state": "active"}}
+{"at_ms": 80, "message": {"type": "objection.candidate", "version": 1, "timestamp": "2026-12-16T10:00:16Z", "tag": "competitor", "matched_phrase": "other vendor", "quote": "We also talk to another vendor."}}
+{"at_ms": 100, "message": {"type": "objection.fire", "version": 1, "timestamp": "2026-12-16T10:00:17Z", "objection_id": "obj-1", "tag": "price", "category": "cost", "quote": "That sounds expensive.", "response_strategy": "Anchor on value before price.", "source": "llm", "confirmed": true}}
+{"at_ms": 150, "message": {"type": "call.auto_end_warning", "version": 1, "timestamp": "2026-12-16T10:00:18Z", "reason": "idle", "seconds_remaining": 125}}
+{"at_ms": 200, "message": {"type": "error", "version": 1, "timestamp": "2026-12-16T10:00:19Z", "code": "llm_overloaded", "message": "Coaching paused: the model is overloaded.", "severity": "error"}})";
+
+const char* const kBannerNames[] = {"autoEndBannerSlot", "reconnectingBanner", "customerAudioBanner", "microphoneBanner",
+                                    "coachingErrorBanner"};
+
+class BannerStackTest : public MainWindowTest {
+public:
+    // Plays `steps` and raises the three banners the stream does not send.
+    void callWithEveryBanner(QList<dev::ScenarioStep> steps, std::optional<QUuid> scriptID = std::nullopt) {
+        session->setCapturePIDs(QList<qint32>{812});
+        startCall(std::move(steps), scriptID);
+        // No frame from either channel for more than five seconds on the watchdog's clock.
+        for (int tick = 0; tick < 2; ++tick) {
+            ASSERT_TRUE(waitFor([&] { return pipelines.watchdogClock.pendingSleepers() == 1; }));
+            const auto sleeps = pipelines.watchdogClock.requestedSleeps().size();
+            pipelines.watchdogClock.advance(5s);
+            ASSERT_TRUE(waitFor([&] { return pipelines.watchdogClock.requestedSleeps().size() == sleeps + 1; }));
+        }
+        session->applyWSConnectionState(WSConnectionState::reconnecting(1));
+        ASSERT_TRUE(waitFor([&] { return session->autoEndWarning() && session->coachingErrorMessage() && session->repAudioLost(); }));
+        ASSERT_TRUE(waitFor([&] {
+            return std::ranges::all_of(kBannerNames, [&](const char* name) {
+                return view->shown(QString::fromLatin1(name)) && view->find(QString::fromLatin1(name))->opacity() == 1;
+            });
+        }));
+    }
+    // The item's rectangle in the window.
+    QRectF sceneRect(const QString& name) const {
+        QQuickItem* item = view->find(name);
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    }
+};
+
+}  // namespace
+
+TEST_F(BannerStackTest, AllFiveBannersStackInTheirFixedOrder) {
     auto& window = show({{QStringLiteral("frozenNow"), settledNow()}});
     ASSERT_TRUE(window.root);
-    session->setCapturePIDs(QList<qint32>{812});
-    startCall(scenario(
-        R"({"at_ms": 50, "message": {"type": "call.auto_end_warning", "version": 1, "timestamp": "2026-12-16T10:00:07Z", "reason": "idle", "seconds_remaining": 125}}
-{"at_ms": 100, "message": {"type": "error", "version": 1, "timestamp": "2026-12-16T10:00:08Z", "code": "llm_overloaded", "message": "Coaching paused: the model is overloaded.", "severity": "error"}})"));
-    // No frame from either channel for more than five seconds on the watchdog's clock.
-    for (int tick = 0; tick < 2; ++tick) {
-        ASSERT_TRUE(waitFor([&] { return pipelines.watchdogClock.pendingSleepers() == 1; }));
-        const auto sleeps = pipelines.watchdogClock.requestedSleeps().size();
-        pipelines.watchdogClock.advance(5s);
-        ASSERT_TRUE(waitFor([&] { return pipelines.watchdogClock.requestedSleeps().size() == sleeps + 1; }));
-    }
-    session->applyWSConnectionState(WSConnectionState::reconnecting(1));
-    ASSERT_TRUE(waitFor([&] { return session->autoEndWarning() && session->coachingErrorMessage() && session->repAudioLost(); }));
+    callWithEveryBanner(scenario(kBannerEvents));
     window.root->setProperty("frozenNow", session->autoEndWarning()->endsAt.addSecs(-95));
-
-    const struct {
-        const char* name;
-        QString message;
-    } banners[] = {
-        {"autoEndBannerSlot", {}},
-        {"reconnectingBanner", QStringLiteral("Reconnecting\u2026")},
-        {"customerAudioBanner", QStringLiteral("Customer audio interrupted \u2014 reconnecting\u2026")},
-        {"microphoneBanner", QStringLiteral("No microphone signal \u2014 check your input device.")},
-        {"coachingErrorBanner", QStringLiteral("Coaching paused: the model is overloaded.")},
-    };
-    ASSERT_TRUE(waitFor([&] {
-        return std::all_of(std::begin(banners), std::end(banners),
-                           [&](const auto& b) { return window.shown(QString::fromLatin1(b.name)); });
-    }));
     window.screenshot(QStringLiteral("all-banners"));
+
+    const QString messages[] = {{},
+                                QStringLiteral("Reconnecting\u2026"),
+                                QStringLiteral("Customer audio interrupted \u2014 reconnecting\u2026"),
+                                QStringLiteral("No microphone signal \u2014 check your input device."),
+                                QStringLiteral("Coaching paused: the model is overloaded.")};
     EXPECT_EQ(window.text(QStringLiteral("countdown")), QStringLiteral("No one has spoken for a while. This call ends in 1:35."));
-    for (std::size_t i = 0; i < std::size(banners); ++i) {
-        const QString name = QString::fromLatin1(banners[i].name);
-        SCOPED_TRACE(banners[i].name);
-        if (!banners[i].message.isEmpty()) {
-            EXPECT_EQ(window.find(name)->property("message").toString(), banners[i].message);
+    for (std::size_t i = 0; i < std::size(kBannerNames); ++i) {
+        const QString name = QString::fromLatin1(kBannerNames[i]);
+        SCOPED_TRACE(kBannerNames[i]);
+        if (!messages[i].isEmpty()) {
+            EXPECT_EQ(window.find(name)->property("message").toString(), messages[i]);
         }
         if (i > 0) {
-            EXPECT_LT(window.find(QString::fromLatin1(banners[i - 1].name))->y(), window.find(name)->y());
+            EXPECT_LT(window.find(QString::fromLatin1(kBannerNames[i - 1]))->y(), window.find(name)->y());
         }
     }
     // Banners only: nothing is dimmed, coaching goes on underneath.
@@ -201,6 +237,61 @@ TEST_F(MainWindowTest, AllFiveBannersStackInTheirFixedOrder) {
     QQuickItem* stack = window.find(QStringLiteral("statusBanners"));
     QQuickItem* column = window.find(QStringLiteral("coachingColumn"));
     EXPECT_NEAR(column->mapFromItem(stack, QPointF(0, stack->height())).y(), column->height() - 20, 0.5);
+
+    // Each banner fades out on its own once its condition clears.
+    session->setCoachingErrorMessage(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !window.shown(QStringLiteral("coachingErrorBanner")); }));
+    EXPECT_EQ(window.find(QStringLiteral("reconnectingBanner"))->opacity(), 1);
+}
+
+TEST_F(BannerStackTest, BannersStayInSightUnderTheFullestCardStackAndTheCardsScroll) {
+    auto& window = show({{QStringLiteral("frozenNow"), settledNow()}});
+    ASSERT_TRUE(window.root);
+    callWithEveryBanner(scenario(kFullestCards), QUuid(QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b")));
+    ASSERT_TRUE(waitFor([&] {
+        return window.shown(QStringLiteral("sayThisHero")) && window.shown(QStringLiteral("objectionCard"))
+               && screen->viewModels()->discovery()->items().size() == 6;
+    }));
+    auto* scroll = window.find(QStringLiteral("coachingScroll"));
+    for (const QSize size : {QSize(1000, 640), QSize(1240, 780)}) {
+        const QString label = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(label.toStdString());
+        window.window.resize(size);
+        window.root->setSize(size);
+        ASSERT_TRUE(waitFor([&] { return window.window.size() == size; }));
+        scroll->setProperty("contentY", 0);
+        QTest::qWait(50);
+        const QRectF inWindow(QPointF(0, 0), QSizeF(size));
+        for (const char* name : kBannerNames) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(inWindow.contains(sceneRect(QString::fromLatin1(name))));
+        }
+        // The cards run on under the banners, cut at the inset's edge.
+        const QRectF inset = sceneRect(QStringLiteral("bannerInset"));
+        EXPECT_GT(sceneRect(QStringLiteral("discoveryCoverageView")).bottom(), inset.top());
+        EXPECT_NEAR(sceneRect(QStringLiteral("coachingScroll")).bottom(), inset.top(), 0.5);
+        window.screenshot(QStringLiteral("fullest-stack-%1").arg(label));
+
+        // The wheel scrolls the cards; the banners stay where they are.
+        const QPointF over = scroll->mapToScene(QPointF(scroll->width() / 2, scroll->height() / 2));
+        QWheelEvent wheel(over, window.window.mapToGlobal(over), {}, QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // A wheel event with no time passes for one already seen.
+        wheel.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
+        QCoreApplication::sendEvent(&window.window, &wheel);
+        ASSERT_TRUE(waitFor([&] { return scroll->property("contentY").toDouble() > 0 && !scroll->property("moving").toBool(); }));
+        EXPECT_EQ(sceneRect(QStringLiteral("bannerInset")), inset);
+
+        // End from the keyboard brings the last card's end into view above
+        // the banners, with the column's bottom padding under it.
+        scroll->forceActiveFocus();
+        QTest::keyClick(&window.window, Qt::Key_End);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(sceneRect(QStringLiteral("discoveryCoverageView")).bottom(), inset.top() - 20, 0.5);
+        window.screenshot(QStringLiteral("fullest-stack-%1-scrolled").arg(label));
+        QTest::keyClick(&window.window, Qt::Key_Home);
+        EXPECT_EQ(scroll->property("contentY").toDouble(), 0);
+    }
 }
 
 TEST_F(MainWindowTest, AScriptTooLongForTheColumnShowsTheCompactBreadcrumb) {

@@ -21,22 +21,25 @@ ObjectionsSignalsCard ObjectionsSignalsViewModel::displayCard() const {
     return {};
 }
 
+// The card changes before the candidate goes, so that the section sees a
+// fire that also drops its candidate as one change of the card.
 void ObjectionsSignalsViewModel::applyObjectionFire(const ObjectionFire& fire) {
-    removeCandidate(fire.tag);
     setDisplayState(ObjectionContent{fire.tag, fire.quote, fire.responseStrategy});
+    removeCandidate(fire.tag);
     setLastFireAt(m_now());
     resetClearTimer();
     m_log.info(QStringLiteral("Objection fired: %1").arg(fire.tag));
 }
 
 void ObjectionsSignalsViewModel::applySignalFire(const SignalFire& fire) {
-    removeCandidate(fire.tag);
     const bool demoted = fire.state == QStringLiteral("demoted");
     if (demoted) {
         upsertSignalChip(fire, SignalChipState::Demoted);
+        removeCandidate(fire.tag);
     } else {
-        upsertSignalChip(fire, SignalChipState::Active);
         setDisplayState(SignalContent{fire.tag, fire.quote, fire.guidance.value_or(QString())});
+        upsertSignalChip(fire, SignalChipState::Active);
+        removeCandidate(fire.tag);
         setLastFireAt(m_now());
         resetClearTimer();
     }
@@ -143,6 +146,8 @@ QString ObjectionsSignalsViewModel::titleCased(const QString& text) {
 }
 
 void ObjectionsSignalsViewModel::setDisplayState(DisplayState state) {
+    // A fire that repeats the shown content is no change to draw.
+    if (state == m_displayState) return;
     m_displayState = std::move(state);
     emit displayStateChanged();
 }

@@ -71,6 +71,12 @@ QStringList tokenizeTranscript(const QString& text) {
     return tokens;
 }
 
+QDateTime latestMoment(const TranscriptTurn& turn) {
+    QDateTime latest = turn.createdAt;
+    for (const TranscriptWord& word : turn.words) latest = std::max(latest, word.appearedAt);
+    return latest;
+}
+
 QList<TranscriptWord> replaceTranscriptWords(const QList<TranscriptWord>& previous, const QString& newText,
                                              const QDateTime& now) {
     const QStringList tokens = tokenizeTranscript(newText);

@@ -47,6 +47,9 @@ public:
     bool operator==(const TranscriptTurn&) const = default;
 };
 
+// The later of the turn's creation and its newest word's first sight.
+QDateTime latestMoment(const TranscriptTurn& turn);
+
 // The tokens of `text`: cut at every white-space character, no empty tokens.
 QStringList tokenizeTranscript(const QString& text);
 

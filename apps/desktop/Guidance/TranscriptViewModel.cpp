@@ -24,7 +24,9 @@ void TranscriptTurnList::appendTurn(TranscriptTurn turn) {
 }
 
 void TranscriptTurnList::updateTurn(qsizetype row, TranscriptTurn turn) {
-    m_words.at(row)->assign(turn.words);
+    auto& words = m_words.at(row);
+    if (!words) words = std::make_unique<TranscriptWordList>(this);
+    words->assign(turn.words);
     replace(row, std::move(turn));
 }
 
@@ -33,11 +35,39 @@ void TranscriptTurnList::clearTurns() {
     m_words.clear();
 }
 
-QHash<int, QByteArray> TranscriptTurnList::extraRoles() const { return {{firstExtraRole(), QByteArrayLiteral("words")}}; }
+void TranscriptTurnList::releaseSettledWords(const QDateTime& before) {
+    for (qsizetype row = 0; row < size(); ++row) {
+        const TranscriptTurn& turn = at(row);
+        if (!m_words[row] || !turn.isFinal || turn.lastUpdatedAt >= before) continue;
+        // A view may still hold the list until it has read the change.
+        m_words[row].release()->deleteLater();
+        notifyRowChanged(row);
+    }
+}
+
+QHash<int, QByteArray> TranscriptTurnList::extraRoles() const {
+    const int first = firstExtraRole();
+    return {{first, QByteArrayLiteral("words")},
+            {first + 1, QByteArrayLiteral("displayText")},
+            {first + 2, QByteArrayLiteral("latestAt")}};
+}
 
 QVariant TranscriptTurnList::extraData(qsizetype row, int role) const {
-    if (role != firstExtraRole()) return {};
-    return QVariant::fromValue(static_cast<QObject*>(m_words.at(row).get()));
+    const TranscriptTurn& turn = at(row);
+    switch (role - firstExtraRole()) {
+    case 0:
+        return QVariant::fromValue(static_cast<QObject*>(m_words.at(row).get()));
+    case 1: {
+        QStringList texts;
+        texts.reserve(turn.words.size());
+        for (const TranscriptWord& word : turn.words) texts.append(word.text);
+        return texts.join(QLatin1Char(' '));
+    }
+    case 2:
+        return latestMoment(turn);
+    default:
+        return {};
+    }
 }
 
 TranscriptViewModel::TranscriptViewModel(WallClock clock, double autoFinalizeThresholdSeconds, double autoFinalizeIntervalSeconds,
@@ -71,6 +101,7 @@ void TranscriptViewModel::applyTranscriptDelta(const TranscriptDelta& delta) {
         m_turns.appendTurn(
             TranscriptTurn{QUuid::createUuid(), *speaker, newWords(delta.text, now), delta.text, delta.isFinal, now, now});
     }
+    noteLastTurnWordCount();
     startAutoFinalizeTaskIfNeeded();
 }
 
@@ -107,6 +138,13 @@ void TranscriptViewModel::resetForNewCall() {
         emit isAutoFinalizingChanged();
     }
     m_turns.clearTurns();
+    noteLastTurnWordCount();
+}
+
+void TranscriptViewModel::noteLastTurnWordCount() {
+    if (lastTurnWordCount() == m_shownLastTurnWordCount) return;
+    m_shownLastTurnWordCount = lastTurnWordCount();
+    emit lastTurnWordCountChanged();
 }
 
 QCoro::Task<> TranscriptViewModel::consume(WSInboundEvent event) {
@@ -155,6 +193,9 @@ void TranscriptViewModel::sweepStaleNonFinalTurns() {
                        .arg(ageMs / 1000));
         m_turns.updateTurn(i, std::move(closed));
     }
+    // Words enter within a fraction of a second; after the threshold a final
+    // turn is drawn as one text and its word list is dead weight.
+    m_turns.releaseSettledWords(now.addMSecs(-thresholdMs));
 }
 
 }  // namespace tx

@@ -18,8 +18,10 @@ namespace tx {
 
 using TranscriptWordList = RecordList<TranscriptWord>;
 
-// The turns for the views: one row per turn, updated in place; each row's
-// "words" role is that turn's own word list, changed word by word.
+// The turns for the views: one row per turn, updated in place. A row's
+// "words" role is that turn's own word list, changed word by word, for as
+// long as words can still enter; a settled final turn lets it go and is
+// drawn from "displayText". "latestAt" is its newest moment.
 class TranscriptTurnList final : public RecordList<TranscriptTurn> {
 public:
     explicit TranscriptTurnList(QObject* parent = nullptr) : RecordList<TranscriptTurn>(parent) {}
@@ -27,6 +29,9 @@ public:
     void appendTurn(TranscriptTurn turn);
     void updateTurn(qsizetype row, TranscriptTurn turn);
     void clearTurns();
+    // Drops the word lists of final turns last changed before `before`.
+    void releaseSettledWords(const QDateTime& before);
+    // Null once the turn has let its list go.
     TranscriptWordList* words(qsizetype row) const { return m_words.at(row).get(); }
 
 protected:
@@ -45,6 +50,9 @@ class TranscriptViewModel : public QObject, public EventConsuming {
     QML_UNCREATABLE("owned by the guidance hub")
     Q_PROPERTY(tx::RecordListModel* turns READ turnList CONSTANT)
     Q_PROPERTY(bool isAutoFinalizing READ isAutoFinalizing NOTIFY isAutoFinalizingChanged)
+    // The number of words of the last turn, -1 without a turn: the panel
+    // follows the newest text when this or the number of turns changes.
+    Q_PROPERTY(int lastTurnWordCount READ lastTurnWordCount NOTIFY lastTurnWordCountChanged)
 public:
     explicit TranscriptViewModel(WallClock clock = systemWallClock(), double autoFinalizeThresholdSeconds = 4,
                                  double autoFinalizeIntervalSeconds = 1, SleepFunction sleep = systemSleep(),
@@ -55,6 +63,7 @@ public:
     const QList<TranscriptTurn>& turns() const { return m_turns.rows(); }
     TranscriptTurnList* turnList() { return &m_turns; }
     bool isAutoFinalizing() const { return m_autoFinalizeTask.has_value(); }
+    int lastTurnWordCount() const { return turns().isEmpty() ? -1 : int(turns().constLast().words.size()); }
 
     void applyTranscriptDelta(const TranscriptDelta& delta);
     void resetForNewCall();
@@ -62,6 +71,7 @@ public:
 
 signals:
     void isAutoFinalizingChanged();
+    void lastTurnWordCountChanged();
 
 private:
     std::optional<qsizetype> lastActiveTurnIndex(TranscriptSpeaker speaker) const;
@@ -69,6 +79,7 @@ private:
     void applyDeltaToActiveTurn(qsizetype index, const TranscriptDelta& delta, bool hasText, const QDateTime& now);
     void startAutoFinalizeTaskIfNeeded();
     void sweepStaleNonFinalTurns();
+    void noteLastTurnWordCount();
     static QCoro::Task<> autoFinalizeLoop(QPointer<TranscriptViewModel> self, SleepFunction sleep,
                                           std::chrono::nanoseconds interval, CancelToken token);
 
@@ -79,6 +90,7 @@ private:
     double m_autoFinalizeThresholdSeconds;
     double m_autoFinalizeIntervalSeconds;
     SleepFunction m_sleep;
+    int m_shownLastTurnWordCount = -1;
 };
 
 }  // namespace tx

@@ -11,6 +11,7 @@ Rectangle {
 
     property string label
     property bool isLeaving: false
+    property int fadeDuration: 300
     // 0 gone, 1 fully there; the pill itself is dimmed to 0.55 on top.
     property real presence: 0
 
@@ -32,7 +33,7 @@ Rectangle {
         else
             root.presence = Qt.binding(() => root.isLeaving ? 0 : 1)
     }
-    Behavior on presence { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.out } }
+    Behavior on presence { NumberAnimation { duration: root.fadeDuration; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.out } }
     onPresenceChanged: if (root.isLeaving && root.presence === 0) root.faded()
 
     // The rounded outline, inset half a line so the stroke stays inside.

@@ -6,7 +6,7 @@ import "Curves.js" as Curves
 
 // The unconfirmed candidates, wrapped into rows. Each pill fades in and out
 // where it stands; the others slide to their new places and the row's
-// height follows, over 0.3 s.
+// height follows, over 0.3 s, or the card's 0.4 s when a fire changed both.
 Item {
     id: root
 
@@ -14,6 +14,8 @@ Item {
     property var chips: null
     // Room above the chips while there are any.
     property real topPadding: 0
+    // Milliseconds of the current change's ease-out.
+    property int duration: 300
 
     readonly property int count: shown.presentCount
 
@@ -25,7 +27,7 @@ Item {
     Layout.fillWidth: true
     Layout.preferredHeight: implicitHeight
     implicitHeight: shown.presentCount > 0 ? root.topPadding + flow.implicitHeight : 0
-    Behavior on implicitHeight { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.out } }
+    Behavior on implicitHeight { NumberAnimation { duration: root.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.out } }
     visible: shown.count > 0 || implicitHeight > 0
 
     ChipFlowLayout {
@@ -34,7 +36,7 @@ Item {
         y: root.topPadding
         width: root.width
         spacing: TalvoranexMetrics.chipsRowGap
-        moveDuration: 300
+        moveDuration: root.duration
 
         Repeater {
             model: shown
@@ -44,6 +46,7 @@ Item {
                 objectName: "candidateChip" + index
                 label: model.label
                 isLeaving: model.isLeaving
+                fadeDuration: root.duration
                 ChipFlowLayout.leaving: model.isLeaving
                 onFaded: shown.release(model.rowKey)
             }

@@ -39,6 +39,12 @@ Item {
             Row {
                 required property var modelData
                 spacing: TalvoranexMetrics.warmMetricRowColumnGap
+                // The chips model stores each update inside a 0.6 s ease-in-out
+                // change: a value that widens its cell moves the next one over
+                // that time, while the value text itself changes at once.
+                move: Transition {
+                    XAnimator { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut }
+                }
                 Repeater {
                     model: modelData
                     MetricCell {

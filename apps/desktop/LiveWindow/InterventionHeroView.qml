@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Talvoranex.Design
 import Talvoranex.Guidance
 import Talvoranex.LiveWindow
+import "Curves.js" as Curves
 
 // The v2 say-this card: the phrase the backend wants said now, with its kind,
 // tag and label. Reports each shown receipt and expires it at its display maximum.
@@ -14,14 +15,23 @@ Item {
 
     readonly property var active: root.viewModel ? root.viewModel.active : undefined
     readonly property bool shows: root.active !== undefined && root.active !== null
+    // The intervention drawn: the active one, or the last one while it fades out.
+    property var drawn: null
+    onActiveChanged: if (root.active !== undefined && root.active !== null) root.drawn = root.active
+    readonly property bool hasDrawn: root.drawn !== undefined && root.drawn !== null
     readonly property int language: root.viewModel ? root.viewModel.language : 0
-    readonly property string kindText: root.shows ? LiveWindowRules.interventionKindLabel(root.active.kind, root.language) : ""
-    readonly property bool showsLabel: root.shows && !!root.active.label && root.active.label.length > 0
-                                       && !LiveWindowRules.isRedundant(root.active.label, root.active.tag)
+    readonly property string kindText: root.hasDrawn ? LiveWindowRules.interventionKindLabel(root.drawn.kind, root.language) : ""
+    readonly property bool showsLabel: root.hasDrawn && !!root.drawn.label && root.drawn.label.length > 0
+                                       && !LiveWindowRules.isRedundant(root.drawn.label, root.drawn.tag)
 
-    visible: root.shows
+    Component.onCompleted: if (root.shows) root.drawn = root.active
+    // Enters and leaves over the window's 0.2 s change of the shown sequence.
+    opacity: root.shows ? 1 : 0
+    visible: opacity > 0
+    Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
     Layout.fillWidth: true
-    implicitHeight: root.shows ? card.implicitHeight : 0
+    // Keeps its room while it fades out; the column relays out once, not on every frame.
+    implicitHeight: root.visible ? card.implicitHeight : 0
     Accessible.role: Accessible.StaticText
     Accessible.name: root.shows ? root.kindText + ". Say this: " + root.active.phrase : ""
 
@@ -48,16 +58,16 @@ Item {
                     id: kindChip
                     objectName: "kindChip"
                     anchors.verticalCenter: parent.verticalCenter
-                    kind: root.shows ? root.active.kind : null
+                    kind: root.hasDrawn ? root.drawn.kind : null
                     language: root.language
                 }
                 TxText {
                     id: tagText
                     objectName: "interventionTag"
-                    visible: root.shows && !!root.active.tag && root.active.tag.length > 0
+                    visible: root.hasDrawn && !!root.drawn.tag && root.drawn.tag.length > 0
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, tagRow.width - kindChip.width - tagRow.spacing)
-                    text: visible ? root.active.tag : ""
+                    text: visible ? root.drawn.tag : ""
                     font: TalvoranexFonts.warmInterruptTag
                     color: kindChip.ink
                     elide: Text.ElideRight
@@ -68,7 +78,7 @@ Item {
                     visible: root.showsLabel
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(0, Math.min(implicitWidth, tagRow.width - kindChip.width - (tagText.visible ? tagText.width + tagRow.spacing : 0) - tagRow.spacing))
-                    text: visible ? root.active.label : ""
+                    text: visible ? root.drawn.label : ""
                     font: TalvoranexFonts.warmHomePickerSubtitle
                     color: TalvoranexColors.warmLabel
                     elide: Text.ElideRight
@@ -79,7 +89,7 @@ Item {
             SayThisHero {
                 objectName: "interventionPhrase"
                 heading: root.language === Coaching.GuidanceLanguage.De ? "Sag das" : "Say this"
-                phrase: root.shows ? root.active.phrase : ""
+                phrase: root.hasDrawn ? root.drawn.phrase : ""
                 compact: true
                 // The card's own change curve when a new intervention takes its place.
                 crossFadeDuration: 200

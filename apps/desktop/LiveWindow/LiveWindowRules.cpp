@@ -198,11 +198,7 @@ double caretOpacity(double t) {
     return 1 + 0.75 * std::sin(-std::numbers::pi * std::fmod(t, 1.4) / 1.4);
 }
 
-bool turnHasSettled(const QDateTime& createdAt, const QList<QDateTime>& wordsAppearedAt, const QDateTime& now) {
-    QDateTime latest = createdAt;
-    for (const QDateTime& appeared : wordsAppearedAt) latest = std::max(latest, appeared);
-    return secondsBetween(latest, now) >= 0.25;
-}
+double secondsUntilSettled(const QDateTime& latest, const QDateTime& now) { return 0.25 - secondsBetween(latest, now); }
 
 }  // namespace tx::livewindow
 
@@ -327,13 +323,8 @@ double LiveWindowRules::wordProgress(double a) const { return livewindow::wordPr
 
 double LiveWindowRules::caretOpacity(double t) const { return livewindow::caretOpacity(t); }
 
-bool LiveWindowRules::turnHasSettled(const QDateTime& createdAt, QObject* words, const QVariant& frozenNow) const {
-    QList<QDateTime> appeared;
-    if (auto* model = qobject_cast<QAbstractItemModel*>(words)) {
-        const int role = model->roleNames().key(QByteArrayLiteral("appearedAt"), -1);
-        for (int row = 0; row < model->rowCount(); ++row) appeared.append(model->index(row, 0).data(role).toDateTime());
-    }
-    return livewindow::turnHasSettled(createdAt, appeared, dateOf(frozenNow).value_or(QDateTime::currentDateTimeUtc()));
+double LiveWindowRules::secondsUntilSettled(const QDateTime& latestAt, const QVariant& frozenNow) const {
+    return livewindow::secondsUntilSettled(latestAt, dateOf(frozenNow).value_or(QDateTime::currentDateTimeUtc()));
 }
 
 QString LiveWindowRules::turnTime(const QDateTime& createdAt) const {

@@ -81,8 +81,9 @@ double headerProgress(double secondsSinceCreated);
 double wordProgress(double secondsSinceAppeared);
 // The open turn's caret: full opacity down to 0.25 and back every 1.4 s.
 double caretOpacity(double t);
-// A turn has settled 0.25 s after its creation and its newest word.
-bool turnHasSettled(const QDateTime& createdAt, const QList<QDateTime>& wordsAppearedAt, const QDateTime& now);
+// Seconds until a turn whose newest moment is `latest` has settled (0.25 s
+// after it); zero or less once it has.
+double secondsUntilSettled(const QDateTime& latest, const QDateTime& now);
 
 }  // namespace tx::livewindow
 
@@ -126,8 +127,8 @@ public:
     Q_INVOKABLE double headerProgress(double secondsSinceCreated) const;
     Q_INVOKABLE double wordProgress(double secondsSinceAppeared) const;
     Q_INVOKABLE double caretOpacity(double t) const;
-    // `words` is a turn's word list model (rows with "appearedAt").
-    Q_INVOKABLE bool turnHasSettled(const QDateTime& createdAt, QObject* words, const QVariant& frozenNow) const;
+    // `latestAt` is a turn's newest moment.
+    Q_INVOKABLE double secondsUntilSettled(const QDateTime& latestAt, const QVariant& frozenNow) const;
     // "HH:mm" in local time.
     Q_INVOKABLE QString turnTime(const QDateTime& createdAt) const;
     Q_INVOKABLE double secondsAt(const QVariant& frozenNow) const;

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Talvoranex.Design
 import Talvoranex.Guidance
@@ -130,142 +131,219 @@ Rectangle {
                     opacity: root.overlayCondition ? 0.28 : 1
                     Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
 
-                    ColumnLayout {
-                        anchors.fill: parent
-                        anchors.topMargin: TalvoranexMetrics.warmColumnPaddingTop
-                        anchors.leftMargin: TalvoranexMetrics.warmColumnPaddingHorizontal
-                        anchors.rightMargin: TalvoranexMetrics.warmColumnPaddingHorizontal
-                        anchors.bottomMargin: TalvoranexMetrics.warmColumnPaddingBottom
-                        spacing: 0
+                    // The header and the cards, scrolled by wheel and keys when
+                    // taller than the room above the banners.
+                    Flickable {
+                        id: coachingScroll
+                        objectName: "coachingScroll"
+                        anchors.top: parent.top
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: bannerInset.top
+                        contentWidth: width
+                        contentHeight: coachingContent.implicitHeight + TalvoranexMetrics.warmColumnPaddingTop
+                                       + TalvoranexMetrics.warmColumnPaddingBottom
+                        boundsBehavior: Flickable.StopAtBounds
+                        clip: true
+                        activeFocusOnTab: true
+                        ScrollBar.vertical: ScrollBar { objectName: "coachingScrollBar"; policy: ScrollBar.AsNeeded }
 
-                        RowLayout {
-                            objectName: "coachingHeader"
-                            Layout.fillWidth: true
-                            spacing: TalvoranexMetrics.warmBreadcrumbRowGap
-                            PhaseBreadcrumbView {
-                                objectName: "breadcrumb"
+                        function scrollBy(dy) {
+                            coachingScroll.contentY = Math.max(0, Math.min(coachingScroll.contentHeight - coachingScroll.height,
+                                                                           coachingScroll.contentY + dy))
+                        }
+                        Keys.onPressed: function(event) {
+                            const page = coachingScroll.height - 40
+                            const step = { [Qt.Key_Up]: -40, [Qt.Key_Down]: 40, [Qt.Key_PageUp]: -page, [Qt.Key_PageDown]: page,
+                                           [Qt.Key_Home]: -coachingScroll.contentHeight, [Qt.Key_End]: coachingScroll.contentHeight }[event.key]
+                            if (step === undefined) return
+                            coachingScroll.scrollBy(step)
+                            event.accepted = true
+                        }
+
+                        ColumnLayout {
+                            id: coachingContent
+                            x: TalvoranexMetrics.warmColumnPaddingHorizontal
+                            y: TalvoranexMetrics.warmColumnPaddingTop
+                            width: coachingScroll.width - 2 * TalvoranexMetrics.warmColumnPaddingHorizontal
+                            spacing: 0
+
+                            RowLayout {
+                                objectName: "coachingHeader"
                                 Layout.fillWidth: true
-                                viewModel: root.viewModels ? root.viewModels.breadcrumb : null
-                                frozenNow: root.frozenNow
+                                spacing: TalvoranexMetrics.warmBreadcrumbRowGap
+                                PhaseBreadcrumbView {
+                                    objectName: "breadcrumb"
+                                    Layout.fillWidth: true
+                                    viewModel: root.viewModels ? root.viewModels.breadcrumb : null
+                                    frozenNow: root.frozenNow
+                                }
+                                // Fades with the 0.2 s change an objection card brings.
+                                StatusPillView {
+                                    id: statusPill
+                                    objectName: "statusPill"
+                                    property string lastStatus: ""
+                                    readonly property string shownStatus: root.pillStatus
+                                    onShownStatusChanged: if (statusPill.shownStatus !== "") statusPill.lastStatus = statusPill.shownStatus
+                                    opacity: root.showsStatusPill ? 1 : 0
+                                    visible: opacity > 0
+                                    Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
+                                    status: root.showsStatusPill ? root.pillStatus : statusPill.lastStatus
+                                    language: root.pillLanguage
+                                }
                             }
-                            StatusPillView {
-                                objectName: "statusPill"
-                                visible: root.showsStatusPill
-                                status: root.pillStatus
-                                language: root.pillLanguage
+
+                            ColumnLayout {
+                                objectName: "v2GuidanceStack"
+                                visible: root.isV2
+                                Layout.fillWidth: true
+                                spacing: 0
+                                InterventionHeroView {
+                                    objectName: "interventionHero"
+                                    Layout.topMargin: visible ? TalvoranexMetrics.warmCoachingSectionGap : 0
+                                    viewModel: root.viewModels ? root.viewModels.intervention : null
+                                }
+                                GuidancePanelView {
+                                    objectName: "guidancePanel"
+                                    Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
+                                    viewModel: root.viewModels ? root.viewModels.guidance : null
+                                    onRequestHelp: root.overlayCondition ? null : function() { root.session.requestHelp() }
+                                    helpPending: !!root.session && root.session.helpRequest.isPending
+                                    helpUnavailable: !!root.session && root.session.helpRequest.isUnavailable
+                                    isDemoted: root.activeIntervention !== undefined && root.activeIntervention !== null
+                                }
+                                WarmListeningStrip {
+                                    objectName: "listeningStrip"
+                                    Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
+                                    visible: opacity > 0
+                                    opacity: root.activeIntervention === undefined || root.activeIntervention === null ? 1 : 0
+                                    Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
+                                    message: root.pillLanguage === Coaching.GuidanceLanguage.De
+                                             ? "Kein Hinweis nötig — das Gespräch läuft in die richtige Richtung"
+                                             : "Nothing to prompt — the call is going where it should"
+                                    frozenNow: root.frozenNow
+                                }
                             }
+
+                            ColumnLayout {
+                                objectName: "v1CoachingStack"
+                                visible: !root.isV2
+                                Layout.fillWidth: true
+                                spacing: 0
+
+                                MoveCardView {
+                                    objectName: "moveCardView"
+                                    Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
+                                    viewModel: root.viewModels ? root.viewModels.moveCard : null
+                                    frozenNow: root.frozenNow
+                                    interruptActive: root.interruptKind !== -1
+                                }
+
+                                ObjectionsSignalsView {
+                                    objectName: "objectionsSignalsView"
+                                    Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
+                                    viewModel: root.viewModels ? root.viewModels.objectionsSignals : null
+                                    frozenNow: root.frozenNow
+                                }
+
+                                DiscoveryCoverageView {
+                                    objectName: "discoveryCoverageView"
+                                    Layout.topMargin: visible ? TalvoranexMetrics.warmCoachingSectionGap : 0
+                                    viewModel: root.viewModels ? root.viewModels.discovery : null
+                                    frozenNow: root.frozenNow
+                                }
+                            }
+
                         }
+                    }
+
+                    // The status banners in the column's bottom inset, in sight
+                    // whatever the height of the cards above.
+                    Item {
+                        id: bannerInset
+                        objectName: "bannerInset"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: statusBanners.visible ? statusBanners.implicitHeight + TalvoranexMetrics.warmColumnPaddingBottom : 0
 
                         ColumnLayout {
-                            objectName: "v2GuidanceStack"
-                            visible: root.isV2
-                            Layout.fillWidth: true
-                            spacing: 0
-                            InterventionHeroView {
-                                objectName: "interventionHero"
-                                Layout.topMargin: visible ? TalvoranexMetrics.warmCoachingSectionGap : 0
-                                viewModel: root.viewModels ? root.viewModels.intervention : null
-                            }
-                            GuidancePanelView {
-                                objectName: "guidancePanel"
-                                Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
-                                viewModel: root.viewModels ? root.viewModels.guidance : null
-                                onRequestHelp: root.overlayCondition ? null : function() { root.session.requestHelp() }
-                                helpPending: !!root.session && root.session.helpRequest.isPending
-                                helpUnavailable: !!root.session && root.session.helpRequest.isUnavailable
-                                isDemoted: root.activeIntervention !== undefined && root.activeIntervention !== null
-                            }
-                            WarmListeningStrip {
-                                objectName: "listeningStrip"
-                                Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
-                                visible: opacity > 0
-                                opacity: root.activeIntervention === undefined || root.activeIntervention === null ? 1 : 0
-                                Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
-                                message: root.pillLanguage === Coaching.GuidanceLanguage.De
-                                         ? "Kein Hinweis nötig — das Gespräch läuft in die richtige Richtung"
-                                         : "Nothing to prompt — the call is going where it should"
-                                frozenNow: root.frozenNow
-                            }
-                        }
-
-                        ColumnLayout {
-                            objectName: "v1CoachingStack"
-                            visible: !root.isV2
-                            Layout.fillWidth: true
-                            spacing: 0
-
-                            MoveCardView {
-                                objectName: "moveCardView"
-                                Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
-                                viewModel: root.viewModels ? root.viewModels.moveCard : null
-                                frozenNow: root.frozenNow
-                                interruptActive: root.interruptKind !== -1
-                            }
-
-                            ObjectionsSignalsView {
-                                objectName: "objectionsSignalsView"
-                                Layout.topMargin: TalvoranexMetrics.warmCoachingSectionGap
-                                viewModel: root.viewModels ? root.viewModels.objectionsSignals : null
-                                frozenNow: root.frozenNow
-                            }
-
-                            DiscoveryCoverageView {
-                                objectName: "discoveryCoverageView"
-                                Layout.topMargin: visible ? TalvoranexMetrics.warmCoachingSectionGap : 0
-                                viewModel: root.viewModels ? root.viewModels.discovery : null
-                                frozenNow: root.frozenNow
-                            }
-                        }
-
-                        Item { Layout.fillHeight: true; Layout.minimumHeight: 0 }
-
-                        // Status banners, in fixed order.
-                        ColumnLayout {
+                            id: statusBanners
                             objectName: "statusBanners"
-                            visible: root.hasStatusBanner
-                            Layout.fillWidth: true
+                            // Also while the last banner fades out.
+                            visible: root.hasStatusBanner || autoEndSlot.opacity > 0 || reconnectingBanner.opacity > 0
+                                     || customerAudioBanner.opacity > 0 || microphoneBanner.opacity > 0 || coachingErrorBanner.opacity > 0
+                            x: TalvoranexMetrics.warmColumnPaddingHorizontal
+                            width: parent.width - 2 * TalvoranexMetrics.warmColumnPaddingHorizontal
                             spacing: TalvoranexMetrics.warmCoachingSectionGap
 
                             Loader {
+                                id: autoEndSlot
                                 objectName: "autoEndBannerSlot"
-                                active: root.isActive && !!root.session.autoEndWarning
+                                readonly property var warning: root.isActive ? root.session.autoEndWarning : undefined
+                                // The warning shown, kept while the banner fades out.
+                                property var lastWarning: null
+                                onWarningChanged: if (autoEndSlot.warning) autoEndSlot.lastWarning = autoEndSlot.warning
+                                active: autoEndSlot.opacity > 0
                                 visible: active
+                                opacity: autoEndSlot.warning ? 1 : 0
+                                Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
                                 Layout.fillWidth: true
                                 sourceComponent: AutoEndBanner {
                                     objectName: "autoEndBanner"
-                                    warning: root.session.autoEndWarning
+                                    warning: autoEndSlot.warning ? autoEndSlot.warning : autoEndSlot.lastWarning
                                     frozenNow: root.frozenNow
                                     session: root.session
                                     onKeepGoing: function() { root.session.keepCallGoing() }
                                 }
                             }
                             SlimBanner {
+                                id: reconnectingBanner
                                 objectName: "reconnectingBanner"
-                                visible: !!root.session && LiveWindowRules.isReconnecting(root.session.connectionBannerState)
+                                visible: opacity > 0
+                                opacity: !!root.session && LiveWindowRules.isReconnecting(root.session.connectionBannerState) ? 1 : 0
+                                Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
                                 iconName: "arrow.triangle.2.circlepath"
                                 message: "Reconnecting…"
                                 tint: "warning"
                             }
                             SlimBanner {
+                                id: customerAudioBanner
                                 objectName: "customerAudioBanner"
-                                visible: root.captureBanner !== ""
-                                iconName: root.captureBanner === "unavailable" ? "exclamationmark.triangle" : "arrow.triangle.2.circlepath"
-                                message: root.captureBanner === "unavailable" ? "Customer audio unavailable — continuing on your mic only"
-                                                                            : "Customer audio interrupted — reconnecting…"
+                                // The last state shown, kept while the banner fades out.
+                                property string lastState: ""
+                                readonly property string shownState: root.captureBanner !== "" ? root.captureBanner : customerAudioBanner.lastState
+                                readonly property string captureState: root.captureBanner
+                                onCaptureStateChanged: if (customerAudioBanner.captureState !== "") customerAudioBanner.lastState = customerAudioBanner.captureState
+                                visible: opacity > 0
+                                opacity: root.captureBanner !== "" ? 1 : 0
+                                Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
+                                iconName: customerAudioBanner.shownState === "unavailable" ? "exclamationmark.triangle" : "arrow.triangle.2.circlepath"
+                                message: customerAudioBanner.shownState === "unavailable" ? "Customer audio unavailable — continuing on your mic only"
+                                                                                         : "Customer audio interrupted — reconnecting…"
                                 tint: "warning"
                             }
                             SlimBanner {
+                                id: microphoneBanner
                                 objectName: "microphoneBanner"
-                                visible: !!root.session && root.session.repAudioLost
+                                visible: opacity > 0
+                                opacity: !!root.session && root.session.repAudioLost ? 1 : 0
+                                Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
                                 iconName: "mic.slash"
                                 message: "No microphone signal — check your input device."
                                 tint: "warning"
                             }
                             SlimBanner {
+                                id: coachingErrorBanner
                                 objectName: "coachingErrorBanner"
-                                visible: !!root.session && root.session.coachingErrorMessage !== undefined && root.session.coachingErrorMessage !== null
+                                readonly property var error: root.session ? root.session.coachingErrorMessage : undefined
+                                property string lastError: ""
+                                onErrorChanged: if (typeof coachingErrorBanner.error === "string") coachingErrorBanner.lastError = coachingErrorBanner.error
+                                message: typeof coachingErrorBanner.error === "string" ? coachingErrorBanner.error : coachingErrorBanner.lastError
+                                visible: opacity > 0
+                                opacity: typeof coachingErrorBanner.error === "string" ? 1 : 0
+                                Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
                                 iconName: "exclamationmark.triangle"
-                                message: visible ? root.session.coachingErrorMessage : ""
                                 tint: "danger"
                             }
                         }

@@ -2,8 +2,9 @@ import QtQuick
 import Talvoranex.Design
 import Talvoranex.Guidance
 
-// One live metric: its kind's label and the current value.
-Row {
+// One live metric: its kind's label and the current value, the two set on
+// one baseline; the cell's own baseline is theirs, so a row can align on it.
+Item {
     id: root
 
     // A ChipDisplay.
@@ -14,12 +15,17 @@ Row {
         : root.display.kind === Coaching.ChipKind.Engagement ? "ENGAGE"
         : root.display.kind === Coaching.ChipKind.Interest ? "INTEREST" : "DIRECTION"
 
-    spacing: TalvoranexMetrics.warmMetricLabelValueGap
+    readonly property real textBaseline: Math.max(kindText.baselineOffset, valueText.baselineOffset)
+
+    implicitWidth: kindText.implicitWidth + TalvoranexMetrics.warmMetricLabelValueGap + valueText.implicitWidth
+    implicitHeight: Math.max(kindText.y + kindText.implicitHeight, valueText.y + valueText.implicitHeight)
+    baselineOffset: root.textBaseline
     Accessible.role: Accessible.StaticText
     Accessible.name: root.kindLabel + ": " + valueText.text
 
     TxText {
         id: kindText
+        y: root.textBaseline - kindText.baselineOffset
         text: root.kindLabel
         font: TalvoranexFonts.tracked(TalvoranexFonts.warmMetricLabel, 0.8)
         color: TalvoranexColors.warmLabel
@@ -29,7 +35,8 @@ Row {
     TxText {
         id: valueText
         objectName: "metricValue"
-        anchors.baseline: kindText.baseline
+        x: kindText.implicitWidth + TalvoranexMetrics.warmMetricLabelValueGap
+        y: root.textBaseline - valueText.baselineOffset
         text: root.display ? root.display.label : ""
         font: TalvoranexFonts.warmMetricValue
         color: TalvoranexColors.warmInkSecondary

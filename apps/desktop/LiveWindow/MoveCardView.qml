@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
 import Talvoranex.Design
+import "Curves.js" as Curves
 
 // The current move: intent, the phrase to say, strategy, next objective and
 // known facts; a critical banner or the success block by status, and a
-// demoted form while an objection or signal card interrupts.
+// demoted form while an objection or signal card interrupts. Its pieces
+// fade in and out over the 0.18 s in which the model commits a card.
 Item {
     id: root
 
@@ -58,7 +60,9 @@ Item {
 
             ColumnLayout {
                 objectName: "intentHeader"
-                visible: root.committed
+                opacity: root.committed ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
                 Layout.fillWidth: true
                 Layout.bottomMargin: TalvoranexMetrics.warmCardInnerGap
                 spacing: TalvoranexMetrics.warmEyebrowToTitle
@@ -69,13 +73,19 @@ Item {
                     text: root.committed ? root.content.intent : ""
                     font: TalvoranexFonts.tracked(TalvoranexFonts.warmCurrentMove, -0.2625)
                     color: root.interruptActive ? TalvoranexColors.warmInkSecondary : TalvoranexColors.warmInk
+                    Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
                     wrapMode: Text.Wrap
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: intentMetrics.height + 6.125
+                    FontMetrics { id: intentMetrics; font: TalvoranexFonts.warmCurrentMove }
                 }
             }
 
             SuccessHero {
                 objectName: "successHero"
-                visible: root.isSuccess
+                opacity: root.isSuccess ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
                 headline: root.committed ? root.content.intent : ""
             }
 
@@ -90,13 +100,15 @@ Item {
                     width: parent.width
                     opacity: root.isCritical ? 1 : 0
                     visible: opacity > 0
-                    Behavior on opacity { NumberAnimation { duration: 180 } }
+                    Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
                 }
             }
 
             SayThisHero {
                 objectName: "sayThisHero"
-                visible: root.hasPhrase
+                opacity: root.hasPhrase ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
                 Layout.topMargin: root.isSuccess ? TalvoranexMetrics.warmCardInnerGap : 0
                 phrase: root.hasPhrase ? root.phrase : ""
                 isPreviewOnly: !root.committed
@@ -107,7 +119,9 @@ Item {
 
             MicroLabeledText {
                 objectName: "strategy"
-                visible: root.committed && !root.isSuccess
+                opacity: root.committed && !root.isSuccess ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
                 Layout.topMargin: TalvoranexMetrics.warmCardInnerGap
                 label: "Strategy"
                 text: root.committed ? root.content.strategy : ""
@@ -116,15 +130,20 @@ Item {
 
             MicroLabeledText {
                 objectName: "nextObjective"
-                visible: root.nextObjective !== undefined && root.nextObjective !== null
+                readonly property bool present: root.nextObjective !== undefined && root.nextObjective !== null
+                opacity: present ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
                 Layout.topMargin: TalvoranexMetrics.warmCardInnerGap
                 label: "Next objective"
-                text: visible ? root.nextObjective : ""
+                text: present ? root.nextObjective : ""
             }
 
             ColumnLayout {
                 objectName: "keyFacts"
-                visible: root.keyFacts !== undefined && root.keyFacts !== null
+                opacity: root.keyFacts !== undefined && root.keyFacts !== null ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
                 Layout.fillWidth: true
                 Layout.topMargin: TalvoranexMetrics.warmCardInnerGap
                 spacing: TalvoranexMetrics.warmStrategyEyebrowToBody

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Talvoranex.Design
 import Talvoranex.Guidance
+import "Curves.js" as Curves
 
 // The objection or buying-signal card (or a listening strip while idle),
 // then the buying signals seen so far and the unconfirmed candidates.
@@ -16,6 +17,13 @@ Item {
     readonly property var card: root.viewModel ? root.viewModel.displayState : null
     readonly property bool idle: !root.card || root.card.isIdle
     readonly property bool isObjection: !root.idle && root.card.kind === Coaching.CardKind.Objection
+    // True for the rest of the update that changed the card: a candidate
+    // dropped by the same fire then moves with the card's 0.4 s curve.
+    property bool cardChanging: false
+    onCardChanged: {
+        root.cardChanging = true
+        Qt.callLater(() => root.cardChanging = false)
+    }
 
     implicitHeight: section.implicitHeight
     Layout.fillWidth: true
@@ -33,7 +41,7 @@ Item {
             implicitHeight: root.idle ? listening.implicitHeight
                           : cards.count === 2 ? cards.itemAt(root.isObjection ? 0 : 1).implicitHeight : 0
             Layout.preferredHeight: implicitHeight
-            Behavior on implicitHeight { NumberAnimation { duration: 400; easing.type: Easing.OutQuad } }
+            Behavior on implicitHeight { NumberAnimation { duration: 400; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.out } }
 
             WarmListeningStrip {
                 id: listening
@@ -43,7 +51,7 @@ Item {
                 frozenNow: root.frozenNow
                 opacity: root.idle ? 1 : 0
                 visible: opacity > 0
-                Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.OutQuad } }
+                Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.out } }
             }
 
             Repeater {
@@ -65,7 +73,7 @@ Item {
                     background: objection ? TalvoranexColors.warmCautionTint : TalvoranexColors.warmPositiveCardBackground
                     borderColor: objection ? TalvoranexColors.warmCautionBorder : TalvoranexColors.warmPositiveBorder
                     focusRingColor: objection ? Qt.alpha(TalvoranexColors.warmCautionText, 0.18) : Qt.alpha(TalvoranexColors.warmPositiveFill, 0.16)
-                    Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.OutQuad } }
+                    Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.out } }
 
                     ColumnLayout {
                         width: parent.width
@@ -142,6 +150,7 @@ Item {
             objectName: "candidateChipRow"
             chips: root.viewModel ? root.viewModel.candidateChips : null
             topPadding: 6
+            duration: root.cardChanging ? 400 : 300
         }
     }
 }

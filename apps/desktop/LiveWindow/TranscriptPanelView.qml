@@ -77,18 +77,40 @@ Item {
             isFinal: model.isFinal
             createdAt: model.createdAt
             words: model.words
+            displayText: model.displayText
+            latestAt: model.latestAt
             isLastTurn: index === root.turnCount - 1
             frozenNow: root.frozenNow
         }
 
-        // The newest text stays in view as turns and words arrive.
-        function scrollToBottom() { Qt.callLater(list.positionViewAtEnd) }
-        onCountChanged: scrollToBottom()
+        // The newest text stays in view as turns and words arrive; nothing
+        // else moves the list (a finalised turn, added punctuation, the
+        // panel's first showing), so a rep who scrolled up stays there.
+        function scrollToBottom() {
+            list.followsEnd = true
+            list.repMoved = false
+            Qt.callLater(list.toEnd)
+        }
+        function toEnd() { if (!list.repMoved) list.positionViewAtEnd() }
+        // Rows of the same update may settle their layout only when the
+        // frame is drawn; until then the list stays on the anchor, unless
+        // the rep moves it first.
+        property bool followsEnd: false
+        property bool repMoved: false
+        onContentHeightChanged: if (list.followsEnd) Qt.callLater(list.toEnd)
+        onOriginYChanged: if (list.followsEnd) Qt.callLater(list.toEnd)
+        onMovementStarted: {
+            list.followsEnd = false
+            list.repMoved = true
+        }
+        Connections {
+            target: list.Window.window
+            enabled: list.followsEnd
+            function onFrameSwapped() { list.followsEnd = false }
+        }
     }
 
-    // Words of the last turn: a new one scrolls the list as a new turn does.
-    Connections {
-        target: root.turnCount > 0 ? root.turns : null
-        function onDataChanged(topLeft) { if (topLeft.row === root.turnCount - 1) list.scrollToBottom() }
-    }
+    readonly property int lastTurnWordCount: root.viewModel ? root.viewModel.lastTurnWordCount : -1
+    onLastTurnWordCountChanged: list.scrollToBottom()
+    onTurnCountChanged: list.scrollToBottom()
 }

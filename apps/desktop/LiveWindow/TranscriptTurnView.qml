@@ -1,11 +1,12 @@
 import QtQuick
-import QtQuick.Layouts
 import Talvoranex.Design
 import Talvoranex.Guidance
 import Talvoranex.LiveWindow
 
 // One speaker turn: the speaker and time, then its words fading in as they
-// arrive and, on the open last turn, a pulsing caret.
+// arrive and, on the open last turn, a pulsing caret. While words can still
+// enter each word is its own item; a settled turn is one text, which costs
+// the renderer one node instead of one per word.
 Column {
     id: root
 
@@ -13,84 +14,173 @@ Column {
     property int speaker
     property bool isFinal
     property var createdAt
+    // The turn's word list model while it has one; null once it settled.
     property var words: null
+    // The words joined by single spaces.
+    property string displayText
+    // The later of createdAt and the newest word's arrival.
+    property var latestAt
     property bool isLastTurn: false
     property var frozenNow: null
 
     readonly property bool isCustomer: root.speaker === Coaching.TranscriptSpeaker.Customer
     readonly property bool hasCaret: root.isLastTurn && !root.isFinal
-    // The frame clock runs only while something of the turn still moves.
-    readonly property bool needsLiveClock: !root.frozenNow && (root.hasCaret || !settled)
-    property bool settled: LiveWindowRules.turnHasSettled(root.createdAt, root.words, root.frozenNow)
-    property real frameNow: LiveWindowRules.secondsAt(null)
-    readonly property real now: root.frozenNow ? LiveWindowRules.secondsAt(root.frozenNow) : root.frameNow
-    readonly property real createdT: LiveWindowRules.secondsAt(root.createdAt)
-    readonly property real headerProgress: LiveWindowRules.headerProgress(root.now - root.createdT)
+    property bool settled: false
+    readonly property bool drawsWords: !!root.words && (root.hasCaret || !root.settled)
+    readonly property font wordFont: !root.isCustomer ? TalvoranexFonts.warmTranscriptRep
+                                     : root.isLastTurn ? TalvoranexFonts.tracked(TalvoranexFonts.warmTranscriptCustomerLive, -0.16)
+                                     : TalvoranexFonts.tracked(TalvoranexFonts.warmTranscriptCustomerPast, -0.145)
+    readonly property color wordColor: root.isCustomer && root.isLastTurn ? TalvoranexColors.warmInk : TalvoranexColors.warmInkSecondary
+
+    // Settling is re-checked once, when it is due, not on every frame.
+    function updateSettled() {
+        const left = LiveWindowRules.secondsUntilSettled(root.latestAt, root.frozenNow)
+        root.settled = left <= 0
+        if (root.settled || root.frozenNow) {
+            settleTimer.stop()
+        } else {
+            settleTimer.interval = Math.ceil(left * 1000)
+            settleTimer.restart()
+        }
+    }
+    onLatestAtChanged: updateSettled()
+    onFrozenNowChanged: updateSettled()
+    Component.onCompleted: {
+        updateSettled()
+        header.enter()
+    }
 
     objectName: "turn-" + root.turnID
     spacing: TalvoranexMetrics.warmTurnHeaderToBody
     bottomPadding: root.isCustomer ? TalvoranexMetrics.warmTurnGapCustomer : TalvoranexMetrics.warmTurnGapRep
 
-    FrameAnimation {
-        running: root.needsLiveClock
-        onTriggered: {
-            root.frameNow = LiveWindowRules.secondsAt(null)
-            root.settled = LiveWindowRules.turnHasSettled(root.createdAt, root.words, null)
-        }
+    Timer {
+        id: settleTimer
+        onTriggered: root.updateSettled()
     }
 
-    Row {
-        objectName: "turnHeader"
-        spacing: TalvoranexMetrics.warmTurnHeaderGap
-        opacity: root.headerProgress
-        transform: Translate { y: (1 - root.headerProgress) * TalvoranexMetrics.transcriptTurnHeaderSlideOffset }
+    Item {
+        implicitWidth: header.implicitWidth
+        implicitHeight: header.implicitHeight
+        width: implicitWidth
+        height: implicitHeight
 
-        TxText {
-            objectName: "speakerLabel"
-            text: root.isCustomer ? "CUSTOMER" : "YOU"
-            font: TalvoranexFonts.tracked(TalvoranexFonts.warmTranscriptSpeaker, 1.2)
-            color: root.isCustomer ? TalvoranexColors.warmAccentInk : TalvoranexColors.warmLabel
-        }
-        TxText {
-            objectName: "turnTime"
-            anchors.baseline: parent.children[0].baseline
-            text: LiveWindowRules.turnTime(root.createdAt)
-            font: TalvoranexFonts.warmTranscriptTime
-            color: TalvoranexColors.warmLabel
-        }
-    }
+        // Rises into place while it fades in over the turn's first 0.25 s.
+        Row {
+            id: header
 
-    Flow {
-        objectName: "turnWords"
-        width: root.width
-        spacing: 4
+            function enter() {
+                const p = LiveWindowRules.headerProgress(LiveWindowRules.secondsSince(root.createdAt, root.frozenNow))
+                header.opacity = p
+                header.y = (1 - p) * TalvoranexMetrics.transcriptTurnHeaderSlideOffset
+                if (p >= 1 || root.frozenNow) return
+                const ms = (1 - p) * 250
+                headerFade.duration = ms
+                headerRise.duration = ms
+                headerEntrance.start()
+            }
 
-        Repeater {
-            model: root.words
-            delegate: TxText {
-                readonly property real progress: LiveWindowRules.wordProgress(root.now - LiveWindowRules.secondsAt(model.appearedAt))
+            objectName: "turnHeader"
+            spacing: TalvoranexMetrics.warmTurnHeaderGap
 
-                objectName: "word-" + model.id
-                text: model.text
-                opacity: progress
-                font: !root.isCustomer ? TalvoranexFonts.warmTranscriptRep
-                      : root.isLastTurn ? TalvoranexFonts.tracked(TalvoranexFonts.warmTranscriptCustomerLive, -0.16)
-                      : TalvoranexFonts.tracked(TalvoranexFonts.warmTranscriptCustomerPast, -0.145)
-                color: root.isCustomer && root.isLastTurn ? TalvoranexColors.warmInk : TalvoranexColors.warmInkSecondary
+            TxText {
+                id: speakerLabel
+                objectName: "speakerLabel"
+                text: root.isCustomer ? "CUSTOMER" : "YOU"
+                font: TalvoranexFonts.tracked(TalvoranexFonts.warmTranscriptSpeaker, 1.2)
+                color: root.isCustomer ? TalvoranexColors.warmAccentInk : TalvoranexColors.warmLabel
+            }
+            TxText {
+                objectName: "turnTime"
+                anchors.baseline: speakerLabel.baseline
+                text: LiveWindowRules.turnTime(root.createdAt)
+                font: TalvoranexFonts.warmTranscriptTime
+                color: TalvoranexColors.warmLabel
+            }
+
+            ParallelAnimation {
+                id: headerEntrance
+                OpacityAnimator { id: headerFade; target: header; to: 1 }
+                YAnimator { id: headerRise; target: header; to: 0 }
             }
         }
+    }
 
-        Item {
-            objectName: "caret"
-            visible: root.hasCaret
-            width: TalvoranexMetrics.warmCaretLeadingGap + TalvoranexMetrics.warmCaretWidth
-            height: TalvoranexMetrics.warmCaretHeight
-            Rectangle {
-                x: TalvoranexMetrics.warmCaretLeadingGap
-                width: TalvoranexMetrics.warmCaretWidth
-                height: parent.height
-                color: TalvoranexColors.warmAccentInk
-                opacity: LiveWindowRules.caretOpacity(root.now)
+    Loader {
+        width: root.width
+        sourceComponent: root.drawsWords ? wordItems : settledText
+    }
+
+    Component {
+        id: settledText
+
+        // Spaces as wide as the 4-point gap between word items, so the
+        // settled turn breaks its lines where its words did.
+        TxText {
+            objectName: "turnText"
+            text: root.displayText
+            font.family: root.wordFont.family
+            font.pixelSize: root.wordFont.pixelSize
+            font.weight: root.wordFont.weight
+            font.letterSpacing: root.wordFont.letterSpacing
+            font.wordSpacing: 4 - spaceMetrics.advanceWidth(" ")
+            color: root.wordColor
+            wrapMode: Text.WordWrap
+            lineHeightMode: Text.FixedHeight
+            lineHeight: wordProbe.implicitHeight + 4
+            height: Math.max(0, implicitHeight - 4)
+            FontMetrics { id: spaceMetrics; font: root.wordFont }
+            // A word item's height, so lines keep the pitch of the word flow.
+            TxText { id: wordProbe; visible: false; text: "x"; font: root.wordFont }
+        }
+    }
+
+    Component {
+        id: wordItems
+
+        Flow {
+            objectName: "turnWords"
+            spacing: 4
+
+            Repeater {
+                model: root.words
+                delegate: TxText {
+                    id: word
+                    objectName: "word-" + model.id
+                    text: model.text
+                    font: root.wordFont
+                    color: root.wordColor
+                    opacity: 0
+                    Component.onCompleted: {
+                        const q = LiveWindowRules.wordProgress(LiveWindowRules.secondsSince(model.appearedAt, root.frozenNow))
+                        word.opacity = q
+                        if (q >= 1 || root.frozenNow) return
+                        wordFade.duration = (1 - q) * 170
+                        wordFade.start()
+                    }
+                    OpacityAnimator { id: wordFade; target: word; to: 1 }
+                }
+            }
+
+            Item {
+                objectName: "caret"
+                visible: root.hasCaret
+                width: TalvoranexMetrics.warmCaretLeadingGap + TalvoranexMetrics.warmCaretWidth
+                height: TalvoranexMetrics.warmCaretHeight
+                Rectangle {
+                    id: caretBar
+                    property real now: LiveWindowRules.secondsAt(root.frozenNow)
+                    x: TalvoranexMetrics.warmCaretLeadingGap
+                    width: TalvoranexMetrics.warmCaretWidth
+                    height: parent.height
+                    color: TalvoranexColors.warmAccentInk
+                    opacity: LiveWindowRules.caretOpacity(caretBar.now)
+                }
+                // The caret's pulse follows the wall clock; nothing else of the turn runs per frame.
+                FrameAnimation {
+                    running: root.hasCaret && !root.frozenNow
+                    onTriggered: caretBar.now = LiveWindowRules.secondsAt(null)
+                }
             }
         }
     }
