@@ -16,6 +16,8 @@ ApplicationWindow {
     property alias preFlightScreen: rootView.preFlightScreen
     // Shows the settings window; none hides the menu item.
     property var openSettings: null
+    // Quits, ending a live call first; none quits at once.
+    property OrderlyQuit orderlyQuit: null
 
     width: TalvoranexMetrics.defaultWindowWidth
     height: TalvoranexMetrics.defaultWindowHeight
@@ -41,6 +43,15 @@ ApplicationWindow {
                 visible: window.openSettings !== null
                 height: visible ? implicitHeight : 0
                 onTriggered: window.openSettings()
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "quitMenuItem"
+                action: Action {
+                    text: "Quit Talvoranex"
+                    shortcut: "Ctrl+Q"
+                    onTriggered: window.orderlyQuit ? window.orderlyQuit.request() : Qt.quit()
+                }
             }
         }
     }

@@ -15,6 +15,14 @@ AbstractButton {
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
 
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    WarmFocusRing {
+        showing: control.visualFocus
+        cornerRadius: 4
+    }
+
     contentItem: TxText {
         id: label
         text: control.title
