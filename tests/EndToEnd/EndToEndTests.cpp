@@ -430,13 +430,15 @@ TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
     EXPECT_FALSE(warning.hasMatch()) << warning.captured(0).toStdString();
 }
 
-// The user of the development backend has seen the welcome and passed the
-// pre-flight check on this machine, as the application itself records them.
+// The user of the development backend has seen the welcome, passed the
+// pre-flight check on this machine and picked a script before, as the
+// application itself records them.
 void rememberPassedPreFlight(const QString& home) {
     QSettings defaults(home + QStringLiteral("/.config/Talvoranex/Talvoranex.conf"), QSettings::IniFormat);
     UserDefaultsPreferencesStore store(defaults);
     const QString user = QStringLiteral("user_dev_rep");
     store.setWelcomeSeen(user);
+    store.setLastSelectedScriptID(QUuid::fromString(QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b")));
     store.setPreFlightPass({QStringLiteral("seat_dev_rep_1"), DeviceFingerprint::current(),
                             QDateTime::currentDateTimeUtc().addSecs(-60)},
                            user);
@@ -456,8 +458,10 @@ TEST_F(EndToEndTest, QuittingDuringACallEndsTheCallFirst) {
         ASSERT_TRUE(type(QStringLiteral("emailField"), QStringLiteral("rep@talvoranex.dev")));
         ASSERT_TRUE(type(QStringLiteral("passwordField"), QStringLiteral("talvoranex-dev")));
         ASSERT_TRUE(click(QStringLiteral("signInButton")));
-        ASSERT_TRUE(choose(QStringLiteral("scriptRow"), QStringLiteral("Discovery call"), QStringLiteral("scriptRow"),
-                           QStringLiteral("value")));
+        ASSERT_TRUE(shows(QStringLiteral("greeting")));
+        screenshot(QStringLiteral("greeting"), bySignal ? QStringLiteral("17-home-again") : QStringLiteral("16-home-passed"));
+        // The remembered script, once the list has loaded.
+        ASSERT_TRUE(showsProperty(QStringLiteral("scriptRow"), QStringLiteral("value"), QStringLiteral("Discovery call")));
         ASSERT_TRUE(choose(QStringLiteral("captureRow"), QStringLiteral("CallApp"), QStringLiteral("captureRow"),
                            QStringLiteral("value")));
         ASSERT_TRUE(click(QStringLiteral("consent-attestation-toggle")));
