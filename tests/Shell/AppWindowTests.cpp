@@ -327,6 +327,21 @@ TEST_F(KeyboardWalkTest, SignInHomeCallSummaryAndSettingsFromTheKeyboardAlone) {
     press(settings, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(test::waitUntil([&] { return !settings->isVisible(); }));
 
+    // An icon-only button says what it does once the pointer rests on it.
+    QQuickItem* signOut = find("signOutButton");
+    ASSERT_TRUE(signOut);
+    QTest::mouseMove(window, signOut->mapToScene(QPointF(signOut->width() / 2, signOut->height() / 2)).toPoint());
+    QQuickItem* tip = nullptr;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            for (QQuickItem* child : signOut->childItems())
+                if (child->property("shown").toBool()) tip = child;
+            return tip != nullptr;
+        },
+        3000));
+    if (tip) EXPECT_EQ(tip->property("text").toString(), "Sign out");
+    screenshot("title-bar-sign-out-tooltip");
+
     // Ctrl+Q quits (outside a call, at once).
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));

@@ -54,8 +54,11 @@ Item {
         }
     }
 
-    // Icon only: its label shows on hover.
+    // Icon only: its label shows on hover, opening leftwards (the title bar's
+    // buttons sit at the window's right edge).
     WarmToolTip {
+        anchors.horizontalCenter: undefined
+        anchors.right: root.right
         text: button.text
         hovered: root.isHovering
     }
