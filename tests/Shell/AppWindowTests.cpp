@@ -339,7 +339,9 @@ TEST_F(KeyboardWalkTest, SignInHomeCallSummaryAndSettingsFromTheKeyboardAlone) {
             return tip != nullptr;
         },
         3000));
-    if (tip) EXPECT_EQ(tip->property("text").toString(), "Sign out");
+    if (tip) {
+        EXPECT_EQ(tip->property("text").toString(), "Sign out");
+    }
     screenshot("title-bar-sign-out-tooltip");
 
     // Ctrl+Q quits (outside a call, at once).

@@ -183,6 +183,10 @@ QVariantMap AppObjects::windowProperties() {
 void AppObjects::adoptMainWindow(QQuickWindow* window) {
     orderlyQuit->guardWindow(window);
     settingsScene->setMainWindow(window);
+    // Drawn on the render thread; the menu is built on the window's.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window] { QMetaObject::invokeMethod(window, "buildApplicationMenu"); }, Qt::SingleShotConnection);
 }
 
 void AppObjects::windowShown() {

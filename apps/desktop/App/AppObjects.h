@@ -86,7 +86,8 @@ public:
     // The objects the main window's QML is made over.
     QVariantMap windowProperties();
     // The main window, once loaded: closing it quits in order (a call is ended
-    // first) and the settings window opens over it.
+    // first), the settings window opens over it, and its application menu is
+    // built once its first frame is drawn.
     void adoptMainWindow(QQuickWindow* window);
     // Pending crash reports go out once the window is on screen, never before.
     void windowShown();

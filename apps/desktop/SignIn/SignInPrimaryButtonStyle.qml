@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Talvoranex.Design
 
 // The sign-in screen's primary button: a dark capsule with a soft shadow,
 // faded and flat when disabled (also through a disabled container).
-AbstractButton {
+T.AbstractButton {
     id: control
 
     property string title

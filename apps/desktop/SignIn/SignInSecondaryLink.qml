@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Talvoranex.Design
 
 // A plain text link under the sign-in forms.
-AbstractButton {
+T.AbstractButton {
     id: control
 
     property string title
