@@ -27,7 +27,7 @@ if [ -z "${BACKEND_URL:-}" ] && [ -x "$backend" ]; then
     echo "run: port $port is taken by another program; stop it, or set BACKEND_URL to use that server" >&2
     exit 1
   fi
-  "$backend" --port "$port" > >(tee "$backend_out") &
+  "$backend" --port "$port" --state "${XDG_STATE_HOME:-$HOME/.local/state}/talvoranex/dev-backend.json" > >(tee "$backend_out") &
   children+=($!)
   until listening && grep -q '^sign-in publishable key: ' "$backend_out"; do
     kill -0 "${children[0]}" 2>/dev/null || { echo "run: the development backend did not start" >&2; exit 1; }

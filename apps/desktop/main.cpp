@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationVersion(info.value(QStringLiteral("CFBundleShortVersionString")).toString());
     QGuiApplication::setDesktopFileName(tx::platform::bundleIdentifier(info));
     tx::BundledFontRegistrar::registered();
+    tx::BundledFontRegistrar::useAsApplicationFont();
 
     // Outlives every object below: the settings window is built in it.
     QQmlApplicationEngine engine;
@@ -59,9 +60,22 @@ int main(int argc, char** argv) {
     engine.load(QUrl(QStringLiteral("qrc:/Talvoranex/App/TalvoranexWindow.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    // Closing the main window, Quit and a terminating signal end a live call first.
+    objects.orderlyQuit->watchTerminationSignals();
     if (window) {
+        objects.adoptMainWindow(window);
+        // TX_REPORT_FIRST_FRAME: the process start-up bench times the whole process by this line.
+        const bool reportFirstFrame = qEnvironmentVariableIsSet("TX_REPORT_FIRST_FRAME");
         QObject::connect(
-            window, &QQuickWindow::frameSwapped, &app, [&objects] { objects.windowShown(); }, Qt::SingleShotConnection);
+            window, &QQuickWindow::frameSwapped, &app,
+            [&objects, reportFirstFrame] {
+                if (reportFirstFrame) {
+                    std::puts("first frame");
+                    std::fflush(stdout);
+                }
+                objects.windowShown();
+            },
+            Qt::SingleShotConnection);
     }
     const int status = QGuiApplication::exec();
     // The window goes before the objects it shows.

@@ -5,7 +5,9 @@
 #include "ServiceTestSupport.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,50 @@ TEST_F(DevBackendIntegration, CalendarConnectionLifecycle) {
     EXPECT_EQ(*QCoro::waitFor(service.fetchCalcomConnection()), connected);
     EXPECT_EQ(outcomeOf(QCoro::waitFor(service.disconnectCalcom())), "ok");
     EXPECT_FALSE(QCoro::waitFor(service.fetchCalcomConnection())->connected);
+}
+
+// A backend started over a state file finds what the clients changed before
+// it stopped; an unreadable file is refused with its reason, not replaced.
+TEST_F(DevBackendIntegration, AStateFileKeepsCallsBookingsAndTheCalendarAcrossARestart) {
+    QTemporaryDir dir;
+    const QString stateFile = dir.filePath(QStringLiteral("dev-backend.json"));
+    ASSERT_EQ(backend.useStateFile(stateFile, false), QString());
+    auto service = client();
+    const auto open = QCoro::waitFor(service.startCall(kCoachable, true));
+    const auto ended = QCoro::waitFor(service.startCall(kCoachable, true));
+    ASSERT_TRUE(open && ended);
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(service.endCall(ended->callID))), "ok");
+    ASSERT_TRUE(QCoro::waitFor(service.saveCalcomConnection("cal_live_dev_key", 101)));
+
+    dev::DevBackend restarted;
+    ASSERT_EQ(restarted.useStateFile(stateFile, false), QString());
+    ASSERT_NE(restarted.start(0), 0);
+    CallSessionService again(restarted.baseUrl(), fixedToken(QStringLiteral("dev-session-token")), &nam);
+    ASSERT_NE(restarted.state().findCall(open->callID), nullptr);
+    EXPECT_FALSE(restarted.state().findCall(open->callID)->endedAt);
+    EXPECT_TRUE(restarted.state().findCall(ended->callID)->endedAt);
+    const auto history = QCoro::waitFor(again.fetchCallHistory(2));
+    ASSERT_EQ(history->size(), 2);
+    EXPECT_EQ(history->at(0).id, QUuid::fromString(ended->callID));  // newest first
+    EXPECT_EQ(history->at(1).id, QUuid::fromString(open->callID));
+    EXPECT_TRUE(QCoro::waitFor(again.fetchCalcomConnection())->connected);
+    // The call left open is still the client's to end.
+    EXPECT_EQ(outcomeOf(QCoro::waitFor(again.endCall(open->callID))), "ok");
+
+    dev::DevBackend fresh;
+    ASSERT_EQ(fresh.useStateFile(stateFile, true), QString());
+    EXPECT_TRUE(fresh.state().calls.isEmpty());
+    EXPECT_FALSE(fresh.state().calcomConnected);
+
+    QFile broken(stateFile);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"backend\": {\"calls\": [{\"call_id\": \"x\"}]");
+    broken.close();
+    dev::DevBackend refusing;
+    EXPECT_TRUE(refusing.useStateFile(stateFile, false).contains(QLatin1String("--fresh")));
+    QFile kept(stateFile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith("{\"backend\": {\"calls\""));
 }
 
 TEST_F(DevBackendIntegration, EveryRestEndpointWantsTheToken) {

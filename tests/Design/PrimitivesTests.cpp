@@ -1,4 +1,5 @@
 #include "Design/DesignTokens.h"
+#include "Design/ShadowNinePatch.h"
 #include "Design/SymbolTable.h"
 
 #include <QQmlComponent>
@@ -228,4 +229,30 @@ TEST(WarmPrimitives, CardFillIsDrawnOnTheSoftwareBackend) {
     const QPointF centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
     const qreal dpr = frame.devicePixelRatio();
     EXPECT_EQ(frame.pixelColor((centre * dpr).toPoint()).rgb(), colour(TalvoranexColors::warmSurfaceMuted).rgb());
+}
+
+// The pre-blurred shadow: opaque under the shape, fading to nothing at the
+// blur's reach, the same on every side; and drawn by the software renderer.
+TEST(WarmPrimitives, ShadowIsABlurOfTheShapeAndTheSoftwareBackendDrawsIt) {
+    const auto patch = tx::ShadowNinePatch::render(12, 16, QColor(20, 30, 40));
+    const int side = patch.image.width();
+    ASSERT_EQ(side, 2 * patch.border + 1);
+    EXPECT_EQ(patch.border, 16 + 12 + 16);
+    const auto alphaAt = [&](int x, int y) { return qAlpha(patch.image.pixel(x, y)); };
+    EXPECT_EQ(alphaAt(side / 2, side / 2), 255);
+    EXPECT_EQ(alphaAt(0, side / 2), 0);
+    EXPECT_NEAR(alphaAt(patch.pad, side / 2), 128, 12);  // the shape's edge: half covered
+    EXPECT_EQ(alphaAt(side / 2, 3), alphaAt(side / 2, side - 4));
+    EXPECT_EQ(alphaAt(3, side / 2), alphaAt(side / 2, 3));
+    EXPECT_LT(alphaAt(patch.pad + 2, patch.pad + 2), alphaAt(side / 2, patch.pad + 2));  // rounded corner
+
+    auto loaded = loadScene();
+    ASSERT_TRUE(loaded->window);
+    QQuickItem* card = loaded->item("card");
+    const QImage frame = loaded->window->grabWindow();
+    const qreal dpr = frame.devicePixelRatio();
+    // Just beside the card's edge: darker than the canvas beyond the blur.
+    const QPointF beside = card->mapToScene(QPointF(card->width() + 2, card->height() / 2));
+    const QPointF far = card->mapToScene(QPointF(card->width() + 38, card->height() / 2));
+    EXPECT_LT(frame.pixelColor((beside * dpr).toPoint()).lightness(), frame.pixelColor((far * dpr).toPoint()).lightness());
 }

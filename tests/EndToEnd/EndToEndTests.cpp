@@ -1,4 +1,6 @@
 #include "PulseTest.h"
+#include "Shell/DeviceFingerprint.h"
+#include "Shell/PreferencesStore.h"
 #include "WaitUntil.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -69,6 +72,12 @@ public:
     }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     QString log() const { return m_log; }
+    void terminate() { m_process.terminate(); }
+    // Whether it ended by itself within `timeoutMs`, with exit status 0.
+    bool exitsCleanly(int timeoutMs) {
+        return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
 
 private:
     QProcess m_process;
@@ -103,6 +112,7 @@ Conversation conversation(PulseServer& server, const QString& dir) {
 class Automation {
 public:
     bool connect(const QString& path, const Child& app) {
+        m_socket.abort();
         return waitUntil(
             [&] {
                 if (!app.isRunning()) return false;
@@ -187,6 +197,7 @@ protected:
         environment.insert(QStringLiteral("TALVORANEX_ENV"), QStringLiteral("test"));
         environment.insert(QStringLiteral("TX_AUTOMATION_SOCKET"), dir.filePath(QStringLiteral("automation")));
         environment.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+        environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
         environment.remove(QStringLiteral("SENTRY_DSN_MACOS"));
         if (displayName.isEmpty()) {
@@ -417,6 +428,75 @@ TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
                                         QRegularExpression::MultilineOption);
     const QRegularExpressionMatch warning = qmlWarning.match(tail(app->log(), -1));
     EXPECT_FALSE(warning.hasMatch()) << warning.captured(0).toStdString();
+}
+
+// The user of the development backend has seen the welcome, passed the
+// pre-flight check on this machine and picked a script before, as the
+// application itself records them.
+void rememberPassedPreFlight(const QString& home) {
+    QSettings defaults(home + QStringLiteral("/.config/Talvoranex/Talvoranex.conf"), QSettings::IniFormat);
+    UserDefaultsPreferencesStore store(defaults);
+    const QString user = QStringLiteral("user_dev_rep");
+    store.setWelcomeSeen(user);
+    store.setLastSelectedScriptID(QUuid::fromString(QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b")));
+    store.setPreFlightPass({QStringLiteral("seat_dev_rep_1"), DeviceFingerprint::current(),
+                            QDateTime::currentDateTimeUtc().addSecs(-60)},
+                           user);
+}
+
+// Closing the window and a terminating signal during a call each end the
+// call as "End call" does before the application goes.
+TEST_F(EndToEndTest, QuittingDuringACallEndsTheCallFirst) {
+    const Conversation voices = conversation(server(), dir.path());
+    const Speaker customerVoice(server(), installCallApp(), QStringLiteral("speakers"), voices.customer);
+    const Speaker repVoice(server(), QStringLiteral("paplay"), QStringLiteral("micsink"), voices.rep);
+    rememberPassedPreFlight(home);
+
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "main window closed");
+        ASSERT_NO_FATAL_FAILURE(startApp());
+        ASSERT_TRUE(type(QStringLiteral("emailField"), QStringLiteral("rep@talvoranex.dev")));
+        ASSERT_TRUE(type(QStringLiteral("passwordField"), QStringLiteral("talvoranex-dev")));
+        ASSERT_TRUE(click(QStringLiteral("signInButton")));
+        ASSERT_TRUE(shows(QStringLiteral("greeting")));
+        screenshot(QStringLiteral("greeting"), bySignal ? QStringLiteral("17-home-again") : QStringLiteral("16-home-passed"));
+        // The remembered script, once the list has loaded.
+        ASSERT_TRUE(showsProperty(QStringLiteral("scriptRow"), QStringLiteral("value"), QStringLiteral("Discovery call")));
+        ASSERT_TRUE(choose(QStringLiteral("captureRow"), QStringLiteral("CallApp"), QStringLiteral("captureRow"),
+                           QStringLiteral("value")));
+        ASSERT_TRUE(click(QStringLiteral("consent-attestation-toggle")));
+        ASSERT_TRUE(click(QStringLiteral("startButton")));
+        ASSERT_TRUE(shows(QStringLiteral("endCallButton")));
+
+        // The call is live and its audio flows.
+        QJsonObject call;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QJsonArray calls = journal().value(QStringLiteral("calls")).toArray();
+                call = calls.isEmpty() ? QJsonObject() : calls.last().toObject();
+                return !call.contains(QStringLiteral("ended_at")) &&
+                       channel(call, "customer").value(QStringLiteral("chunks")).toInt() > 0;
+            },
+            kStepTimeoutMs))
+            << QJsonDocument(journal()).toJson().toStdString();
+        const QString callID = call.value(QStringLiteral("call_id")).toString();
+
+        if (bySignal)
+            app->terminate();
+        else
+            ASSERT_TRUE(run({QStringLiteral("close"), QStringLiteral("endCallButton")}));
+        ASSERT_TRUE(app->exitsCleanly(10000)) << tail(app->log()).toStdString();
+
+        QJsonObject ended;
+        for (const QJsonValue& value : journal().value(QStringLiteral("calls")).toArray())
+            if (value.toObject().value(QStringLiteral("call_id")).toString() == callID) ended = value.toObject();
+        EXPECT_EQ(ended.value(QStringLiteral("end_requests")).toInt(), 1) << QJsonDocument(ended).toJson().toStdString();
+        EXPECT_TRUE(ended.contains(QStringLiteral("ended_at")));
+        EXPECT_EQ(ended.value(QStringLiteral("close_codes")).toArray(), QJsonArray{1000});
+        const QString log = tail(app->log(), -1);
+        EXPECT_TRUE(log.contains(QLatin1String("Call ended; quitting"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QLatin1String("quitting anyway"))) << log.toStdString();
+    }
 }
 
 }  // namespace

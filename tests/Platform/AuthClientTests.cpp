@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,44 @@ TEST_F(AuthClientTest, ARestartRestoresTheSessionAndAnUnknownTokenIsDropped) {
     ASSERT_TRUE(test::waitUntil([&] { return stale->isLoaded(); }));
     EXPECT_EQ(stale->currentUser(), std::nullopt);
     EXPECT_EQ(storedToken(), std::nullopt);
+}
+
+// The development backend started with a state file keeps its sign-in
+// sessions across a restart, so the run command's fresh backend still knows
+// a signed-in application; --fresh forgets them.
+TEST_F(AuthClientTest, ABackendRestartedFromItsStateFileStillKnowsTheSession) {
+    QTemporaryDir dir;
+    const QString stateFile = dir.filePath(QStringLiteral("state/dev-backend.json"));
+    ASSERT_EQ(backend->useStateFile(stateFile, false), QString());
+    {
+        auto client = loadedClient();
+        signIn(*client, QStringLiteral("rep@talvoranex.dev"));
+    }
+    secrets << *storedToken();
+    const quint16 port = backend->port();
+    const auto restart = [&](bool fresh) {
+        standIn = nullptr;
+        backend = std::make_unique<dev::DevBackend>();
+        standIn = dev::SignInStandIn::attach(*backend);
+        standIn->setClock([this] { return clock.now(); });
+        ASSERT_EQ(backend->useStateFile(stateFile, fresh), QString());
+        ASSERT_EQ(backend->start(port), port);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(restart(false));
+    auto restarted = loadedClient();
+    ASSERT_TRUE(restarted->currentUser());
+    EXPECT_EQ(restarted->currentUser()->id, "user_dev_rep");
+    auto provider = sessionTokenProvider(*restarted);
+    const auto token = wait(provider());
+    ASSERT_TRUE(token);
+    secrets << *token;
+    EXPECT_EQ(restStatus(*token), 200);
+
+    ASSERT_NO_FATAL_FAILURE(restart(true));
+    auto forgotten = loadedClient();
+    EXPECT_EQ(forgotten->currentUser(), std::nullopt);
+    EXPECT_EQ(restStatus(*token), 401);
 }
 
 TEST_F(AuthClientTest, AnUnreachableServiceKeepsTheTokenAndRetriesWithBackoff) {

@@ -1,6 +1,9 @@
 #include "App/AppObjects.h"
+#include "Shell/DeviceFingerprint.h"
 
+#include "BundledFonts.h"
 #include "DevBackend.h"
+#include "Design/BundledFontRegistrar.h"
 #include "PulseTest.h"
 #include "SignInStandIn.h"
 #include "WaitUntil.h"
@@ -52,6 +55,7 @@ protected:
         config.sentryDSN = QStringLiteral("http://dev-crash-key@127.0.0.1:%1/7").arg(backend.port());
         config.deploymentEnv = QStringLiteral("test");
         engine.addImportPath(QStringLiteral("qrc:/"));
+        BundledFontRegistrar::useAsApplicationFont();
         objects = std::make_unique<AppObjects>(AppObjects::Options{
             .config = config,
             .bundleInfo = {},
@@ -59,6 +63,7 @@ protected:
             .secrets = secrets,
             .dataDirectory = QDir(data.path()),
             .engine = engine,
+            .quit = [this] { ++quits; },
         });
     }
 
@@ -70,6 +75,7 @@ protected:
         ASSERT_EQ(engine.rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         ASSERT_TRUE(window);
+        objects->adoptMainWindow(window);
     }
 
     QQuickItem* find(const char* name) { return findIn(window->contentItem(), QLatin1StringView(name)); }
@@ -85,12 +91,13 @@ protected:
     }
     void screenshot(const QString& name) {
         QTest::qWait(100);
-        // The software renderer draws no shadows: its pictures go apart from the Xvfb run's.
+        // The software renderer's pictures go apart from the Xvfb run's.
         const QString dir = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
                                 ? QStringLiteral(TX_SCREENSHOT_DIR "/software")
                                 : QStringLiteral(TX_SCREENSHOT_DIR);
         QDir().mkpath(dir);
         EXPECT_TRUE(window->grabWindow().save(QStringLiteral("%1/%2.png").arg(dir, name)));
+        EXPECT_TRUE(test::showsOnlyBundledFonts(window)) << name.toStdString();
     }
     // The run the pre-flight screen shows.
     QObject* shownRun() {
@@ -119,6 +126,7 @@ protected:
     QQmlApplicationEngine engine;
     std::unique_ptr<AppObjects> objects;
     QQuickWindow* window = nullptr;
+    int quits = 0;
 };
 
 TEST_F(AppWindowTest, EachRowOfTheSwitchShowsItsScreenFromSignInToSignOut) {
@@ -209,6 +217,143 @@ TEST_F(AppWindowTest, PendingCrashReportsGoOutOnlyOnceTheWindowIsShown) {
     const QJsonObject attributes = sessionUpdates().first().value("attrs").toObject();
     EXPECT_EQ(attributes.value("release"), "talvoranex-linux@0.0.0");
     EXPECT_EQ(attributes.value("environment"), "test");
+}
+
+// The names of the focused item and of the items around it, innermost first.
+QStringList focusedNames(QQuickWindow* in) {
+    QStringList names;
+    for (QQuickItem* item = in->activeFocusItem(); item; item = item->parentItem())
+        if (!item->objectName().isEmpty()) names << item->objectName();
+    return names;
+}
+bool focusIsIn(QQuickWindow* in, const QString& name) { return focusedNames(in).contains(name); }
+
+// A user who has seen the welcome, passed the pre-flight check on this
+// machine and chose a script and the microphone alone before.
+class KeyboardWalkTest : public AppWindowTest {
+protected:
+    void SetUp() override {
+        UserDefaultsPreferencesStore store(defaults);
+        store.setWelcomeSeen("user_dev_rep");
+        store.setPreFlightPass({"seat_dev_rep_1", DeviceFingerprint::current(), QDateTime::currentDateTimeUtc()}, "user_dev_rep");
+        store.setLastSelectedScriptID(QUuid::fromString(QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b")));
+        store.setCaptureTarget(PersistedCaptureTarget::micOnly());
+        AppWindowTest::SetUp();
+    }
+    void press(QWindow* in, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(in, key, modifiers);
+        QTest::qWait(20);
+    }
+    void type(QWindow* in, const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(in, *c);
+    }
+    // Tab until the item named `name` has the focus; every stop is recorded.
+    ::testing::AssertionResult tabTo(QQuickWindow* in, const QString& name) {
+        for (int presses = 0; presses < 40; ++presses) {
+            if (focusIsIn(in, name)) return ::testing::AssertionSuccess();
+            press(in, Qt::Key_Tab);
+            stops << focusedNames(in).value(0);
+        }
+        return ::testing::AssertionFailure() << "Tab never reached " << name.toStdString() << "; it went "
+                                             << stops.join(", ").toStdString();
+    }
+    QStringList stops;
+};
+
+TEST_F(KeyboardWalkTest, SignInHomeCallSummaryAndSettingsFromTheKeyboardAlone) {
+    showWindow();
+    ASSERT_TRUE(showsScreen(Root::SignIn, "signInCard"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    // Sign-in: typing goes to the e-mail field at once, Tab moves on, Return signs in.
+    ASSERT_TRUE(test::waitUntil([&] { return focusIsIn(window, "emailField"); })) << focusedNames(window).join(' ').toStdString();
+    type(window, "rep@talvoranex.dev");
+    press(window, Qt::Key_Tab);
+    EXPECT_TRUE(focusIsIn(window, "passwordField")) << focusedNames(window).join(' ').toStdString();
+    type(window, "talvoranex-dev");
+    screenshot("keyboard-sign-in");
+    press(window, Qt::Key_Return);
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+
+    // An icon-only button says what it does once the pointer rests on it.
+    QQuickItem* signOut = find("signOutButton");
+    ASSERT_TRUE(signOut);
+    // The pointer rests on it (what its hover handler reports).
+    signOut->setProperty("isHovering", true);
+    QQuickItem* tip = nullptr;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            for (QQuickItem* child : signOut->childItems())
+                if (child->property("shown").toBool()) tip = child;
+            return tip != nullptr;
+        },
+        3000));
+    if (tip) {
+        EXPECT_EQ(tip->property("text").toString(), "Sign out");
+    }
+    screenshot("title-bar-sign-out-tooltip");
+    signOut->setProperty("isHovering", false);
+    if (tip) {
+        EXPECT_FALSE(tip->property("shown").toBool());
+    }
+
+    // Home: the header's controls take the focus with a ring; Escape closes the status popover.
+    ASSERT_TRUE(tabTo(window, "statusPill"));
+    press(window, Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil([&] { return shows("serverLine"); }));
+    screenshot("keyboard-home-status-popover");
+    press(window, Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !shows("serverLine"); }));
+
+    // The consent tick, then the start button.
+    ASSERT_TRUE(test::waitUntil([&] { return shows("consent-attestation-toggle"); }));
+    ASSERT_TRUE(tabTo(window, "consent-attestation-toggle"));
+    press(window, Qt::Key_Space);
+    EXPECT_TRUE(objects->session->consentAttestedForNextCall());
+    // Reachable once a call may start (the server's health is known).
+    ASSERT_TRUE(test::waitUntil([&] { return find("startButton") && find("startButton")->parentItem()->property("enabledLook").toBool(); }, 20000));
+    ASSERT_TRUE(tabTo(window, "startButton"));
+    screenshot("keyboard-home-start-focused");
+    press(window, Qt::Key_Space);
+
+    // The call: the end-call button is reached with Tab and pressed with Space.
+    ASSERT_TRUE(showsScreen(Root::Call, "endCallButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return objects->session->isActive(); }, 20000));
+    ASSERT_TRUE(tabTo(window, "endCallButton"));
+    screenshot("keyboard-call-end-focused");
+    press(window, Qt::Key_Space);
+
+    // The summary: back to the menu by keyboard.
+    ASSERT_TRUE(test::waitUntil([&] { return shows("backToMenu"); }, 20000));
+    ASSERT_TRUE(tabTo(window, "backToMenu"));
+    press(window, Qt::Key_Return);
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+
+    // Settings: Ctrl+, opens it over the main window; Tab walks its sidebar;
+    // Escape closes it, and so does Ctrl+W.
+    press(window, Qt::Key_Comma, Qt::ControlModifier);
+    QQuickWindow* settings = objects->settingsScene->window();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(test::waitUntil([&] { return settings->isVisible(); }));
+    EXPECT_EQ(settings->transientParent(), window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    ASSERT_TRUE(tabTo(settings, "sidebar_Calendar"));
+    press(settings, Qt::Key_Space);
+    EXPECT_TRUE(test::waitUntil([&] { return findIn(settings->contentItem(), QLatin1StringView("apiKeyField")); }));
+    EXPECT_TRUE(settings->grabWindow().save(QStringLiteral(TX_SCREENSHOT_DIR "/keyboard-settings.png")));
+    press(settings, Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !settings->isVisible(); }));
+    press(window, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return settings->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    press(settings, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(test::waitUntil([&] { return !settings->isVisible(); }));
+
+    // Ctrl+Q quits (outside a call, at once).
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    press(window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(test::waitUntil([&] { return quits == 1; }));
 }
 
 }  // namespace

@@ -189,7 +189,9 @@ TEST_F(RootSceneTest, MainWindowShowsLoadingUntilTheClientHasLoaded) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return indicator->property("step").toInt() != step; }, 2000));
     test::saveScreenshot(window->grabWindow(), "Shell", "loading");
 
-    // The menu command's check answers in the updater's own dialog.
+    // The menu command's check answers in the updater's own dialog (built, as
+    // the menu, once the window has drawn).
+    QMetaObject::invokeMethod(window, "buildApplicationMenu");
     updater.startUpdater();
     app.checkForUpdates()->checkForUpdates();
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleTexts(window->contentItem()).contains("Talvoranex is up to date."); }, 2000));

@@ -8,7 +8,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
@@ -31,6 +34,9 @@ DevBackend::DevBackend(DevBackendOptions options, QObject* parent) : QObject(par
         m_accounts = std::exchange(m_state.accounts, {});
         setSeededFaults();
     }
+    addStoredPart(QStringLiteral("backend"),
+                  {.save = [this] { return storedBackend(); },
+                   .restore = [this](const QJsonObject& stored, QString* reason) { return restoreBackend(stored, reason); }});
     const QString token = m_options.bearerToken;
     setTokenVerifier([token](const QString& candidate) { return !token.isEmpty() && candidate == token; });
     addRoutes();
@@ -45,6 +51,60 @@ quint16 DevBackend::start(quint16 port) {
 }
 
 QUrl DevBackend::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+
+void DevBackend::addStoredPart(const QString& key, StoredPart part) { m_storedParts.insert(key, std::move(part)); }
+
+QJsonObject DevBackend::storedBackend() const {
+    QJsonArray accounts;
+    for (const DevBackendState& account : m_accounts) accounts.append(account.toStored());
+    QJsonObject stored = m_state.toStored();
+    stored.insert(QStringLiteral("accounts"), accounts);
+    return stored;
+}
+
+bool DevBackend::restoreBackend(const QJsonObject& stored, QString* reason) {
+    const QJsonArray accounts = stored.value(QStringLiteral("accounts")).toArray();
+    if (accounts.size() != qsizetype(m_accounts.size())) {
+        if (reason) *reason = QStringLiteral("its accounts are not the seed's");
+        return false;
+    }
+    for (qsizetype i = 0; i < accounts.size(); ++i)
+        if (!m_accounts[size_t(i)].restoreStored(accounts.at(i).toObject(), reason)) return false;
+    return m_state.restoreStored(stored, reason);
+}
+
+QString DevBackend::useStateFile(const QString& path, bool fresh) {
+    QFile file(path);
+    if (!fresh && file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("cannot read state file %1").arg(path);
+        QJsonParseError error{};
+        const QJsonObject stored = QJsonDocument::fromJson(file.readAll(), &error).object();
+        if (error.error != QJsonParseError::NoError)
+            return QStringLiteral("state file %1 is not JSON: %2 (start with --fresh to replace it)").arg(path, error.errorString());
+        for (auto it = m_storedParts.cbegin(); it != m_storedParts.cend(); ++it) {
+            QString reason;
+            if (stored.contains(it.key()) && !it->restore(stored.value(it.key()).toObject(), &reason))
+                return QStringLiteral("state file %1: %2 (start with --fresh to replace it)").arg(path, reason);
+        }
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return QStringLiteral("cannot make the folder of %1").arg(path);
+    m_statePath = path;
+    saveState();
+    return {};
+}
+
+void DevBackend::saveState() {
+    if (m_statePath.isEmpty()) return;
+    QJsonObject stored;
+    for (auto it = m_storedParts.cbegin(); it != m_storedParts.cend(); ++it) stored.insert(it.key(), it->save());
+    // Written beside and renamed over: a crash mid-write leaves the previous file whole.
+    QSaveFile file(m_statePath);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(stored).toJson(QJsonDocument::Indented));
+        if (file.commit()) return;
+    }
+    qWarning("dev-backend: cannot write state file %s: %s", qPrintable(m_statePath), qPrintable(file.errorString()));
+}
 
 void DevBackend::setTokenVerifier(std::function<bool(const QString&)> verifier) {
     // Every seeded account's token is valid as well.
@@ -170,6 +230,7 @@ void DevBackend::answer(const QString& rule, const QHttpServerRequest& request, 
         fault && fault->status ? QHttpServerResponse("application/json", fault->body, static_cast<Status>(*fault->status))
         : access == Access::Bearer && !isAuthorized(request) ? unauthorized()
                                                              : answerAsAccount());
+    saveState();
     if (!fault || (!fault->hang && fault->delay.count() <= 0)) {
         response->write(std::move(responder));
         return;

@@ -89,6 +89,22 @@ public:
     // Clears the faults set so far; an account's seeded faults stay.
     void clearFaults();
 
+    // A state file keeps what the clients changed across restarts: each part
+    // of the backend (the REST state, the sign-in stand-in's sessions) stores
+    // itself under its own key. Parts attach before useStateFile().
+    struct StoredPart {
+        std::function<QJsonObject()> save;
+        // False, with the reason, when the stored form is unusable.
+        std::function<bool(const QJsonObject&, QString* reason)> restore;
+    };
+    void addStoredPart(const QString& key, StoredPart part);
+    // Restores the parts from `path` (a missing file, or `fresh`, starts from
+    // the seed) and writes the file after every request from then on. Returns
+    // the reason it cannot be used, empty when it can.
+    QString useStateFile(const QString& path, bool fresh);
+    // Writes the state file at once (atomically); nothing without one.
+    void saveState();
+
     // Every REST request in arrival order, as "METHOD /path".
     QStringList journal() const { return m_journal; }
     void clearJournal() { m_journal.clear(); }
@@ -111,6 +127,8 @@ private:
     DevBackendState* findAccount(const std::function<bool(const DevBackendState&)>& matches);
     void setSeededFaults();
     DevBackendState* accountOf(const QHttpServerRequest& request);
+    QJsonObject storedBackend() const;
+    bool restoreBackend(const QJsonObject& stored, QString* reason);
 
     DevBackendOptions m_options;
     DevBackendState m_state;
@@ -125,6 +143,8 @@ private:
     QHash<QString, RouteFault> m_faults;  // "[token ]METHOD rule" → fault
     QStringList m_journal;
     std::vector<std::shared_ptr<QHttpServerResponder>> m_held;  // answers that never come
+    QHash<QString, StoredPart> m_storedParts;
+    QString m_statePath;  // empty: the state lives in memory only
 };
 
 }  // namespace tx::dev

@@ -186,9 +186,80 @@ QJsonObject DevCall::toJournal() const {
                         {QStringLiteral("started_at"), startedAt.toString(Qt::ISODateWithMs)},
                         {QStringLiteral("end_requests"), endRequests},
                         {QStringLiteral("audio"), channels}};
+    QJsonArray codes;
+    for (const int code : closeCodes) codes.append(code);
+    journal.insert(QStringLiteral("close_codes"), codes);
     if (scriptID) journal.insert(QStringLiteral("script_id"), *scriptID);
     if (endedAt) journal.insert(QStringLiteral("ended_at"), endedAt->toString(Qt::ISODateWithMs));
     return journal;
+}
+
+QJsonObject DevCall::toStored() const {
+    QJsonObject stored{{QStringLiteral("call_id"), callID},
+                       {QStringLiteral("session_token"), sessionToken},
+                       {QStringLiteral("started_at"), startedAt.toString(Qt::ISODateWithMs)},
+                       {QStringLiteral("end_requests"), endRequests}};
+    if (scriptID) stored.insert(QStringLiteral("script_id"), *scriptID);
+    if (endedAt) stored.insert(QStringLiteral("ended_at"), endedAt->toString(Qt::ISODateWithMs));
+    return stored;
+}
+
+std::optional<DevCall> DevCall::fromStored(const QJsonObject& object) {
+    DevCall call;
+    call.callID = object.value(QStringLiteral("call_id")).toString();
+    call.sessionToken = object.value(QStringLiteral("session_token")).toString();
+    call.startedAt = QDateTime::fromString(object.value(QStringLiteral("started_at")).toString(), Qt::ISODateWithMs);
+    call.endRequests = object.value(QStringLiteral("end_requests")).toInt();
+    if (object.value(QStringLiteral("script_id")).isString()) call.scriptID = object.value(QStringLiteral("script_id")).toString();
+    if (object.value(QStringLiteral("ended_at")).isString()) {
+        const QDateTime ended = QDateTime::fromString(object.value(QStringLiteral("ended_at")).toString(), Qt::ISODateWithMs);
+        if (!ended.isValid()) return std::nullopt;
+        call.endedAt = ended;
+    }
+    if (call.callID.isEmpty() || call.sessionToken.isEmpty() || !call.startedAt.isValid()) return std::nullopt;
+    return call;
+}
+
+QJsonObject DevBackendState::toStored() const {
+    QJsonArray storedCalls;
+    for (const DevCall& call : calls) storedCalls.append(call.toStored());
+    QJsonObject byOperation;
+    for (auto it = appointmentsByOperation.cbegin(); it != appointmentsByOperation.cend(); ++it)
+        byOperation.insert(it.key(), it.value());
+    QJsonObject stored{{QStringLiteral("calls"), storedCalls},
+                       {QStringLiteral("call_history"), callHistory},
+                       {QStringLiteral("appointments"), appointments},
+                       {QStringLiteral("appointments_by_operation"), byOperation},
+                       {QStringLiteral("analysis_requested_calls"), QJsonArray::fromStringList(analysisRequestedCalls.values())},
+                       {QStringLiteral("calcom_connected"), calcomConnected}};
+    if (calcomEventTypeID) stored.insert(QStringLiteral("calcom_event_type_id"), *calcomEventTypeID);
+    return stored;
+}
+
+bool DevBackendState::restoreStored(const QJsonObject& stored, QString* reason) {
+    const auto fail = [reason](const QString& what) {
+        if (reason) *reason = what;
+        return false;
+    };
+    QHash<QString, DevCall> restoredCalls;
+    for (const QJsonValue& value : stored.value(QStringLiteral("calls")).toArray()) {
+        auto call = DevCall::fromStored(value.toObject());
+        if (!call) return fail(QStringLiteral("a stored call is malformed"));
+        call->followUp = followUp;
+        restoredCalls.insert(call->callID, *call);
+    }
+    calls = std::move(restoredCalls);
+    callHistory = stored.value(QStringLiteral("call_history")).toArray();
+    appointments = stored.value(QStringLiteral("appointments")).toArray();
+    appointmentsByOperation.clear();
+    const QJsonObject byOperation = stored.value(QStringLiteral("appointments_by_operation")).toObject();
+    for (auto it = byOperation.begin(); it != byOperation.end(); ++it) appointmentsByOperation.insert(it.key(), it->toObject());
+    analysisRequestedCalls = stringSet(stored.value(QStringLiteral("analysis_requested_calls")).toArray());
+    calcomConnected = stored.value(QStringLiteral("calcom_connected")).toBool();
+    calcomEventTypeID = stored.value(QStringLiteral("calcom_event_type_id")).isDouble()
+                            ? std::optional(stored.value(QStringLiteral("calcom_event_type_id")).toInteger())
+                            : std::nullopt;
+    return true;
 }
 
 bool DevBackendState::endCall(const QString& callID, const QDateTime& at) {

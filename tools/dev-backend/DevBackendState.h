@@ -50,9 +50,13 @@ struct DevCall {
     DevFollowUpScript followUp;  // copied from the backend's default when the call starts
     int proposalFetches = 0;
     QHash<QString, DevChannelAudio> audio;  // by channel: "rep", "customer"
+    QList<int> closeCodes;                  // how each of its live sockets ended
 
     // For GET /_dev/journal.
     QJsonObject toJournal() const;
+    // What a state file keeps of it (its identity and whether it ended; not its audio).
+    QJsonObject toStored() const;
+    static std::optional<DevCall> fromStored(const QJsonObject& object);
 };
 
 // One pre-flight record created through POST /v1/pre-flight.
@@ -109,6 +113,12 @@ struct DevBackendState {
     QStringList analysisRequestIDs;
     QStringList appointmentOperationIDs;
     QList<QJsonObject> crashEnvelopes;  // {"project", "header", "items": [{"type", "payload"}]}
+
+    // What a state file keeps of the world: what the clients changed (calls,
+    // history, bookings, the calendar connection), not what the seed gives.
+    QJsonObject toStored() const;
+    // Puts stored changes over the seeded state; the reason names what is wrong.
+    bool restoreStored(const QJsonObject& stored, QString* reason);
 
     // Reads a seed document; the reason names what is wrong with it. A seed
     // with "seed_date" has its dates moved by the days from that date to

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tx::dev {
@@ -108,6 +109,11 @@ LiveStreamEndpoint* LiveStreamEndpoint::attach(DevBackend& backend) {
         &backend);
     endpoint->onCallEnded = [&backend](const QString& callID) {
         backend.state().endCall(callID, QDateTime::currentDateTimeUtc());
+        backend.saveState();
+    };
+    endpoint->onSocketClosed = [&backend](const QString& callID, int closeCode) {
+        const auto call = backend.state().calls.find(callID);
+        if (call != backend.state().calls.end()) call->closeCodes.append(closeCode);
     };
     endpoint->onAudioChunk = [&backend](const QString& callID, const QString& channel, const QByteArray& pcm) {
         const auto call = backend.state().calls.find(callID);
@@ -182,6 +188,7 @@ void LiveStreamEndpoint::open(std::unique_ptr<QWebSocket> owned) {
     connect(socket, &QWebSocket::disconnected, this, [this, socket, callID] {
         m_stats.closeCodes.append(socket->closeCode());
         m_callStats[callID].closeCodes.append(socket->closeCode());
+        if (onSocketClosed) onSocketClosed(callID, socket->closeCode());
     });
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket, callID](const QString& text) { onFrame(socket, callID, text); });
@@ -283,6 +290,12 @@ std::optional<QString> LiveStreamEndpoint::check(const QString& callID, const QJ
         return std::nullopt;
     }
     return QStringLiteral("unexpected frame type");
+}
+
+qsizetype LiveStreamEndpoint::openSockets() const {
+    return std::count_if(m_sockets.cbegin(), m_sockets.cend(), [](const QPointer<QWebSocket>& socket) {
+        return socket && socket->state() == QAbstractSocket::ConnectedState;
+    });
 }
 
 void LiveStreamEndpoint::closeAll(int code) {

@@ -80,12 +80,16 @@ public:
     std::function<void(std::unique_ptr<QWebSocket>)> otherStreams;
     // Told when a scenario sends "call.ended" for a call: the backend has ended it.
     std::function<void(const QString& callID)> onCallEnded;
+    // Told when an accepted socket of a call ends, with its close code.
+    std::function<void(const QString& callID, int closeCode)> onSocketClosed;
     // Told of each accepted "audio.chunk" with its decoded PCM.
     std::function<void(const QString& callID, const QString& channel, const QByteArray& pcm)> onAudioChunk;
 
     const LiveStreamStats& stats() const { return m_stats; }
     // What one call's sockets saw; empty for a call that never connected.
     LiveStreamStats stats(const QString& callID) const { return m_callStats.value(callID); }
+    // Live sockets not closed yet.
+    qsizetype openSockets() const;
     // Ends every open socket: with a close frame of `code`, or by dropping TCP.
     void closeAll(int code);
     void dropAll();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 namespace tx::dev {
@@ -69,6 +70,58 @@ SignInStandIn::SignInStandIn(DevBackend& backend, QList<User> users)
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(m_jwtSecret.data()), 8);
     setObjectName(QStringLiteral("SignInStandIn"));
     addRoutes(backend);
+    backend.addStoredPart(QStringLiteral("sign_in"),
+                          {.save = [this] { return stored(); },
+                           .restore = [this](const QJsonObject& object, QString* reason) { return restore(object, reason); }});
+}
+
+QJsonObject SignInStandIn::stored() const {
+    QJsonArray clients;
+    for (const Client& client : m_clients)
+        clients.append(QJsonObject{{QStringLiteral("id"), client.id},
+                                   {QStringLiteral("token"), client.token},
+                                   {QStringLiteral("last_active_session_id"), client.lastActiveSessionID}});
+    QJsonArray sessions;
+    for (const Session& session : m_sessions)
+        sessions.append(QJsonObject{{QStringLiteral("id"), session.id},
+                                    {QStringLiteral("client_id"), session.clientID},
+                                    {QStringLiteral("user_id"), m_users[session.userIndex].id},
+                                    {QStringLiteral("status"), session.status},
+                                    {QStringLiteral("last_active_organization_id"), session.lastActiveOrganizationID}});
+    return {{QStringLiteral("jwt_secret"), QString::fromLatin1(m_jwtSecret.toBase64())},
+            {QStringLiteral("next_id"), m_nextID},
+            {QStringLiteral("clients"), clients},
+            {QStringLiteral("sessions"), sessions}};
+}
+
+bool SignInStandIn::restore(const QJsonObject& stored, QString* reason) {
+    const QByteArray secret = QByteArray::fromBase64(stored.value(QStringLiteral("jwt_secret")).toString().toLatin1());
+    if (secret.size() != 32) {
+        if (reason) *reason = QStringLiteral("the sign-in key is malformed");
+        return false;
+    }
+    QList<Client> clients;
+    for (const QJsonValue& value : stored.value(QStringLiteral("clients")).toArray()) {
+        const QJsonObject o = value.toObject();
+        clients.append({o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("token")).toString(),
+                        o.value(QStringLiteral("last_active_session_id")).toString()});
+    }
+    QList<Session> sessions;
+    for (const QJsonValue& value : stored.value(QStringLiteral("sessions")).toArray()) {
+        const QJsonObject o = value.toObject();
+        const QString userID = o.value(QStringLiteral("user_id")).toString();
+        const auto user = std::find_if(m_users.cbegin(), m_users.cend(), [&](const User& u) { return u.id == userID; });
+        // A user the seed no longer has: the session is gone with it.
+        if (user == m_users.cend()) continue;
+        sessions.append({o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("client_id")).toString(),
+                         int(user - m_users.cbegin()), o.value(QStringLiteral("status")).toString(),
+                         o.value(QStringLiteral("last_active_organization_id")).toString()});
+    }
+    m_jwtSecret = secret;
+    m_nextID = std::max(m_nextID, stored.value(QStringLiteral("next_id")).toInt());
+    m_clients = std::move(clients);
+    m_sessions = std::move(sessions);
+    return true;
 }
 
 SignInStandIn::~SignInStandIn() = default;

@@ -117,6 +117,10 @@ private:
     ~SignInStandIn() override;
 
     void addRoutes(DevBackend& backend);
+    // The clients and their sessions, and the key their tokens are signed
+    // with, so that a restarted backend still knows a signed-in application.
+    QJsonObject stored() const;
+    bool restore(const QJsonObject& stored, QString* reason);
     QHttpServerResponse serve(const QHttpServerRequest& request);
     Reply dispatch(const QHttpServerRequest& request, Client*& client);
     Reply signInRoute(Client& client, const QStringList& parts, const QHash<QString, QString>& form);

@@ -3,8 +3,12 @@
 #include "PreFlightStreamEndpoint.h"
 #include "SignInStandIn.h"
 
+#include "Core/TerminationSignals.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -32,7 +36,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption seedOption(QStringLiteral("seed"),
                                         QStringLiteral("Seed JSON file (default: the built-in tools/dev-backend/seed.json)."),
                                         QStringLiteral("PATH"));
-    parser.addOptions({portOption, tokenOption, seedOption});
+    const QCommandLineOption stateOption(
+        QStringLiteral("state"),
+        QStringLiteral("Keep sign-in sessions, calls, bookings and the calendar connection in FILE across restarts "
+                       "(default: in memory only)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption freshOption(QStringLiteral("fresh"),
+                                         QStringLiteral("Start from the seed, replacing what the --state file kept."));
+    parser.addOptions({portOption, tokenOption, seedOption, stateOption, freshOption});
     parser.process(app);
 
     bool portOk = false;
@@ -54,6 +65,12 @@ int main(int argc, char** argv) {
     }
     const auto* signIn = SignInStandIn::attach(backend);
     PreFlightStreamEndpoint::attach(backend);
+    if (parser.isSet(stateOption)) {
+        if (const QString error = backend.useStateFile(parser.value(stateOption), parser.isSet(freshOption)); !error.isEmpty()) {
+            std::fprintf(stderr, "dev-backend: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
     const quint16 actual = backend.start(static_cast<quint16>(port));
     if (actual == 0) {
         std::fprintf(stderr, "dev-backend: cannot listen on 127.0.0.1:%u\n", port);
@@ -62,5 +79,23 @@ int main(int argc, char** argv) {
     std::printf("dev-backend listening on http://127.0.0.1:%u\n", actual);
     std::printf("sign-in publishable key: %s\n", qPrintable(signIn->publishableKey()));
     std::fflush(stdout);
+
+    // Asked to stop while an application is in a call (the run command stops
+    // both at once): give it a few seconds to end the call before going.
+    tx::TerminationSignals termination;
+    QTimer* poll = nullptr;
+    QObject::connect(&termination, &tx::TerminationSignals::received, &app, [endpoint, &poll] {
+        // A second request stops at once.
+        if (poll) {
+            QCoreApplication::quit();
+            return;
+        }
+        const QDeadlineTimer deadline(5000);
+        poll = new QTimer(QCoreApplication::instance());
+        QObject::connect(poll, &QTimer::timeout, [endpoint, deadline] {
+            if (endpoint->openSockets() == 0 || deadline.hasExpired()) QCoreApplication::quit();
+        });
+        poll->start(50);
+    });
     return app.exec();
 }

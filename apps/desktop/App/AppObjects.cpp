@@ -7,6 +7,8 @@
 #include "PreFlight/PreFlightState.h"
 #include "Shell/DeviceFingerprint.h"
 
+#include <QCoreApplication>
+#include <QCoroSignal>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QVersionNumber>
@@ -33,6 +35,17 @@ QCoro::Task<> signOutThrough(QPointer<CoachingSessionState> session) {
     if (!session) co_return;
     auto signingOut = session->signOut();
     co_await signingOut;
+}
+
+// Quitting ends the call as "End call" does, after a stop already under way.
+QCoro::Task<> endCallBeforeQuitting(QPointer<CoachingSessionState> session) {
+    while (session && session->isStopping()) {
+        auto stopped = qCoro(session.data(), &CoachingSessionState::isStoppingChanged);
+        co_await stopped;
+    }
+    if (!session || !(session->isActive() || session->isStarting())) co_return;
+    auto stopping = session->onStop();
+    co_await stopping;
 }
 
 }  // namespace
@@ -140,6 +153,14 @@ AppObjects::AppObjects(Options options) {
         .signOut = [controller = QPointer<CoachingSessionState>(session.get())] { return signOutThrough(controller); },
     });
     settingsScene = std::make_unique<SettingsScene>(options.engine, *settingsViewModel);
+
+    orderlyQuit = std::make_unique<OrderlyQuit>(OrderlyQuit::Seams{
+        .inCall = [controller = QPointer<CoachingSessionState>(session.get())] {
+            return controller && (controller->isActive() || controller->isStarting() || controller->isStopping());
+        },
+        .endCall = [controller = QPointer<CoachingSessionState>(session.get())] { return endCallBeforeQuitting(controller); },
+        .quit = options.quit ? std::move(options.quit) : [] { QCoreApplication::exit(0); },
+    });
 }
 
 AppObjects::~AppObjects() = default;
@@ -155,7 +176,17 @@ QVariantMap AppObjects::windowProperties() {
         {QStringLiteral("callScreens"), QVariant::fromValue(callScreens.get())},
         {QStringLiteral("settingsScene"), QVariant::fromValue(settingsScene.get())},
         {QStringLiteral("settingsNavigator"), QVariant::fromValue(settingsNavigator.get())},
+        {QStringLiteral("orderlyQuit"), QVariant::fromValue(orderlyQuit.get())},
     };
+}
+
+void AppObjects::adoptMainWindow(QQuickWindow* window) {
+    orderlyQuit->guardWindow(window);
+    settingsScene->setMainWindow(window);
+    // Drawn on the render thread; the menu is built on the window's.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window] { QMetaObject::invokeMethod(window, "buildApplicationMenu"); }, Qt::SingleShotConnection);
 }
 
 void AppObjects::windowShown() {

@@ -18,6 +18,7 @@
 #include "Settings/SettingsViewModel.h"
 #include "Shell/AppConfig.h"
 #include "Shell/AppFlowState.h"
+#include "Shell/OrderlyQuit.h"
 #include "Shell/PreferencesStore.h"
 #include "Shell/TalvoranexApp.h"
 #include "Shell/UpdateAvailabilityModel.h"
@@ -75,6 +76,8 @@ public:
         QQmlEngine& engine;      // the settings window is built in it
         // Each call's audio pipeline; none: the sound server's captures.
         CoachingSessionSeams::PipelineFactory makePipeline = {};
+        // Leaves the event loop once quitting may go ahead; none: the application's own.
+        std::function<void()> quit = {};
     };
 
     explicit AppObjects(Options options);
@@ -82,6 +85,10 @@ public:
 
     // The objects the main window's QML is made over.
     QVariantMap windowProperties();
+    // The main window, once loaded: closing it quits in order (a call is ended
+    // first), the settings window opens over it, and its application menu is
+    // built once its first frame is drawn.
+    void adoptMainWindow(QQuickWindow* window);
     // Pending crash reports go out once the window is on screen, never before.
     void windowShown();
 
@@ -109,6 +116,7 @@ public:
     std::unique_ptr<HomeCreditsTile> homeCredits;
     std::unique_ptr<SettingsViewModel> settingsViewModel;
     std::unique_ptr<SettingsScene> settingsScene;
+    std::unique_ptr<OrderlyQuit> orderlyQuit;
 };
 
 }  // namespace tx

@@ -1,8 +1,11 @@
 #include "Design/BundledFontRegistrar.h"
 
+#include "Design/DesignTokens.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 #include <atomic>
 
@@ -50,6 +53,8 @@ void BundledFontRegistrar::registered() {
     }();
     (void)once;
 }
+
+void BundledFontRegistrar::useAsApplicationFont() { QGuiApplication::setFont(TalvoranexFonts::warmBodyCopy()); }
 
 bool BundledFontRegistrar::hasRun() { return registrationDone.load(std::memory_order_acquire); }
 

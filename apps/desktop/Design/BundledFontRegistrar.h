@@ -27,6 +27,11 @@ namespace BundledFontRegistrar {
 // once, the registration runs exactly once. Needs a QGuiApplication.
 void registered();
 
+// Makes the bundled body face the application's font, so that text without
+// a font of its own (Qt's menus, dialogs and tooltips) never falls back to a
+// system face. Main thread only.
+void useAsApplicationFont();
+
 // Whether the registration has run in this process.
 bool hasRun();
 

@@ -57,7 +57,9 @@ QString faceName(Face face) { return QString::fromLatin1(faceInfo(face).postScri
 QFont makeFont(const FontSpec& spec) {
     QFont font;
     if (spec.face == Face::System) {
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        // The application's font: the bundled body face once the application
+        // has made it so, never a face of the machine's.
+        font = QGuiApplication::font();
         font.setWeight(QFont::Normal);
     } else {
         BundledFontRegistrar::registered();

@@ -55,7 +55,7 @@ constexpr std::array symbols{
     SymbolEntry{"person.2.slash", 0xe747},                            // group_off
     SymbolEntry{"person.crop.circle", 0xe853},                        // account_circle
     SymbolEntry{"person.crop.circle.badge.exclamationmark", 0xe510},  // person_off
-    SymbolEntry{"person.crop.circle.badge.xmark", 0xf03e},            // no_accounts
+    SymbolEntry{"person.crop.circle.badge.xmark", 0xef66},            // person_remove
     SymbolEntry{"phone.fill", 0xe0b0},                                // call
     SymbolEntry{"play.fill", 0xe037},                                 // play_arrow
     SymbolEntry{"questionmark", 0xeb8b},                              // question_mark

@@ -29,8 +29,7 @@ Item {
     width: parent ? parent.width : implicitWidth
     Layout.fillWidth: true
 
-    // The shadow is its own item behind the fill: the software backend does
-    // not draw layered items, and the card must show there too.
+    // The shadow is its own item behind the fill.
     WarmShadow {
         id: shadow
         objectName: "cardShadow"

@@ -65,6 +65,11 @@ ColumnLayout {
             enabled: root.enabledLook
             onTapped: root.passed ? root.viewModel.requestStartCall() : root.flow.beginPreFlight(true)
         }
+        WarmKeyAction {
+            enabled: root.enabledLook
+            cornerRadius: button.radius
+            onActivated: root.passed ? root.viewModel.requestStartCall() : root.flow.beginPreFlight(true)
+        }
     }
     Shortcut {
         sequence: "Ctrl+Return"
@@ -90,6 +95,7 @@ ColumnLayout {
             font: TalvoranexFonts.warmHomeRowMeta
             color: TalvoranexColors.warmAccentInk
             TapHandler { onTapped: root.viewModel.requestStartWithoutCustomerAudioOnce() }
+            WarmKeyAction { onActivated: root.viewModel.requestStartWithoutCustomerAudioOnce() }
         }
     }
     TxText {

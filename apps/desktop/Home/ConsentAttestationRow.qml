@@ -43,4 +43,8 @@ Item {
         }
     }
     TapHandler { onTapped: root.session.consentAttestedForNextCall = !root.session.consentAttestedForNextCall }
+    WarmKeyAction {
+        cornerRadius: TalvoranexMetrics.warmHomePickerCornerRadius
+        onActivated: root.session.consentAttestedForNextCall = !root.session.consentAttestedForNextCall
+    }
 }

@@ -46,6 +46,7 @@ Rectangle {
             border.color: Qt.rgba(root.ink.r, root.ink.g, root.ink.b, 0.3)
             TxText { id: actionLabel; anchors.centerIn: parent; text: root.actionTitle; font: TalvoranexFonts.warmHomeTag; color: root.ink }
             TapHandler { onTapped: root.action() }
+            WarmKeyAction { onActivated: root.action() }
         }
     }
 }

@@ -27,6 +27,7 @@ RowLayout {
     spacing: TalvoranexMetrics.homeHeaderClusterGap
 
     Rectangle {
+        id: updatePill
         objectName: "updatePill"
         visible: !!root.updateAvailability && !!root.updateAvailability.availableVersion && !!root.onInstallUpdate
         implicitWidth: updateRow.implicitWidth + 2 * TalvoranexMetrics.warmHomeStatusPillPaddingHorizontal
@@ -35,8 +36,11 @@ RowLayout {
         color: TalvoranexColors.warmSurface
         border.width: 1
         border.color: TalvoranexColors.warmBorder
-        ToolTip.visible: updateHover.hovered
-        ToolTip.text: "Talvoranex " + (root.updateAvailability ? root.updateAvailability.availableVersion : "") + " is available — install now"
+        WarmKeyAction { cornerRadius: updatePill.radius; onActivated: root.onInstallUpdate() }
+        WarmToolTip {
+            text: "Talvoranex " + (root.updateAvailability ? root.updateAvailability.availableVersion : "") + " is available — install now"
+            hovered: updateHover.hovered
+        }
         RowLayout {
             id: updateRow
             anchors.centerIn: parent
@@ -60,8 +64,8 @@ RowLayout {
         border.color: TalvoranexColors.warmBorder
         Accessible.role: Accessible.Button
         Accessible.name: HomeTexts.pillAccessibilityLabel(root.status, root.viewModel)
-        ToolTip.visible: pillHover.hovered
-        ToolTip.text: "Status + credits"
+        WarmKeyAction { cornerRadius: pill.radius; onActivated: popover.opened ? popover.close() : popover.open() }
+        WarmToolTip { text: "Status + credits"; hovered: pillHover.hovered }
         RowLayout {
             id: pillRow
             anchors.centerIn: parent
@@ -99,11 +103,12 @@ RowLayout {
     }
 
     Item {
+        id: gear
         objectName: "settingsButton"
         implicitWidth: TalvoranexMetrics.homeGearButtonSize
         implicitHeight: TalvoranexMetrics.homeGearButtonSize
-        ToolTip.visible: gearHover.hovered
-        ToolTip.text: "Settings (Ctrl+,)"
+        WarmKeyAction { onActivated: if (root.onOpenSettings) root.onOpenSettings() }
+        WarmToolTip { text: "Settings (Ctrl+,)"; hovered: gearHover.hovered }
         Accessible.role: Accessible.Button
         Accessible.name: "Settings"
         SymbolIcon { anchors.centerIn: parent; symbol: "gearshape"; size: 14; color: gearHover.hovered ? TalvoranexColors.warmInk : TalvoranexColors.warmLabel }
@@ -112,6 +117,7 @@ RowLayout {
     }
 
     Rectangle {
+        id: avatar
         objectName: "avatar"
         implicitWidth: 30
         implicitHeight: 30
@@ -119,8 +125,14 @@ RowLayout {
         color: TalvoranexColors.warmChrome
         Accessible.role: Accessible.Button
         Accessible.name: "Account — signed in as " + root.displayName
-        ToolTip.visible: avatarHover.hovered
-        ToolTip.text: "Signed in as " + root.displayName
+        WarmKeyAction { cornerRadius: avatar.radius; onActivated: accountMenu.popup(avatar, 0, avatar.height) }
+        WarmToolTip {
+            // At the window's edge: it opens leftwards.
+            anchors.horizontalCenter: undefined
+            anchors.right: avatar.right
+            text: "Signed in as " + root.displayName
+            hovered: avatarHover.hovered
+        }
         TxText { anchors.centerIn: parent; text: root.displayName.charAt(0).toUpperCase(); font: TalvoranexFonts.warmHomeTag; color: TalvoranexColors.warmSurface }
         HoverHandler { id: avatarHover }
         TapHandler { onTapped: accountMenu.popup() }

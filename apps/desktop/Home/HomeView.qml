@@ -171,6 +171,7 @@ Item {
                                 border.color: Qt.rgba(TalvoranexColors.warmCautionText.r, TalvoranexColors.warmCautionText.g, TalvoranexColors.warmCautionText.b, 0.3)
                                 TxText { id: signOutLabel; anchors.centerIn: parent; text: "Sign out"; font: TalvoranexFonts.warmHomeTag; color: TalvoranexColors.warmCautionText }
                                 TapHandler { onTapped: root.viewModel.requestSignOut() }
+                                WarmKeyAction { onActivated: root.viewModel.requestSignOut() }
                             }
                         }
                     }

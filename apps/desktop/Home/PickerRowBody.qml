@@ -52,4 +52,5 @@ Item {
     }
     HoverHandler { id: hover }
     TapHandler { onTapped: root.clicked() }
+    WarmKeyAction { cornerRadius: TalvoranexMetrics.warmHomePickerCornerRadius; onActivated: root.clicked() }
 }

@@ -39,6 +39,7 @@ ColumnLayout {
             font: TalvoranexFonts.warmHomeStartCaption
             color: TalvoranexColors.warmAccentInk
             TapHandler { onTapped: root.openSettings(root.caption.pane) }
+            WarmKeyAction { onActivated: root.openSettings(root.caption.pane) }
         }
         TxText {
             id: stop
@@ -56,5 +57,6 @@ ColumnLayout {
         font: TalvoranexFonts.warmHomeStartCaption
         color: TalvoranexColors.warmAccentInk
         TapHandler { onTapped: root.startWithoutCustomerAudio() }
+        WarmKeyAction { onActivated: root.startWithoutCustomerAudio() }
     }
 }

@@ -17,6 +17,8 @@ Popup {
     readonly property color caution: TalvoranexColors.warmCautionText
     readonly property color bad: TalvoranexColors.warmAccentDeep
     width: TalvoranexMetrics.statusPopoverWidth
+    // Takes the keyboard while open, so Escape closes it and Tab walks its links.
+    focus: true
     padding: TalvoranexMetrics.statusPopoverPadding
     background: Rectangle { radius: 14; color: TalvoranexColors.warmSurface; border.width: 1; border.color: TalvoranexColors.warmBorder }
 
@@ -39,6 +41,7 @@ Popup {
         font: TalvoranexFonts.warmHomeRowMeta
         color: TalvoranexColors.warmAccentInk
         TapHandler { onTapped: parent.activated() }
+        WarmKeyAction { onActivated: parent.activated() }
     }
 
     contentItem: ColumnLayout {

@@ -5,7 +5,8 @@ import "Curves.js" as Curves
 
 // A glyph button of the dark title bar: a rounded raised fill and a white
 // glyph while hovered. Hover is tracked around the button, so the colours
-// follow the pointer even while the button is disabled.
+// follow the pointer even while the button is disabled. Its label shows as a
+// tooltip after the hover delay.
 Item {
     id: root
 
@@ -30,11 +31,16 @@ Item {
         enabled: root.buttonEnabled
         padding: 0
         flat: true
-        focusPolicy: Qt.NoFocus
+        // Tab reaches it; a click leaves the focus where it was.
+        focusPolicy: Qt.TabFocus
         Accessible.name: button.text
         onClicked: root.clicked()
 
         background: Rectangle {
+            WarmFocusRing {
+                showing: button.visualFocus
+                cornerRadius: TalvoranexMetrics.warmIconChipCornerRadius
+            }
             radius: TalvoranexMetrics.warmIconChipCornerRadius
             color: root.isHovering ? TalvoranexColors.warmChromeRaised : "transparent"
             Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
@@ -46,5 +52,14 @@ Item {
             opacity: button.enabled ? 1 : 0.45
             Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
         }
+    }
+
+    // Icon only: its label shows on hover, opening leftwards (the title bar's
+    // buttons sit at the window's right edge).
+    WarmToolTip {
+        anchors.horizontalCenter: undefined
+        anchors.right: root.right
+        text: button.text
+        hovered: root.isHovering
     }
 }

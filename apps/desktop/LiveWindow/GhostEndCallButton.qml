@@ -17,7 +17,10 @@ Button {
     bottomPadding: TalvoranexMetrics.warmGhostButtonPaddingVertical
     leftPadding: TalvoranexMetrics.warmGhostButtonPaddingHorizontal
     rightPadding: TalvoranexMetrics.warmGhostButtonPaddingHorizontal
-    focusPolicy: Qt.NoFocus
+    // Tab reaches it; a click leaves the focus where it was.
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     Accessible.name: "End call"
     onClicked: if (root.pressAction) root.pressAction()
 
@@ -33,6 +36,10 @@ Button {
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
+        WarmFocusRing {
+            showing: root.visualFocus
+            cornerRadius: parent.radius
+        }
         radius: height / 2
         color: root.isHovering ? TalvoranexColors.warmAccentDeep : "transparent"
         border.width: 1

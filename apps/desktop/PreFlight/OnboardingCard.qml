@@ -1,10 +1,8 @@
 import QtQuick
 import Talvoranex.Design
-import Qt5Compat.GraphicalEffects
 
 // The onboarding card around its content: insets, a white rounded fill and a
-// soft shadow. The shadow is its own item behind an unlayered fill, so a
-// renderer without effects still draws the card. As wide as its content
+// soft shadow behind the fill. As wide as its content
 // unless the placer widens it.
 Item {
     id: root
@@ -14,22 +12,12 @@ Item {
     implicitWidth: contentArea.childrenRect.width + 2 * TalvoranexMetrics.warmPreFlightCardPaddingHorizontal
     implicitHeight: contentArea.childrenRect.height + 2 * TalvoranexMetrics.warmPreFlightCardPaddingVertical
 
-    Rectangle {
-        id: shadowSource
+    WarmShadow {
         anchors.fill: parent
         radius: TalvoranexMetrics.warmCardCornerRadius
-        color: TalvoranexColors.warmSurface
-        visible: false
-    }
-    DropShadow {
-        anchors.fill: shadowSource
-        source: shadowSource
-        horizontalOffset: 0
-        verticalOffset: TalvoranexMetrics.warmCardShadowY
-        radius: TalvoranexMetrics.warmCardShadowRadius
-        samples: 2 * radius + 1
-        color: TalvoranexColors.warmCardShadow
-        transparentBorder: true
+        offsetY: TalvoranexMetrics.warmCardShadowY
+        blur: TalvoranexMetrics.warmCardShadowRadius
+        shadowColor: TalvoranexColors.warmCardShadow
     }
     Rectangle {
         objectName: "cardFill"

@@ -3,7 +3,7 @@ import QtQuick.Templates as T
 import Talvoranex.Design
 
 // The kit's primary action: white label on a dark capsule; pressed lifts the
-// fill, disabled dims the whole button. Hover and focus change nothing.
+// fill, disabled dims the whole button, keyboard focus shows the focus ring.
 // While busy, a white spinner stands before the label.
 T.Button {
     id: control
@@ -50,6 +50,7 @@ T.Button {
         }
     }
     background: Rectangle {
+        WarmFocusRing { showing: control.visualFocus; cornerRadius: parent.radius }
         radius: height / 2
         color: control.pressed ? TalvoranexColors.warmChromeRaised : TalvoranexColors.warmChrome
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }

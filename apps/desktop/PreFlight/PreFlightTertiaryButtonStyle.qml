@@ -24,5 +24,7 @@ T.Button {
         verticalAlignment: Text.AlignVCenter
         Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
     }
-    background: Item {}
+    background: Item {
+        WarmFocusRing { showing: control.visualFocus; cornerRadius: 4 }
+    }
 }

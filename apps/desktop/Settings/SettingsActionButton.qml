@@ -10,8 +10,14 @@ AbstractButton {
     implicitHeight: label.implicitHeight + 2 * TalvoranexMetrics.warmSettingsActionPaddingVertical
     opacity: enabled ? 1 : 0.4
     Accessible.name: text
+    Keys.onReturnPressed: if (root.enabled) root.clicked()
+    Keys.onEnterPressed: if (root.enabled) root.clicked()
 
     background: Rectangle {
+        WarmFocusRing {
+            showing: root.visualFocus
+            cornerRadius: parent.radius
+        }
         radius: height / 2
         color: root.pressed && root.enabled ? TalvoranexColors.warmSurfaceMuted : TalvoranexColors.warmSurface
         border.width: 1

@@ -35,9 +35,15 @@ ColumnLayout {
             border.width: 1
             border.color: TalvoranexColors.warmBorder
 
+            WarmFocusRing {
+                showing: field.activeFocus
+                cornerRadius: TalvoranexMetrics.settingsFieldCornerRadius
+            }
+
             TextInput {
                 id: field
                 objectName: "backendURLField"
+                activeFocusOnTab: true
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter

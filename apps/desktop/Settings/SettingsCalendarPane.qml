@@ -186,6 +186,9 @@ ColumnLayout {
                     anchors.fill: parent
                     onClicked: eventTypeMenu.popup(dropdown, 0, dropdown.height)
                 }
+                WarmKeyAction {
+                    onActivated: eventTypeMenu.popup(dropdown, 0, dropdown.height)
+                }
                 SettingsMenu {
                     id: eventTypeMenu
                     objectName: "eventTypeMenu"

@@ -68,4 +68,8 @@ Item {
         visible: root.clickable
         onClicked: root.clicked()
     }
+    WarmKeyAction {
+        enabled: root.clickable
+        onActivated: root.clicked()
+    }
 }

@@ -19,7 +19,16 @@ SettingsScene::~SettingsScene() { delete m_window.data(); }
 
 void SettingsScene::openSettings() {
     if (!m_window) build();
-    if (m_window) QMetaObject::invokeMethod(m_window, "openSettings");
+    if (!m_window) return;
+    // Over the main window, wherever it is, each time it opens from hidden:
+    // nothing of a previous position is kept.
+    if (m_mainWindow && !m_window->isVisible()) {
+        m_window->setTransientParent(m_mainWindow);
+        const QRect main = m_mainWindow->geometry();
+        m_window->setPosition(main.x() + (main.width() - m_window->width()) / 2,
+                              main.y() + (main.height() - m_window->height()) / 2);
+    }
+    QMetaObject::invokeMethod(m_window, "openSettings");
 }
 
 void SettingsScene::build() {

@@ -29,8 +29,10 @@ public:
     QQuickWindow* window() const { return m_window; }
 
     // The open-settings action: builds the window the first time, then shows
-    // it or brings it to the front.
+    // it or brings it to the front, centred over the main window.
     Q_INVOKABLE void openSettings();
+    // The window the settings window opens over (its transient parent).
+    void setMainWindow(QWindow* window) { m_mainWindow = window; }
 
 private:
     void build();
@@ -38,6 +40,7 @@ private:
     QQmlEngine& m_engine;
     SettingsViewModel& m_model;
     QPointer<QQuickWindow> m_window;
+    QPointer<QWindow> m_mainWindow;
 };
 
 }  // namespace tx

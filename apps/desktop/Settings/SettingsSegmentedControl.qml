@@ -50,6 +50,9 @@ Rectangle {
                     anchors.fill: parent
                     onClicked: root.activated(segment.modelData.value)
                 }
+                WarmKeyAction {
+                    onActivated: root.activated(segment.modelData.value)
+                }
             }
         }
     }

@@ -86,6 +86,9 @@ Rectangle {
                     anchors.fill: parent
                     onClicked: root.model.selectedCategory = row.modelData.category
                 }
+                WarmKeyAction {
+                    onActivated: root.model.selectedCategory = row.modelData.category
+                }
             }
         }
 

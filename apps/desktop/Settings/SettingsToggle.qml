@@ -54,4 +54,8 @@ Item {
         enabled: root.enabled
         onClicked: root.toggled()
     }
+    WarmKeyAction {
+        enabled: root.enabled
+        onActivated: root.toggled()
+    }
 }

@@ -49,4 +49,7 @@ Item {
         onContainsMouseChanged: root.isHovering = containsMouse
         onClicked: root.clicked()
     }
+    WarmKeyAction {
+        onActivated: root.clicked()
+    }
 }

@@ -29,6 +29,20 @@ Window {
 
     onVisibleChanged: visible ? model.windowShown() : model.windowHidden()
 
+    // An open menu or pop-up of the window; it takes Escape for itself.
+    readonly property bool popupOpen: Overlay.overlay ? Overlay.overlay.visibleChildren.length > 0 : false
+
+    // Ctrl+W and Escape close it, as any secondary window.
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: window.close()
+    }
+    Shortcut {
+        sequence: "Escape"
+        enabled: !window.popupOpen
+        onActivated: window.close()
+    }
+
     SettingsView {
         anchors.fill: parent
         model: window.model

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Talvoranex.Design
 import Talvoranex.Shell
 
 // The main window: the root screen switch under the application menu.
-ApplicationWindow {
+T.ApplicationWindow {
     id: window
 
     required property TalvoranexApp app
@@ -16,6 +16,8 @@ ApplicationWindow {
     property alias preFlightScreen: rootView.preFlightScreen
     // Shows the settings window; none hides the menu item.
     property var openSettings: null
+    // Quits, ending a live call first; none quits at once.
+    property OrderlyQuit orderlyQuit: null
 
     width: TalvoranexMetrics.defaultWindowWidth
     height: TalvoranexMetrics.defaultWindowHeight
@@ -30,28 +32,21 @@ ApplicationWindow {
     visible: true
     Component.onCompleted: requestActivate()
 
-    menuBar: MenuBar {
-        Menu {
-            title: "Talvoranex"
-            CheckForUpdatesView {
-                viewModel: window.app.checkForUpdates
-            }
-            MenuItem {
-                text: "Settings…"
-                visible: window.openSettings !== null
-                height: visible ? implicitHeight : 0
-                onTriggered: window.openSettings()
-            }
-        }
+    // The menu and the update dialog are Quick Controls, whose style was a
+    // large share of the time to the first frame: the application builds
+    // them once the first frame is drawn.
+    function buildApplicationMenu() {
+        if (applicationMenu.status === Loader.Null)
+            applicationMenu.setSource(Qt.resolvedUrl("ApplicationMenu.qml"), {mainWindow: window})
+    }
+    menuBar: Loader {
+        id: applicationMenu
+        objectName: "applicationMenu"
     }
 
     RootView {
         id: rootView
         anchors.fill: parent
         app: window.app
-    }
-
-    UpdateCheckDialog {
-        updater: window.app.updater
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Talvoranex.Shell
 
 // The screen switch of the main window. The screens themselves belong to

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Talvoranex.Design
 import Talvoranex.Shell
 
 // The updater's own answer to a check the user asked for. Installing an
@@ -15,6 +16,14 @@ Dialog {
     // loop between the text's width and its own.
     contentWidth: 360
     modal: true
+    // Takes the keyboard while open: Escape closes it, Return answers it.
+    focus: true
+    background: Rectangle {
+        radius: 14
+        color: TalvoranexColors.warmSurface
+        border.width: 1
+        border.color: TalvoranexColors.warmBorder
+    }
     title: "Software Update"
     standardButtons: updateAvailable ? (Dialog.Open | Dialog.Cancel) : Dialog.Ok
 
@@ -22,6 +31,7 @@ Dialog {
         id: message
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
+        color: TalvoranexColors.warmInk
     }
 
     onAccepted: {

@@ -30,6 +30,7 @@ Rectangle {
         font: TalvoranexFonts.warmSignInOTPDigit
         color: TalvoranexColors.warmInk
         enabled: root.isEnabled
+        activeFocusOnTab: true
         clip: true
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         Accessible.name: "Backup code"

@@ -19,6 +19,9 @@ ColumnLayout {
     signal edited(string text)
     signal submitted()
 
+    // Puts the keyboard in the entry (a screen's first field on showing).
+    function takeFocus() { entry.forceActiveFocus() }
+
     spacing: TalvoranexMetrics.warmSignInLabelToField
 
     WarmEyebrow {
@@ -46,6 +49,11 @@ ColumnLayout {
             onHoveredChanged: root.isHovering = hovered
         }
 
+        WarmFocusRing {
+            showing: entry.activeFocus
+            cornerRadius: TalvoranexMetrics.warmHomePickerCornerRadius
+        }
+
         RowLayout {
             id: row
             anchors.fill: parent
@@ -71,6 +79,7 @@ ColumnLayout {
                 font: TalvoranexFonts.warmSignInFieldValue
                 color: TalvoranexColors.warmInk
                 selectByMouse: true
+                activeFocusOnTab: true
                 clip: true
                 Accessible.name: root.label
                 onTextEdited: root.edited(text)

@@ -33,6 +33,7 @@ Item {
         cursorDelegate: Item {}
         inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
         enabled: root.isEnabled
+        activeFocusOnTab: true
         Accessible.name: "Verification code"
         Component.onCompleted: {
             text = root.code

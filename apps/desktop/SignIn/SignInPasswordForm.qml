@@ -16,8 +16,11 @@ ColumnLayout {
     signal forgotPassword()
 
     spacing: TalvoranexMetrics.signInFieldGap
+    // Typing after the screen shows goes into the e-mail field.
+    Component.onCompleted: emailField.takeFocus()
 
     SignInField {
+        id: emailField
         objectName: "emailField"
         Layout.fillWidth: true
         label: "Work email"

@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Talvoranex.Design
 
 // The sign-in screen's primary button: a dark capsule with a soft shadow,
 // faded and flat when disabled (also through a disabled container).
-AbstractButton {
+T.AbstractButton {
     id: control
 
     property string title
@@ -15,6 +15,9 @@ AbstractButton {
     implicitHeight: TalvoranexMetrics.warmSignInButtonHeight
     opacity: control.enabled ? 1.0 : 0.4
     Accessible.name: control.title
+    // Space presses it as in every control; Return too, as on a form's default button.
+    Keys.onReturnPressed: if (control.enabled) control.clicked()
+    Keys.onEnterPressed: if (control.enabled) control.clicked()
 
     contentItem: SignInPrimaryLabel {
         title: control.title
@@ -22,6 +25,10 @@ AbstractButton {
     }
 
     background: Item {
+        WarmFocusRing {
+            showing: control.visualFocus
+            cornerRadius: height / 2
+        }
         SignInShadow {
             objectName: "buttonShadow"
             anchors.fill: parent

@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Talvoranex.Design
 
 // A plain text link under the sign-in forms.
-AbstractButton {
+T.AbstractButton {
     id: control
 
     property string title
@@ -14,6 +14,14 @@ AbstractButton {
     Accessible.name: control.title
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
+
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    WarmFocusRing {
+        showing: control.visualFocus
+        cornerRadius: 4
+    }
 
     contentItem: TxText {
         id: label

@@ -64,6 +64,9 @@ ColumnLayout {
             cursorShape: Qt.PointingHandCursor
             onClicked: parent.clicked()
         }
+        WarmKeyAction {
+            onActivated: parent.clicked()
+        }
     }
 
     TxText {

@@ -39,4 +39,7 @@ Item {
         onContainsMouseChanged: root.isHovering = containsMouse
         onClicked: root.clicked()
     }
+    WarmKeyAction {
+        onActivated: root.clicked()
+    }
 }

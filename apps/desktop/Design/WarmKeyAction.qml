@@ -1,0 +1,26 @@
+import QtQuick
+import Talvoranex.Design
+
+// Makes the item it fills a keyboard control: Tab reaches it, Space and
+// Return act as a click, and the app's focus ring shows while it has the
+// focus. For clickable items that are not buttons (rows, pills, links).
+Item {
+    id: root
+
+    signal activated()
+    property real cornerRadius: 6
+
+    anchors.fill: parent
+    activeFocusOnTab: root.enabled
+    Keys.onPressed: (event) => {
+        if (event.key !== Qt.Key_Space && event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return
+        event.accepted = true
+        root.activated()
+    }
+
+    WarmFocusRing {
+        showing: root.activeFocus
+        cornerRadius: root.cornerRadius
+    }
+}

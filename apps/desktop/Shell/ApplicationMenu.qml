@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import Talvoranex.Shell
+
+// The application menu ("Check for Updates…", "Settings…", Quit with
+// Ctrl+Q) and the updater's answer dialog: Quick Controls, so the main window
+// builds them once its first frame is on screen.
+Item {
+    id: root
+
+    required property MainWindow mainWindow
+
+    implicitWidth: bar.implicitWidth
+    implicitHeight: bar.implicitHeight
+
+    MenuBar {
+        id: bar
+        anchors.fill: parent
+        Menu {
+            title: "Talvoranex"
+            CheckForUpdatesView {
+                viewModel: root.mainWindow.app.checkForUpdates
+            }
+            MenuItem {
+                text: "Settings…"
+                visible: root.mainWindow.openSettings !== null
+                height: visible ? implicitHeight : 0
+                onTriggered: root.mainWindow.openSettings()
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "quitMenuItem"
+                action: Action {
+                    text: "Quit Talvoranex"
+                    shortcut: "Ctrl+Q"
+                    onTriggered: root.mainWindow.orderlyQuit ? root.mainWindow.orderlyQuit.request() : Qt.quit()
+                }
+            }
+        }
+    }
+
+    UpdateCheckDialog {
+        updater: root.mainWindow.app.updater
+    }
+}

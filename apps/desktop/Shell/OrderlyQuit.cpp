@@ -1,0 +1,69 @@
+#include "Shell/OrderlyQuit.h"
+
+#include "Core/SerialExecutor.h"
+#include "Core/TerminationSignals.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWindow>
+#include <QTimer>
+
+namespace tx {
+
+OrderlyQuit::OrderlyQuit(Seams seams, QObject* parent) : QObject(parent), m_seams(std::move(seams)) {}
+
+OrderlyQuit::~OrderlyQuit() = default;
+
+void OrderlyQuit::watchTerminationSignals() {
+    if (m_signals) return;
+    m_signals = new TerminationSignals(this);
+    connect(m_signals, &TerminationSignals::received, this, [this](int signal) {
+        m_logger.info(QStringLiteral("Received signal %1").arg(signal));
+        request();
+    });
+}
+
+void OrderlyQuit::guardWindow(QWindow* window) {
+    m_window = window;
+    window->installEventFilter(this);
+}
+
+bool OrderlyQuit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window || event->type() != QEvent::Close) return false;
+    // The window stays until the call has ended; then the whole application goes.
+    event->ignore();
+    request();
+    return true;
+}
+
+void OrderlyQuit::request() {
+    if (m_quitting) return;
+    m_quitting = true;
+    if (!m_seams.inCall || !m_seams.inCall()) {
+        quitNow();
+        return;
+    }
+    m_logger.info(QStringLiteral("Ending the call before quitting"));
+    QTimer::singleShot(m_seams.bound, this, [this] {
+        if (m_quit) return;
+        m_logger.error(QStringLiteral("The call did not end within %1 ms; quitting anyway").arg(m_seams.bound.count()));
+        quitNow();
+    });
+    startDetached(endCallThenQuit());
+}
+
+QCoro::Task<> OrderlyQuit::endCallThenQuit() {
+    QPointer<OrderlyQuit> self(this);
+    auto ending = m_seams.endCall();
+    co_await ending;
+    if (!self || m_quit) co_return;
+    m_logger.info(QStringLiteral("Call ended; quitting"));
+    quitNow();
+}
+
+void OrderlyQuit::quitNow() {
+    m_quit = true;
+    if (m_seams.quit) m_seams.quit();
+}
+
+}  // namespace tx
