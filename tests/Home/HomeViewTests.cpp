@@ -20,7 +20,7 @@ public:
         HomeTest::SetUp();
         scripts = std::make_unique<ScriptSelectionViewModel>(*service, preferences, *session);
         capture = std::make_unique<CaptureTargetViewModel>(
-            preferences, [this](bool) { return processes; }, [](const std::optional<QString>&) { return false; },
+            preferences, [this] { return processes; }, [](const std::optional<QString>&) { return false; },
             std::chrono::seconds(2), pollClock.sleepFunction());
         AppMenuIcon::installImageProviders(engine);
     }
@@ -101,7 +101,7 @@ TEST_F(HomeViewTest, WideLoadingThenLoaded) {
 
 TEST_F(HomeViewTest, StackedPinsTheStartBarUntilScrolledTo) {
     storePass(backend.state().seatID(), clock.now());
-    show(880, 700);
+    show(880, 600);
     ASSERT_TRUE(waitLoaded());
     ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight(); }));
     waitUntil([] { return false; }, 100);
@@ -114,6 +114,49 @@ TEST_F(HomeViewTest, StackedPinsTheStartBarUntilScrolledTo) {
     flick->setProperty("contentY", 1500);
     waitUntil([] { return false; }, 100);
     screenshot("stacked-scrolled-far");
+}
+
+// Through the breakpoint and back: the pin follows the card built for each
+// arrangement, so the consent row shows once, and the bar covers no card title.
+TEST_F(HomeViewTest, ResizingThroughTheBreakpointAndBackKeepsOneConsentRowAndEveryTitleClear) {
+    storePass(backend.state().seatID(), clock.now());
+    show(1240, 780);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight(); }));
+    auto* flick = view->property("scrollView").value<QQuickItem*>();
+    auto* bar = find<QQuickItem>("pinnedStartBar");
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const auto check = [&](const char* size) {
+        SCOPED_TRACE(size);
+        waitUntil([] { return false; }, 400);  // the bar's 0.18 s motion
+        const QRectF viewport = sceneRect(flick);
+        int consentRows = 0;
+        for (QQuickItem* row : view->findChildren<QQuickItem*>("consent-attestation-toggle")) {
+            const bool inBar = bar->isAncestorOf(row);
+            if (row->isVisible() && sceneRect(row).intersects(inBar ? sceneRect(bar) : viewport)) ++consentRows;
+        }
+        EXPECT_EQ(consentRows, 1);
+        if (!bar->isVisible()) return;
+        for (QQuickItem* title : view->findChildren<QQuickItem*>("cardTitle")) {
+            if (!title->isVisible() || !sceneRect(title).intersects(viewport)) continue;
+            EXPECT_FALSE(sceneRect(title).intersects(sceneRect(bar))) << title->property("text").toString().toStdString();
+        }
+    };
+    check("wide");
+    EXPECT_FALSE(view->property("startSectionPinned").toBool());
+    screenshot("resize-1-wide");
+
+    window.resize(760, 600);
+    view->setSize(QSizeF(760, 600));
+    check("narrow");
+    EXPECT_TRUE(view->property("startSectionPinned").toBool());
+    screenshot("resize-2-narrow-pinned");
+
+    window.resize(1240, 780);
+    view->setSize(QSizeF(1240, 780));
+    check("wide again");
+    EXPECT_FALSE(view->property("startSectionPinned").toBool());
+    screenshot("resize-3-wide-again");
 }
 
 TEST_F(HomeViewTest, FailingAndExpiredSessions) {

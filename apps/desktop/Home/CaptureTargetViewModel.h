@@ -36,7 +36,8 @@ class CaptureTargetViewModel : public QObject {
     Q_PROPERTY(QVariantList pickerApps READ pickerAppsValue NOTIFY pickerAppsChanged)
     Q_PROPERTY(bool showAllSources READ showAllSources WRITE setShowAllSources NOTIFY showAllSourcesChanged)
 public:
-    using ProcessList = std::function<QList<AudioProcess>(bool applyCallAppFilter)>;
+    // Every sound-server client; the model picks the call applications itself.
+    using ProcessList = std::function<QList<AudioProcess>()>;
     using BundleRunning = std::function<bool(const std::optional<QString>& bundleID)>;
 
     explicit CaptureTargetViewModel(PreferencesStoring& preferences, ProcessList processList = {},
@@ -69,7 +70,7 @@ signals:
     void showAllSourcesChanged();
 
 private:
-    void recomputeStatus();
+    void recomputeStatus(const QList<AudioProcess>& running);
 
     PreferencesStoring& m_preferences;
     ProcessList m_processList;
