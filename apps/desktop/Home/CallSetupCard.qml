@@ -65,7 +65,7 @@ Item {
         anchors.bottomMargin: TalvoranexMetrics.warmHomeRailPaddingVertical
         spacing: TalvoranexMetrics.warmHomeRailSectionGap
 
-        TxText { text: "Start a coached call"; font: TalvoranexFonts.tracked(TalvoranexFonts.warmHomeCardTitle, -0.15); color: TalvoranexColors.warmInk }
+        TxText { objectName: "cardTitle"; text: "Start a coached call"; font: TalvoranexFonts.tracked(TalvoranexFonts.warmHomeCardTitle, -0.15); color: TalvoranexColors.warmInk }
 
         ColumnLayout {
             Layout.fillWidth: true
