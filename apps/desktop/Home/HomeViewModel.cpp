@@ -49,7 +49,7 @@ HomeViewModel::HomeViewModel(CoachingSessionState& session, AppFlowState& flow, 
         m_seams.micGranted = [] {
             return AVCaptureDeviceAuthorizationProvider().authorizationStatus() == AudioAuthorizationStatus::Authorized;
         };
-    if (!m_seams.screenGranted) m_seams.screenGranted = [] { return platform::SystemScreenCaptureAccess().preflight(); };
+    if (!m_seams.screenGranted) m_seams.screenGranted = &callAudioAccessible;
     if (!m_seams.timeZoneIdentifier) m_seams.timeZoneIdentifier = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
     if (!m_seams.relaunch) m_seams.relaunch = [] { AppRelauncher::relaunch(); };
 }
