@@ -60,7 +60,7 @@ public:
     QList<AudioProcess> everything =
         callApps + QList{process(20, QStringLiteral("paplay"), std::nullopt, QStringLiteral("/usr/bin/paplay"))};
     QSet<QString> runningBundles;
-    int listings = 0;
+    std::atomic<int> listings = 0;  // the poll lists on a thread of its own
     CaptureTargetViewModel model{preferences, [this] { return list(); },
                                  [this](const std::optional<QString>& id) { return id && runningBundles.contains(*id); },
                                  std::chrono::seconds(2), clock.sleepFunction()};
@@ -104,9 +104,11 @@ TEST_F(CaptureTargetModelTest, ShowAllSourcesSwitchesThePickerList) {
 TEST_F(CaptureTargetModelTest, PollTicksAtOnceThenEveryCadenceUntilCancelled) {
     CancelToken cancel;
     startDetached(model.pollLoop(cancel));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
     EXPECT_EQ(listings, 1);
+    EXPECT_EQ(model.pickerApps().size(), 1);  // applied before the wait
     clock.advance(std::chrono::seconds(2));
-    ASSERT_TRUE(waitUntil([&] { return listings == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return listings == 2 && clock.pendingSleepers() > 0; }));
     cancel.cancel();
     QCoreApplication::processEvents();
     clock.advance(std::chrono::seconds(10));

@@ -44,7 +44,16 @@ CaptureTargetViewModel::CaptureTargetViewModel(PreferencesStoring& preferences, 
       m_processList(processList ? std::move(processList) : [] { return ProcessAudioFinder::runningAudioProcesses(false); }),
       m_isBundleRunning(isBundleRunning ? std::move(isBundleRunning) : &isApplicationRunning),
       m_pollCadence(pollCadence),
-      m_sleep(std::move(sleep)) {}
+      m_sleep(std::move(sleep)),
+      m_listingContext(new QObject) {
+    m_listingContext->moveToThread(m_listingThread->thread());
+}
+
+CaptureTargetViewModel::~CaptureTargetViewModel() {
+    // Goes on its own thread, after a listing in hand; the thread then ends.
+    QObject* context = m_listingContext;
+    QMetaObject::invokeMethod(context, [context] { delete context; });
+}
 
 void CaptureTargetViewModel::setShowAllSources(bool show) {
     const bool changed = m_showAllSources != show;
@@ -68,9 +77,17 @@ void CaptureTargetViewModel::selectMicOnly() {
     refresh();
 }
 
-void CaptureTargetViewModel::refresh() {
+void CaptureTargetViewModel::refresh() { apply(m_processList()); }
+
+QCoro::Task<> CaptureTargetViewModel::refreshInBackground() {
+    QPointer<CaptureTargetViewModel> self(this);
+    auto listing = invokeOn<QList<AudioProcess>>(m_listingContext, m_processList);
+    const QList<AudioProcess> running = co_await listing;
+    if (self) self->apply(running);
+}
+
+void CaptureTargetViewModel::apply(const QList<AudioProcess>& running) {
     // One listing serves both: the picker filters it, the status resolves in all of it.
-    const QList<AudioProcess> running = m_processList();
     m_pickerApps = AudioProcessGroup::grouped(m_showAllSources ? running : ProcessAudioFinder::callApplications(running));
     emit pickerAppsChanged();
     recomputeStatus(running);
@@ -95,7 +112,9 @@ void CaptureTargetViewModel::recomputeStatus(const QList<AudioProcess>& running)
 QCoro::Task<> CaptureTargetViewModel::pollLoop(CancelToken cancel) {
     QPointer<CaptureTargetViewModel> self(this);
     while (self && !cancel.isCancelled()) {
-        self->refresh();
+        auto ticking = self->refreshInBackground();
+        co_await ticking;
+        if (!self || cancel.isCancelled()) co_return;
         auto sleeping = self->m_sleep(self->m_pollCadence, cancel);
         co_await sleeping;
     }
