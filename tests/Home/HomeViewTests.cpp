@@ -159,6 +159,27 @@ TEST_F(HomeViewTest, ResizingThroughTheBreakpointAndBackKeepsOneConsentRowAndEve
     screenshot("resize-3-wide-again");
 }
 
+// A banner above the card and the chosen script's chips in it: the layout
+// settles (a polish loop is a QML warning, which fails the test) with the
+// chips under their label.
+TEST_F(HomeViewTest, ScriptChipsUnderABannerStayBelowTheirLabel) {
+    storePass(backend.state().seatID(), clock.now());
+    micGranted = false;
+    show(1240, 780);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return !scripts->items().isEmpty(); }));
+    scripts->selectScript(QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b"));
+    ASSERT_TRUE(waitUntil([this] { return scripts->preview() && !scripts->preview()->phaseNames.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([this] { return find("homeBanner")->property("visible").toBool(); }));
+    waitUntil([] { return false; }, 300);
+    auto* label = find<QQuickItem>("scriptLabel");
+    auto* chips = find<QQuickItem>("scriptChips");
+    ASSERT_TRUE(label && chips);
+    EXPECT_GE(chips->mapToScene(QPointF(0, 0)).y(), label->mapToScene(QPointF(0, label->height())).y());
+    EXPECT_GT(chips->height(), 0);
+    screenshot("wide-banner-script-chips");
+}
+
 TEST_F(HomeViewTest, FailingAndExpiredSessions) {
     backend.setFault("GET", "/v1/appointments", {.status = 503});
     backend.setFault("GET", "/v1/dashboard/user/today", {.status = 500});

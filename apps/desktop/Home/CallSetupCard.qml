@@ -70,7 +70,7 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: TalvoranexMetrics.warmHomePickerLabelGap
-            WarmEyebrow { text: "Script" }
+            WarmEyebrow { objectName: "scriptLabel"; text: "Script" }
             PickerRowBody {
                 id: scriptRowBody
                 objectName: "scriptRow"
@@ -100,7 +100,7 @@ Item {
                 }
             }
             RowCaption { text: root.scriptRow.caption || "" }
-            ScriptPreviewView { phaseNames: root.scripts && root.scripts.preview.phaseNames ? root.scripts.preview.phaseNames : [] }
+            ScriptPreviewView { objectName: "scriptChips"; phaseNames: root.scripts && root.scripts.preview.phaseNames ? root.scripts.preview.phaseNames : [] }
         }
 
         ColumnLayout {
