@@ -3,6 +3,7 @@
 #include "Design/AppMenuIcon.h"
 #include "Home/HomeTexts.h"
 #include "Home/MicrophoneChoice.h"
+#include "Shell/UpdateAvailabilityModel.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -178,6 +179,38 @@ TEST_F(HomeViewTest, ScriptChipsUnderABannerStayBelowTheirLabel) {
     EXPECT_GE(chips->mapToScene(QPointF(0, 0)).y(), label->mapToScene(QPointF(0, label->height())).y());
     EXPECT_GT(chips->height(), 0);
     screenshot("wide-banner-script-chips");
+}
+
+// The header: the update pill while a version is known and an install action
+// exists; the status pill drops the credits, then the headline, as its room
+// shrinks, keeping the dot and the chevron.
+TEST_F(HomeViewTest, HeaderShowsTheUpdateAndNarrowsThePill) {
+    UpdateAvailabilityModel updates;
+    show(1240);
+    ASSERT_TRUE(waitLoaded());
+    view->setProperty("updateAvailability", QVariant::fromValue(&updates));
+    QQmlEngine::setObjectOwnership(&updates, QQmlEngine::CppOwnership);
+    view->setProperty("onInstallUpdate", engine.evaluate(QStringLiteral("(function() {})")).toVariant());
+    auto* pill = find<QQuickItem>("updatePill");
+    EXPECT_FALSE(pill->isVisible());
+    updates.didFindValidUpdate(QStringLiteral("2.4.0"));
+    ASSERT_TRUE(waitUntil([&] { return pill->isVisible(); }, 2000));
+    screenshot("header-update-available");
+
+    auto* cluster = find<QQuickItem>("headerCluster");
+    const auto shown = [&](const char* name) { return find<QQuickItem>(name)->isVisible(); };
+    EXPECT_TRUE(shown("pillHeadline") && shown("pillCredits"));
+    const double full = cluster->property("pillFull").toDouble();
+    const double headlineOnly = cluster->property("pillWithHeadline").toDouble();
+    const double others = cluster->property("offeredWidth").toDouble() - cluster->property("pillOfferedWidth").toDouble();
+    cluster->setProperty("offeredWidth", others + full - 1);
+    EXPECT_TRUE(shown("pillHeadline"));
+    EXPECT_FALSE(shown("pillCredits"));
+    screenshot("header-narrow-headline-only");
+    cluster->setProperty("offeredWidth", others + headlineOnly - 1);
+    EXPECT_FALSE(shown("pillHeadline"));
+    EXPECT_TRUE(shown("pillCredits"));
+    screenshot("header-narrower-credits-only");
 }
 
 TEST_F(HomeViewTest, FailingAndExpiredSessions) {

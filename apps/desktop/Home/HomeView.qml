@@ -132,9 +132,10 @@ Item {
                                 minimumPixelSize: Math.round(font.pixelSize * 0.7)
                                 elide: Text.ElideRight
                             }
-                            TxText { objectName: "dateLine"; text: HomeTexts.dateLine(root.frozenNow); font: TalvoranexFonts.warmGreetingDate; color: TalvoranexColors.warmLabel }
+                            TxText { id: dateLine; objectName: "dateLine"; text: HomeTexts.dateLine(root.frozenNow); font: TalvoranexFonts.warmGreetingDate; color: TalvoranexColors.warmLabel }
                         }
                         HomeHeaderCluster {
+                            objectName: "headerCluster"
                             viewModel: root.viewModel
                             flow: root.flow
                             session: root.session
@@ -145,6 +146,8 @@ Item {
                             displayName: root.displayName
                             email: root.email
                             frozenNow: root.frozenNow
+                            // What the date line, which is never cut, leaves it.
+                            offeredWidth: headerRow.width - headerRow.spacing - dateLine.implicitWidth
                         }
                     }
 
