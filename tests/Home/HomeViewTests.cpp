@@ -213,6 +213,24 @@ TEST_F(HomeViewTest, HeaderShowsTheUpdateAndNarrowsThePill) {
     screenshot("header-narrower-credits-only");
 }
 
+// While a call is starting the button shows the spinner in place of its icon.
+TEST_F(HomeViewTest, StartingShowsTheSpinner) {
+    storePass(backend.state().seatID(), clock.now());
+    preferences.setCaptureTarget(PersistedCaptureTarget::micOnly());
+    backend.setFault("POST", "/v1/calls", {.delay = std::chrono::milliseconds(1500), .times = 1});
+    show(1240, 780);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight(); }));
+    session->setConsentAttestedForNextCall(true);
+    auto* spinner = find<QQuickItem>("startSpinner");
+    EXPECT_FALSE(spinner->isVisible());
+    home->requestStartCall();
+    ASSERT_TRUE(waitUntil([&] { return home->isStartingCall(); }, 2000));
+    EXPECT_TRUE(spinner->isVisible());
+    screenshot("wide-starting");
+    ASSERT_TRUE(waitUntil([&] { return !home->isStartingCall(); }, 5000));
+}
+
 TEST_F(HomeViewTest, FailingAndExpiredSessions) {
     backend.setFault("GET", "/v1/appointments", {.status = 503});
     backend.setFault("GET", "/v1/dashboard/user/today", {.status = 500});
