@@ -6,6 +6,7 @@
 #include "Shell/UpdateAvailabilityModel.h"
 
 #include <QDir>
+#include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -229,6 +230,27 @@ TEST_F(HomeViewTest, StartingShowsTheSpinner) {
     EXPECT_TRUE(spinner->isVisible());
     screenshot("wide-starting");
     ASSERT_TRUE(waitUntil([&] { return !home->isStartingCall(); }, 5000));
+}
+
+// The banner's "Open settings" without a sound settings program says so.
+TEST_F(HomeViewTest, OpenSettingsWithoutASoundSettingsProgramSaysSo) {
+    storePass(backend.state().seatID(), clock.now());
+    micGranted = false;
+    soundSettingsInstalled = false;
+    show(1240, 780);
+    ASSERT_TRUE(waitLoaded());
+    auto* banner = find<QQuickItem>("homeBanner");
+    ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
+    auto* notice = find<QQuickItem>("settingsNotice");
+    EXPECT_FALSE(notice->isVisible());
+    banner->property("action").value<QJSValue>().call();
+    EXPECT_EQ(openedPanes, QStringList{QStringLiteral("Privacy_Microphone")});
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }, 2000));
+    EXPECT_TRUE(notice->property("text").toString().startsWith("No sound settings program is installed."));
+    screenshot("wide-no-sound-settings");
+    soundSettingsInstalled = true;
+    banner->property("action").value<QJSValue>().call();
+    EXPECT_TRUE(waitUntil([&] { return !notice->isVisible(); }, 2000));
 }
 
 TEST_F(HomeViewTest, FailingAndExpiredSessions) {

@@ -200,6 +200,18 @@ Item {
                         action: (state.pane || "").length > 0 ? () => root.viewModel.openPrivacySettings(banner.state.pane) : null
                     }
 
+                    TxText {
+                        id: settingsNotice
+                        objectName: "settingsNotice"
+                        visible: !!root.viewModel && root.viewModel.settingsNotice.length > 0
+                        Layout.fillWidth: true
+                        Layout.topMargin: -TalvoranexMetrics.warmHomeBlockGap / 2
+                        wrapMode: Text.Wrap
+                        text: root.viewModel ? root.viewModel.settingsNotice : ""
+                        font: TalvoranexFonts.warmHomeRowMeta
+                        color: TalvoranexColors.warmCautionText
+                    }
+
                     // The grid: rail beside the activity column (wide) or above it
                     // (stacked); crossing the breakpoint builds the cards afresh.
                     HomeWideGrid {
@@ -211,6 +223,7 @@ Item {
                                        - TalvoranexMetrics.warmHomeBlockGap
                                        - (authBanner.visible ? authBanner.height + TalvoranexMetrics.warmHomeBlockGap : 0)
                                        - (banner.visible ? banner.height + TalvoranexMetrics.warmHomeBlockGap : 0)
+                                       - (settingsNotice.visible ? settingsNotice.height + TalvoranexMetrics.warmHomeBlockGap / 2 : 0)
                         railWidth: HomeTexts.railWidth(viewport.width)
                         spacing: TalvoranexMetrics.warmHomeBlockGap
                         Loader { id: wideRail; active: !viewport.stacked; sourceComponent: railComponent }

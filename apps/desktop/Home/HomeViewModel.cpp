@@ -52,6 +52,8 @@ HomeViewModel::HomeViewModel(CoachingSessionState& session, AppFlowState& flow, 
     if (!m_seams.screenGranted) m_seams.screenGranted = &callAudioAccessible;
     if (!m_seams.timeZoneIdentifier) m_seams.timeZoneIdentifier = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
     if (!m_seams.relaunch) m_seams.relaunch = [] { AppRelauncher::relaunch(); };
+    if (!m_seams.openSettings)
+        m_seams.openSettings = [](const QString& pane) { return platform::PermissionsProbe::openSettings(pane); };
 }
 
 // MARK: loading
@@ -325,7 +327,15 @@ QCoro::Task<> HomeViewModel::startWithoutCustomerAudioOnce() {
 void HomeViewModel::requestStartCall() { startDetached(startCall()); }
 void HomeViewModel::requestStartWithoutCustomerAudioOnce() { startDetached(startWithoutCustomerAudioOnce()); }
 
-void HomeViewModel::openPrivacySettings(const QString& pane) const { platform::PermissionsProbe::openSettings(pane); }
+void HomeViewModel::openPrivacySettings(const QString& pane) {
+    const QString notice = m_seams.openSettings(pane)
+                               ? QString()
+                               : QStringLiteral("No sound settings program is installed. Install one such as pavucontrol, or use "
+                                                "your desktop's sound settings.");
+    if (notice == m_settingsNotice) return;
+    m_settingsNotice = notice;
+    emit settingsNoticeChanged();
+}
 
 void HomeViewModel::relaunchApplication() const { m_seams.relaunch(); }
 
