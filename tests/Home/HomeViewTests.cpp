@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QJSValue>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -199,6 +200,18 @@ TEST_F(HomeViewTest, HeaderShowsTheUpdateAndNarrowsThePill) {
     screenshot("header-update-available");
 
     auto* cluster = find<QQuickItem>("headerCluster");
+    // The pointer over the pill raises its shadow.
+    auto* statusPill = find<QQuickItem>("statusPill");
+    const QPointF over = statusPill->mapToScene(QPointF(statusPill->width() / 2, statusPill->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, over, window.mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &move);
+    ASSERT_TRUE(waitUntil([&] { return cluster->property("pillRaised").toBool(); }, 2000));
+    screenshot("header-status-hover");
+    const QPointF away(10, 400);
+    QMouseEvent leave(QEvent::MouseMove, away, window.mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &leave);
+    EXPECT_TRUE(waitUntil([&] { return !cluster->property("pillRaised").toBool(); }, 2000));
+
     const auto shown = [&](const char* name) { return find<QQuickItem>(name)->isVisible(); };
     EXPECT_TRUE(shown("pillHeadline") && shown("pillCredits"));
     const double full = cluster->property("pillFull").toDouble();
