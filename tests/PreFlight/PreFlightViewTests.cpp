@@ -69,7 +69,10 @@ protected:
         s.roundTripDeadline = 1500ms;
         s.roundTripRetryDelay = 100ms;
         s.pickerRefreshInterval = 300ms;
-        s.openSettings = [this](const QString& pane) { openedPanes.append(pane); };
+        s.openSettings = [this](const QString& pane) {
+            openedPanes.append(pane);
+            return soundSettingsInstalled;
+        };
         s.relaunch = [] {};
         return s;
     }
@@ -81,6 +84,7 @@ protected:
     DevBackendFixture dev;
     ScratchPreferences prefs;
     QStringList openedPanes;
+    bool soundSettingsInstalled = true;
 };
 
 TEST_F(PreFlightViewTest, AWholeRunPassesAndRecordsThePass) {
@@ -213,6 +217,27 @@ TEST_F(PreFlightViewTest, SoundServerGoneEndsOnAudioCapture) {
     EXPECT_EQ(state->failedStep(), "Audio Capture");
     EXPECT_FALSE(state->failureMessage().isEmpty());
     view.screenshot("troubleshooting-sound-server-gone");
+    restartPulseServer();
+}
+
+// With no sound server and no sound settings program, "Allow" says that none is installed.
+TEST_F(PreFlightViewTest, AllowWithoutASoundServerOrSoundSettingsSaysSo) {
+    server().pactl({"unload-module", "module-native-protocol-unix"});
+    ASSERT_TRUE(waitUntil([&] { return !server().pactl({"info"}).has_value(); }));
+    soundSettingsInstalled = false;
+    auto state = makeState();
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+    ASSERT_TRUE(waitUntil([&] { return view.find("noSoundServer") && view.find("noSoundServer")->property("visible").toBool(); }));
+    auto* notice = view.find<QQuickItem>("settingsNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+    auto* allowCallAudio = view.find("screenRow")->findChild<QObject*>("allowButton");
+    ASSERT_TRUE(allowCallAudio);
+    QMetaObject::invokeMethod(allowCallAudio, "clicked");
+    EXPECT_EQ(openedPanes, QStringList{"Privacy_ScreenCapture"});
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }, 2000));
+    EXPECT_EQ(notice->property("text").toString(), platform::PermissionsProbe::noSettingsProgramNotice());
+    view.screenshot("1-permissions-no-sound-settings");
     restartPulseServer();
 }
 

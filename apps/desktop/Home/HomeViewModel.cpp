@@ -328,10 +328,7 @@ void HomeViewModel::requestStartCall() { startDetached(startCall()); }
 void HomeViewModel::requestStartWithoutCustomerAudioOnce() { startDetached(startWithoutCustomerAudioOnce()); }
 
 void HomeViewModel::openPrivacySettings(const QString& pane) {
-    const QString notice = m_seams.openSettings(pane)
-                               ? QString()
-                               : QStringLiteral("No sound settings program is installed. Install one such as pavucontrol, or use "
-                                                "your desktop's sound settings.");
+    const QString notice = m_seams.openSettings(pane) ? QString() : platform::PermissionsProbe::noSettingsProgramNotice();
     if (notice == m_settingsNotice) return;
     m_settingsNotice = notice;
     emit settingsNoticeChanged();

@@ -90,6 +90,17 @@ ColumnLayout {
         wrapMode: Text.WordWrap
     }
 
+    TxText {
+        objectName: "settingsNotice"
+        visible: root.state.settingsNotice.length > 0
+        Layout.fillWidth: true
+        Layout.topMargin: 10
+        text: root.state.settingsNotice
+        font: TalvoranexFonts.preFlightFootnote
+        color: TalvoranexColors.warmCautionText
+        wrapMode: Text.WordWrap
+    }
+
     ColumnLayout {
         objectName: "relaunchHint"
         visible: root.state.screenCaptureNeedsRelaunch

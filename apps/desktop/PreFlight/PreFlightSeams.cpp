@@ -30,7 +30,7 @@ PreFlightSeams PreFlightSeams::system() {
     seams.makeTransport = [] { return std::make_shared<QtWebSocketTransport>(); };
     seams.listProcessGroups = [](bool filter) { return ProcessAudioFinder::runningAudioProcessGroups(filter); };
     seams.deviceFingerprint = [] { return DeviceFingerprint::current(); };
-    seams.openSettings = [](const QString& pane) { platform::PermissionsProbe::openSettings(pane); };
+    seams.openSettings = [](const QString& pane) { return platform::PermissionsProbe::openSettings(pane); };
     seams.relaunch = [] { AppRelauncher::relaunch(); };
     return seams;
 }

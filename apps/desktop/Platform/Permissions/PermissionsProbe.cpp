@@ -24,6 +24,11 @@ const QList<PermissionsProbe::SettingsProgram>& PermissionsProbe::soundSettingsP
     return programs;
 }
 
+QString PermissionsProbe::noSettingsProgramNotice() {
+    return QStringLiteral("No sound settings program is installed. Install one such as pavucontrol, or use "
+                          "your desktop's sound settings.");
+}
+
 bool PermissionsProbe::openSettings(const QString& pane) {
     return openSettings(
         pane, [](const QString& program) { return QStandardPaths::findExecutable(program); },

@@ -31,6 +31,8 @@ public:
     static bool openSettings(const QString& pane, const ProgramFinder& find, const Launcher& launch);
 
     static const QList<SettingsProgram>& soundSettingsPrograms();
+    // What the user reads when openSettings found nothing to start.
+    static QString noSettingsProgramNotice();
 };
 
 // Screen and system-audio recording access. Linux has no gate for it: the
