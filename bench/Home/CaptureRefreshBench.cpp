@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -91,8 +93,10 @@ void BM_CaptureTargetRefresh(benchmark::State& state) {
 // One tick of Home's poll: the listing on the model's listing thread, the
 // rest here. The GUI thread's longest stretch away from its event loop in
 // each tick (a zero-interval timer measures the gaps): gui_block_ms is the
-// median tick's, gui_block_p95_ms the 95th percentile's (on a loaded machine
-// the worst ticks are the thread waiting for a core, not working).
+// median tick's, gui_block_p95_ms the 95th percentile's. The GUI thread's
+// context switches over the worst 5 % of ticks (involuntary: preempted for
+// another task; voluntary: it waited) tell waiting for a core from work; its
+// CPU time says nothing here, the probe keeps it spinning.
 void BM_CaptureTargetPollTick(benchmark::State& state) {
     ChosenApp chosen;
     if (!chosen.ready()) {
@@ -101,7 +105,17 @@ void BM_CaptureTargetPollTick(benchmark::State& state) {
     }
     QElapsedTimer sinceTurn;
     double longest = 0;
-    std::vector<double> perTick;
+    struct Tick {
+        double longestMs;
+        long involuntarySwitches;
+        long voluntarySwitches;
+    };
+    std::vector<Tick> perTick;
+    const auto usage = [] {
+        rusage now{};
+        getrusage(RUSAGE_THREAD, &now);
+        return now;
+    };
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -110,16 +124,28 @@ void BM_CaptureTargetPollTick(benchmark::State& state) {
     });
     for (auto _ : state) {
         longest = 0;
+        const rusage before = usage();
         sinceTurn.start();
         probe.start();
         QCoro::waitFor(chosen.model.refreshInBackground());
         longest = std::max(longest, double(sinceTurn.nsecsElapsed()) / 1e6);
         probe.stop();
-        perTick.push_back(longest);
+        const rusage after = usage();
+        perTick.push_back({longest, after.ru_nivcsw - before.ru_nivcsw,
+                           after.ru_nvcsw - before.ru_nvcsw});
     }
-    std::sort(perTick.begin(), perTick.end());
-    state.counters["gui_block_ms"] = perTick[perTick.size() / 2];
-    state.counters["gui_block_p95_ms"] = perTick[perTick.size() * 95 / 100];
+    std::sort(perTick.begin(), perTick.end(), [](const Tick& a, const Tick& b) { return a.longestMs < b.longestMs; });
+    state.counters["gui_block_ms"] = perTick[perTick.size() / 2].longestMs;
+    const std::size_t worst = perTick.size() * 95 / 100;
+    state.counters["gui_block_p95_ms"] = perTick[worst].longestMs;
+    double worstSwitches = 0;
+    double worstWaits = 0;
+    for (std::size_t at = worst; at < perTick.size(); ++at) {
+        worstSwitches += double(perTick[at].involuntarySwitches);
+        worstWaits += double(perTick[at].voluntarySwitches);
+    }
+    state.counters["gui_involuntary_worst"] = worstSwitches / double(perTick.size() - worst);
+    state.counters["gui_voluntary_worst"] = worstWaits / double(perTick.size() - worst);
 }
 
 void configure(benchmark::internal::Benchmark* bench) {
