@@ -5,12 +5,19 @@
 #include "Shell/PreferencesStore.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoroTask>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -58,22 +65,87 @@ void BM_OneClientListing(benchmark::State& state) {
     state.counters["streams"] = double(ProcessAudioFinder::runningAudioProcesses(false).size());
 }
 
-// One poll tick of the picker's model on this (the GUI) thread: the call-app
-// listing for the picker, the full listing for the status, grouping and the
-// remembered application's resolution.
-void BM_CaptureTargetRefresh(benchmark::State& state) {
+// The picker's model with the call application chosen.
+struct ChosenApp {
     QTemporaryDir dir;
-    QSettings settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
-    UserDefaultsPreferencesStore preferences(settings);
-    CaptureTargetViewModel model(preferences);
-    model.refresh();
-    if (model.pickerApps().isEmpty()) {
-        state.SkipWithError("the call application is not listed");
+    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    UserDefaultsPreferencesStore preferences{settings};
+    CaptureTargetViewModel model{preferences};
+    bool ready() {
+        model.refresh();
+        if (model.pickerApps().isEmpty()) return false;
+        model.select(model.pickerApps().first());
+        return model.status().kind == CaptureStatus::Kind::Ready;
+    }
+};
+
+// One refresh all on this (the GUI) thread, as after a choice of the user's:
+// one listing, grouping and the remembered application's resolution.
+void BM_CaptureTargetRefresh(benchmark::State& state) {
+    ChosenApp chosen;
+    if (!chosen.ready()) {
+        state.SkipWithError("the call application is not listed or did not resolve");
         return;
     }
-    model.select(model.pickerApps().first());
-    for (auto _ : state) model.refresh();
-    if (model.status().kind != CaptureStatus::Kind::Ready) state.SkipWithError("the call application did not resolve");
+    for (auto _ : state) chosen.model.refresh();
+}
+
+// One tick of Home's poll: the listing on the model's listing thread, the
+// rest here. The GUI thread's longest stretch away from its event loop in
+// each tick (a zero-interval timer measures the gaps): gui_block_ms is the
+// median tick's, gui_block_p95_ms the 95th percentile's. The GUI thread's
+// context switches over the worst 5 % of ticks (involuntary: preempted for
+// another task; voluntary: it waited) tell waiting for a core from work; its
+// CPU time says nothing here, the probe keeps it spinning.
+void BM_CaptureTargetPollTick(benchmark::State& state) {
+    ChosenApp chosen;
+    if (!chosen.ready()) {
+        state.SkipWithError("the call application is not listed or did not resolve");
+        return;
+    }
+    QElapsedTimer sinceTurn;
+    double longest = 0;
+    struct Tick {
+        double longestMs;
+        long involuntarySwitches;
+        long voluntarySwitches;
+    };
+    std::vector<Tick> perTick;
+    const auto usage = [] {
+        rusage now{};
+        getrusage(RUSAGE_THREAD, &now);
+        return now;
+    };
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(sinceTurn.nsecsElapsed()) / 1e6);
+        sinceTurn.restart();
+    });
+    for (auto _ : state) {
+        longest = 0;
+        const rusage before = usage();
+        sinceTurn.start();
+        probe.start();
+        QCoro::waitFor(chosen.model.refreshInBackground());
+        longest = std::max(longest, double(sinceTurn.nsecsElapsed()) / 1e6);
+        probe.stop();
+        const rusage after = usage();
+        perTick.push_back({longest, after.ru_nivcsw - before.ru_nivcsw,
+                           after.ru_nvcsw - before.ru_nvcsw});
+    }
+    std::sort(perTick.begin(), perTick.end(), [](const Tick& a, const Tick& b) { return a.longestMs < b.longestMs; });
+    state.counters["gui_block_ms"] = perTick[perTick.size() / 2].longestMs;
+    const std::size_t worst = perTick.size() * 95 / 100;
+    state.counters["gui_block_p95_ms"] = perTick[worst].longestMs;
+    double worstSwitches = 0;
+    double worstWaits = 0;
+    for (std::size_t at = worst; at < perTick.size(); ++at) {
+        worstSwitches += double(perTick[at].involuntarySwitches);
+        worstWaits += double(perTick[at].voluntarySwitches);
+    }
+    state.counters["gui_involuntary_worst"] = worstSwitches / double(perTick.size() - worst);
+    state.counters["gui_voluntary_worst"] = worstWaits / double(perTick.size() - worst);
 }
 
 void configure(benchmark::internal::Benchmark* bench) {
@@ -84,6 +156,7 @@ void configure(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_OneClientListing)->Apply(configure);
 BENCHMARK(BM_CaptureTargetRefresh)->Apply(configure);
+BENCHMARK(BM_CaptureTargetPollTick)->Apply(configure);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

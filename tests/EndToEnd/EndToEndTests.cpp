@@ -336,7 +336,7 @@ TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
     ASSERT_TRUE(shows(QStringLiteral("permissionsCard")));
     screenshot(QStringLiteral("permissionsCard"), QStringLiteral("04-pre-flight-permissions"));
     ASSERT_TRUE(click(QStringLiteral("continueButton")));
-    ASSERT_TRUE(click(QStringLiteral("processRow_CallApp")));
+    ASSERT_TRUE(click(QStringLiteral("processRow_Example Call")));
     screenshot(QStringLiteral("processList"), QStringLiteral("05-pre-flight-call-app"));
     ASSERT_TRUE(click(QStringLiteral("continueButton")));
     ASSERT_TRUE(shows(QStringLiteral("customerMeter")));
@@ -375,7 +375,7 @@ TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
     ASSERT_TRUE(choose(QStringLiteral("scriptRow"), QStringLiteral("Discovery call"), QStringLiteral("scriptRow"),
                        QStringLiteral("value")));
     ASSERT_TRUE(
-        choose(QStringLiteral("captureRow"), QStringLiteral("CallApp"), QStringLiteral("captureRow"), QStringLiteral("value")));
+        choose(QStringLiteral("captureRow"), QStringLiteral("Example Call"), QStringLiteral("captureRow"), QStringLiteral("value")));
     ASSERT_TRUE(click(QStringLiteral("consent-attestation-toggle")));
     screenshot(QStringLiteral("greeting"), QStringLiteral("12-home"));
     ASSERT_TRUE(click(QStringLiteral("startButton")));

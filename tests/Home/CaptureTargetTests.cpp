@@ -47,9 +47,9 @@ TEST(CaptureTargetResolution, PassesRunInOrderOverTheWholeList) {
 
 class CaptureTargetModelTest : public ::testing::Test {
 public:
-    QList<AudioProcess> list(bool filtered) {
+    QList<AudioProcess> list() {
         ++listings;
-        return filtered ? callApps : everything;
+        return everything;
     }
     QTemporaryDir dir;
     QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
@@ -60,8 +60,8 @@ public:
     QList<AudioProcess> everything =
         callApps + QList{process(20, QStringLiteral("paplay"), std::nullopt, QStringLiteral("/usr/bin/paplay"))};
     QSet<QString> runningBundles;
-    int listings = 0;
-    CaptureTargetViewModel model{preferences, [this](bool f) { return list(f); },
+    std::atomic<int> listings = 0;  // the poll lists on a thread of its own
+    CaptureTargetViewModel model{preferences, [this] { return list(); },
                                  [this](const std::optional<QString>& id) { return id && runningBundles.contains(*id); },
                                  std::chrono::seconds(2), clock.sleepFunction()};
 };
@@ -76,6 +76,9 @@ TEST_F(CaptureTargetModelTest, StatusFollowsTheRememberedChoice) {
     model.select(AudioProcessGroup::grouped(callApps).first());
     ASSERT_EQ(model.status().kind, CaptureStatus::Kind::Ready);
     EXPECT_EQ(model.status().group->pids(), QList<qint32>{10});
+    const int before = listings;
+    model.refresh();
+    EXPECT_EQ(listings - before, 1);  // the picker and the status share one listing
 
     everything.removeFirst();
     model.refresh();
@@ -101,9 +104,11 @@ TEST_F(CaptureTargetModelTest, ShowAllSourcesSwitchesThePickerList) {
 TEST_F(CaptureTargetModelTest, PollTicksAtOnceThenEveryCadenceUntilCancelled) {
     CancelToken cancel;
     startDetached(model.pollLoop(cancel));
-    EXPECT_EQ(listings, 1);  // nothing remembered: no status listing
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
+    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(model.pickerApps().size(), 1);  // applied before the wait
     clock.advance(std::chrono::seconds(2));
-    ASSERT_TRUE(waitUntil([&] { return listings == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return listings == 2 && clock.pendingSleepers() > 0; }));
     cancel.cancel();
     QCoreApplication::processEvents();
     clock.advance(std::chrono::seconds(10));

@@ -38,6 +38,10 @@ public:
         seams.micGranted = [this] { return micGranted; };
         seams.screenGranted = [this] { return screenGranted; };
         seams.relaunch = [this] { ++relaunches; };
+        seams.openSettings = [this](const QString& pane) {
+            openedPanes.append(pane);
+            return soundSettingsInstalled;
+        };
         seams.timeZoneIdentifier = [this] { return timeZone; };
         seams.sleep = clock.sleepFunction();
         seams.now = clock.wallClock();
@@ -81,6 +85,8 @@ public:
     bool micGranted = true;
     bool screenGranted = true;
     int relaunches = 0;
+    QStringList openedPanes;
+    bool soundSettingsInstalled = true;
     QString timeZone = QStringLiteral("Europe/Berlin");
     CancelToken runCancel;
 };

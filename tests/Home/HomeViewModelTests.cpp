@@ -1,5 +1,6 @@
 #include "HomeTestSupport.h"
 
+#include "Home/HomeTexts.h"
 #include "Platform/Auth/AuthClient.h"
 #include "SignInStandIn.h"
 
@@ -325,6 +326,35 @@ TEST_F(HomeStartTest, MicOnlyOnceLeavesTheRememberedAppAlone) {
     EXPECT_TRUE(session->isActive());
     EXPECT_EQ(session->capturePID(), std::nullopt);
     EXPECT_EQ(preferences.captureTarget(), target);
+}
+
+// Home shows, a call takes its place, a follow-up is booked from the summary,
+// and Home shows again: its new pass asks for the appointments afresh and the
+// booking for tomorrow leads the card.
+TEST_F(HomeStartTest, ABookingFromTheSummaryLeadsTheAppointmentsWhenHomeShowsAgain) {
+    startRun();
+    ASSERT_TRUE(waitLoaded());
+    const qsizetype listed = home->bookedAppointments().value()->size();
+    cancelRun();
+    session->setConsentAttestedForNextCall(true);  // each pass of Home clears it
+    startFromHome();
+    ASSERT_TRUE(session->isActive());
+    endCall();
+    ASSERT_TRUE(session->showEndOfCallSummary());
+    CreateBookedAppointmentRequest request;
+    request.kind = QStringLiteral("demo");
+    request.start = QDateTime::currentDateTimeUtc().addDays(1);
+    request.attendeeName = QStringLiteral("Robin Booked");
+    request.sendInvite = false;
+    ASSERT_TRUE(QCoro::waitFor(session->confirmAppointment(request)));
+    session->dismissSummary();
+
+    startRun();
+    ASSERT_TRUE(waitUntil([&] { return home->bookedAppointments().isLoaded() && home->bookedAppointments().value()->size() > listed; }));
+    const QVariantList rows = HomeTexts().appointmentRows(home.get(), QVariant());
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.first().toMap().value(QStringLiteral("title")), QStringLiteral("Robin Booked"));
+    EXPECT_EQ(requests(QStringLiteral("GET /v1/appointments")), 2);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include "Design/AppMenuIcon.h"
 #include "Home/HomeTexts.h"
 #include "Home/MicrophoneChoice.h"
+#include "Shell/UpdateAvailabilityModel.h"
 
 #include <QDir>
+#include <QJSValue>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -20,7 +23,7 @@ public:
         HomeTest::SetUp();
         scripts = std::make_unique<ScriptSelectionViewModel>(*service, preferences, *session);
         capture = std::make_unique<CaptureTargetViewModel>(
-            preferences, [this](bool) { return processes; }, [](const std::optional<QString>&) { return false; },
+            preferences, [this] { return processes; }, [](const std::optional<QString>&) { return false; },
             std::chrono::seconds(2), pollClock.sleepFunction());
         AppMenuIcon::installImageProviders(engine);
     }
@@ -101,7 +104,7 @@ TEST_F(HomeViewTest, WideLoadingThenLoaded) {
 
 TEST_F(HomeViewTest, StackedPinsTheStartBarUntilScrolledTo) {
     storePass(backend.state().seatID(), clock.now());
-    show(880, 700);
+    show(880, 600);
     ASSERT_TRUE(waitLoaded());
     ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight(); }));
     waitUntil([] { return false; }, 100);
@@ -114,6 +117,153 @@ TEST_F(HomeViewTest, StackedPinsTheStartBarUntilScrolledTo) {
     flick->setProperty("contentY", 1500);
     waitUntil([] { return false; }, 100);
     screenshot("stacked-scrolled-far");
+}
+
+// Through the breakpoint and back: the pin follows the card built for each
+// arrangement, so the consent row shows once, and the bar covers no card title.
+TEST_F(HomeViewTest, ResizingThroughTheBreakpointAndBackKeepsOneConsentRowAndEveryTitleClear) {
+    storePass(backend.state().seatID(), clock.now());
+    show(1240, 780);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight(); }));
+    auto* flick = view->property("scrollView").value<QQuickItem*>();
+    auto* bar = find<QQuickItem>("pinnedStartBar");
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const auto check = [&](const char* size) {
+        SCOPED_TRACE(size);
+        waitUntil([] { return false; }, 400);  // the bar's 0.18 s motion
+        const QRectF viewport = sceneRect(flick);
+        int consentRows = 0;
+        for (QQuickItem* row : view->findChildren<QQuickItem*>("consent-attestation-toggle")) {
+            const bool inBar = bar->isAncestorOf(row);
+            if (row->isVisible() && sceneRect(row).intersects(inBar ? sceneRect(bar) : viewport)) ++consentRows;
+        }
+        EXPECT_EQ(consentRows, 1);
+        if (!bar->isVisible()) return;
+        for (QQuickItem* title : view->findChildren<QQuickItem*>("cardTitle")) {
+            if (!title->isVisible() || !sceneRect(title).intersects(viewport)) continue;
+            EXPECT_FALSE(sceneRect(title).intersects(sceneRect(bar))) << title->property("text").toString().toStdString();
+        }
+    };
+    check("wide");
+    EXPECT_FALSE(view->property("startSectionPinned").toBool());
+    screenshot("resize-1-wide");
+
+    window.resize(760, 600);
+    view->setSize(QSizeF(760, 600));
+    check("narrow");
+    EXPECT_TRUE(view->property("startSectionPinned").toBool());
+    screenshot("resize-2-narrow-pinned");
+
+    window.resize(1240, 780);
+    view->setSize(QSizeF(1240, 780));
+    check("wide again");
+    EXPECT_FALSE(view->property("startSectionPinned").toBool());
+    screenshot("resize-3-wide-again");
+}
+
+// A banner above the card and the chosen script's chips in it: the layout
+// settles (a polish loop is a QML warning, which fails the test) with the
+// chips under their label.
+TEST_F(HomeViewTest, ScriptChipsUnderABannerStayBelowTheirLabel) {
+    storePass(backend.state().seatID(), clock.now());
+    micGranted = false;
+    show(1240, 780);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return !scripts->items().isEmpty(); }));
+    scripts->selectScript(QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b"));
+    ASSERT_TRUE(waitUntil([this] { return scripts->preview() && !scripts->preview()->phaseNames.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([this] { return find("homeBanner")->property("visible").toBool(); }));
+    waitUntil([] { return false; }, 300);
+    auto* label = find<QQuickItem>("scriptLabel");
+    auto* chips = find<QQuickItem>("scriptChips");
+    ASSERT_TRUE(label && chips);
+    EXPECT_GE(chips->mapToScene(QPointF(0, 0)).y(), label->mapToScene(QPointF(0, label->height())).y());
+    EXPECT_GT(chips->height(), 0);
+    screenshot("wide-banner-script-chips");
+}
+
+// The header: the update pill while a version is known and an install action
+// exists; the status pill drops the credits, then the headline, as its room
+// shrinks, keeping the dot and the chevron.
+TEST_F(HomeViewTest, HeaderShowsTheUpdateAndNarrowsThePill) {
+    UpdateAvailabilityModel updates;
+    show(1240);
+    ASSERT_TRUE(waitLoaded());
+    view->setProperty("updateAvailability", QVariant::fromValue(&updates));
+    QQmlEngine::setObjectOwnership(&updates, QQmlEngine::CppOwnership);
+    view->setProperty("onInstallUpdate", engine.evaluate(QStringLiteral("(function() {})")).toVariant());
+    auto* pill = find<QQuickItem>("updatePill");
+    EXPECT_FALSE(pill->isVisible());
+    updates.didFindValidUpdate(QStringLiteral("2.4.0"));
+    ASSERT_TRUE(waitUntil([&] { return pill->isVisible(); }, 2000));
+    screenshot("header-update-available");
+
+    auto* cluster = find<QQuickItem>("headerCluster");
+    // The pointer over the pill raises its shadow.
+    auto* statusPill = find<QQuickItem>("statusPill");
+    const QPointF over = statusPill->mapToScene(QPointF(statusPill->width() / 2, statusPill->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, over, window.mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &move);
+    ASSERT_TRUE(waitUntil([&] { return cluster->property("pillRaised").toBool(); }, 2000));
+    screenshot("header-status-hover");
+    const QPointF away(10, 400);
+    QMouseEvent leave(QEvent::MouseMove, away, window.mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &leave);
+    EXPECT_TRUE(waitUntil([&] { return !cluster->property("pillRaised").toBool(); }, 2000));
+
+    const auto shown = [&](const char* name) { return find<QQuickItem>(name)->isVisible(); };
+    EXPECT_TRUE(shown("pillHeadline") && shown("pillCredits"));
+    const double full = cluster->property("pillFull").toDouble();
+    const double headlineOnly = cluster->property("pillWithHeadline").toDouble();
+    const double others = cluster->property("offeredWidth").toDouble() - cluster->property("pillOfferedWidth").toDouble();
+    cluster->setProperty("offeredWidth", others + full - 1);
+    EXPECT_TRUE(shown("pillHeadline"));
+    EXPECT_FALSE(shown("pillCredits"));
+    screenshot("header-narrow-headline-only");
+    cluster->setProperty("offeredWidth", others + headlineOnly - 1);
+    EXPECT_FALSE(shown("pillHeadline"));
+    EXPECT_TRUE(shown("pillCredits"));
+    screenshot("header-narrower-credits-only");
+}
+
+// While a call is starting the button shows the spinner in place of its icon.
+TEST_F(HomeViewTest, StartingShowsTheSpinner) {
+    storePass(backend.state().seatID(), clock.now());
+    preferences.setCaptureTarget(PersistedCaptureTarget::micOnly());
+    backend.setFault("POST", "/v1/calls", {.delay = std::chrono::milliseconds(1500), .times = 1});
+    show(1240, 780);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight(); }));
+    session->setConsentAttestedForNextCall(true);
+    auto* spinner = find<QQuickItem>("startSpinner");
+    EXPECT_FALSE(spinner->isVisible());
+    home->requestStartCall();
+    ASSERT_TRUE(waitUntil([&] { return home->isStartingCall(); }, 2000));
+    EXPECT_TRUE(spinner->isVisible());
+    screenshot("wide-starting");
+    ASSERT_TRUE(waitUntil([&] { return !home->isStartingCall(); }, 5000));
+}
+
+// The banner's "Open settings" without a sound settings program says so.
+TEST_F(HomeViewTest, OpenSettingsWithoutASoundSettingsProgramSaysSo) {
+    storePass(backend.state().seatID(), clock.now());
+    micGranted = false;
+    soundSettingsInstalled = false;
+    show(1240, 780);
+    ASSERT_TRUE(waitLoaded());
+    auto* banner = find<QQuickItem>("homeBanner");
+    ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
+    auto* notice = find<QQuickItem>("settingsNotice");
+    EXPECT_FALSE(notice->isVisible());
+    banner->property("action").value<QJSValue>().call();
+    EXPECT_EQ(openedPanes, QStringList{QStringLiteral("Privacy_Microphone")});
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }, 2000));
+    EXPECT_TRUE(notice->property("text").toString().startsWith("No sound settings program is installed."));
+    screenshot("wide-no-sound-settings");
+    soundSettingsInstalled = true;
+    banner->property("action").value<QJSValue>().call();
+    EXPECT_TRUE(waitUntil([&] { return !notice->isVisible(); }, 2000));
 }
 
 TEST_F(HomeViewTest, FailingAndExpiredSessions) {

@@ -23,7 +23,10 @@ protected:
         PreFlightSeams s;
         s.micAuthorization = mic;
         s.screenCapture = screen;
-        s.openSettings = [this](const QString& pane) { panes.append(pane); };
+        s.openSettings = [this](const QString& pane) {
+            panes.append(pane);
+            return true;
+        };
         return s;
     }
     // The seven rows as letters: D done, C current, U upcoming, F failed.

@@ -1,6 +1,7 @@
 #include "PreFlight/CallAppPicker.h"
 #include "PreFlight/PreFlightState.h"
 #include "PreFlight/ServerCheckStep.h"
+#include "PreFlight/SupportMail.h"
 #include "PreFlightTestSupport.h"
 #include "PulseTest.h"
 #include "Shell/AppFlowState.h"
@@ -8,6 +9,8 @@
 #include "ViewTestSupport.h"
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJSValue>
 #include <QProcess>
 #include <QTimer>
@@ -66,7 +69,10 @@ protected:
         s.roundTripDeadline = 1500ms;
         s.roundTripRetryDelay = 100ms;
         s.pickerRefreshInterval = 300ms;
-        s.openSettings = [this](const QString& pane) { openedPanes.append(pane); };
+        s.openSettings = [this](const QString& pane) {
+            openedPanes.append(pane);
+            return soundSettingsInstalled;
+        };
         s.relaunch = [] {};
         return s;
     }
@@ -78,6 +84,7 @@ protected:
     DevBackendFixture dev;
     ScratchPreferences prefs;
     QStringList openedPanes;
+    bool soundSettingsInstalled = true;
 };
 
 TEST_F(PreFlightViewTest, AWholeRunPassesAndRecordsThePass) {
@@ -85,6 +92,8 @@ TEST_F(PreFlightViewTest, AWholeRunPassesAndRecordsThePass) {
     AppFlowState flow(prefs.store, session, PreFlightState::factory(*dev.service, prefs.store, [this] { return seams(); }),
                       [] { return DeviceFingerprint::current(); });
     flow.resolveEntry(QStringLiteral("user_dev_rep"));
+    prefs.store.setCaptureTarget(PersistedCaptureTarget::app(QStringLiteral("com.example.CallApp"), QStringLiteral("Example Call"),
+                                                             appRoot() + QLatin1Char('/') + CallApp::directoryName()));
     flow.beginPreFlight(true);
     auto* state = qobject_cast<PreFlightState*>(flow.activePreFlight());
     ASSERT_TRUE(state);
@@ -108,8 +117,9 @@ TEST_F(PreFlightViewTest, AWholeRunPassesAndRecordsThePass) {
             if (group.appBundlePath && group.appBundlePath->endsWith(CallApp::directoryName())) return group;
         return std::nullopt;
     };
+    // The application chosen on Home is selected once it plays.
     ASSERT_TRUE(waitUntil([&] { return callGroup().has_value(); }));
-    picker->setSelectedGroupID(callGroup()->id());
+    ASSERT_TRUE(waitUntil([&] { return picker->selectedGroupID() == callGroup()->id(); }));
     view.screenshot("2-picker");
     // Speech into the sink the test microphone records.
     const Speaker speech(server(), QStringLiteral("paplay"), QStringLiteral("micsink"), server().speechFile(8));
@@ -117,6 +127,10 @@ TEST_F(PreFlightViewTest, AWholeRunPassesAndRecordsThePass) {
     ASSERT_TRUE(waitForStep(*state, Kind::Capturing));
     EXPECT_EQ(state->selectedProcessPIDs(), callGroup()->pids());
 
+    // The voice meter follows the microphone while the call application plays too.
+    auto* voiceWord = view.find("repMeter")->findChild<QObject*>("levelWord");
+    ASSERT_TRUE(waitUntil([&] { return voiceWord->property("text").toString() != "Quiet"; }, 15000));
+    view.screenshot("3-capture-voice");
     ASSERT_TRUE(waitUntil([&] { return state->captureElapsed() > 4; }, 15000));
     view.screenshot("3-capture");
     ASSERT_TRUE(waitForStep(*state, Kind::Playback, 20000))
@@ -167,6 +181,15 @@ TEST_F(PreFlightViewTest, SilentMicrophoneEndsOnAudioCapture) {
     EXPECT_EQ(state->failureMessage(), "No audio detected from your microphone. Check that your mic is connected and not muted.");
     EXPECT_EQ(view.find("stepLabel")->property("text").toString(), "Fixing an issue");
     view.screenshot("troubleshooting-audio-capture");
+    // No mail program here: the address shows, to copy.
+    ASSERT_TRUE(view.click("contactSupport"));
+    auto* popup = view.find<QObject>("supportAddressPopup");
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }, 2000));
+    EXPECT_TRUE(view.find<QObject>("supportAddress")->property("text").toString().endsWith(SupportMail::address()));
+    view.screenshot("troubleshooting-support-address");
+    ASSERT_TRUE(view.click("copySupportAddress"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), SupportMail::address());
     ASSERT_TRUE(view.click("retryButton"));
     EXPECT_EQ(state->stepKind(), Kind::Capturing);
 }
@@ -194,6 +217,27 @@ TEST_F(PreFlightViewTest, SoundServerGoneEndsOnAudioCapture) {
     EXPECT_EQ(state->failedStep(), "Audio Capture");
     EXPECT_FALSE(state->failureMessage().isEmpty());
     view.screenshot("troubleshooting-sound-server-gone");
+    restartPulseServer();
+}
+
+// With no sound server and no sound settings program, "Allow" says that none is installed.
+TEST_F(PreFlightViewTest, AllowWithoutASoundServerOrSoundSettingsSaysSo) {
+    server().pactl({"unload-module", "module-native-protocol-unix"});
+    ASSERT_TRUE(waitUntil([&] { return !server().pactl({"info"}).has_value(); }));
+    soundSettingsInstalled = false;
+    auto state = makeState();
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+    ASSERT_TRUE(waitUntil([&] { return view.find("noSoundServer") && view.find("noSoundServer")->property("visible").toBool(); }));
+    auto* notice = view.find<QQuickItem>("settingsNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+    auto* allowCallAudio = view.find("screenRow")->findChild<QObject*>("allowButton");
+    ASSERT_TRUE(allowCallAudio);
+    QMetaObject::invokeMethod(allowCallAudio, "clicked");
+    EXPECT_EQ(openedPanes, QStringList{"Privacy_ScreenCapture"});
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }, 2000));
+    EXPECT_EQ(notice->property("text").toString(), platform::PermissionsProbe::noSettingsProgramNotice());
+    view.screenshot("1-permissions-no-sound-settings");
     restartPulseServer();
 }
 

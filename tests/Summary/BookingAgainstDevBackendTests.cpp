@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,59 @@ TEST_F(BookingAgainstDevBackend, A422MintsANewOperationAndANotConnectedAnswerBlo
     EXPECT_TRUE(blocked->lateBlocked());
     EXPECT_EQ(blocked->errorText(), "");
     EXPECT_FALSE(blocked->canConfirm());
+}
+
+// The card's prompt sent the rep to Settings; coming back to a window reads the
+// connection again, both for a connection known to be off and for a booking the
+// backend refused for want of one.
+TEST_F(BookingAgainstDevBackend, ComingBackFromSettingsReadsTheConnectionAgain) {
+    call().followUp.proposalOutcome = QStringLiteral("ready_without_proposal");
+    backend.state().calcomConnected = false;
+    auto slot = makeSlot();
+    slot->start();
+    ASSERT_TRUE(test::waitUntil([&] { return slot->resolved() && slot->calcomConnected() == false; }));
+    AppointmentConfirmCard* card = slot->card();
+    card->setWithName("Dana");
+    card->setEmail("dana@example.com");
+    EXPECT_FALSE(card->canConfirm());
+
+    QWindow main;
+    QWindow settings;
+    const auto activate = [](QWindow& window) {
+        window.show();
+        window.requestActivate();
+        return test::waitUntil([&] { return QGuiApplication::focusWindow() == &window; });
+    };
+    const auto reads = [&] { return backend.journal().count(QStringLiteral("GET /v1/me/calcom/connection")); };
+    ASSERT_TRUE(activate(settings));
+    ASSERT_TRUE(activate(main));
+    EXPECT_EQ(reads(), 1);  // moving between windows before the prompt reads nothing
+
+    card->connectCalcom();
+    ASSERT_TRUE(activate(settings));
+    backend.state().calcomConnected = true;
+    settings.hide();
+    ASSERT_TRUE(activate(main));
+    ASSERT_TRUE(test::waitUntil([&] { return card->canConfirm(); }));
+    EXPECT_EQ(slot->calcomConnected(), true);
+    const qsizetype readsWhenConnected = reads();
+    ASSERT_TRUE(activate(settings));
+    ASSERT_TRUE(activate(main));
+    EXPECT_EQ(reads(), readsWhenConnected);  // once connected, it stops reading
+
+    // Connected when read, refused when booking: the same way back unblocks it.
+    backend.state().calcomConnected = false;
+    card->submit();
+    ASSERT_TRUE(settle(card));
+    ASSERT_TRUE(card->lateBlocked());
+    card->connectCalcom();
+    ASSERT_TRUE(activate(settings));
+    backend.state().calcomConnected = true;
+    ASSERT_TRUE(activate(main));
+    ASSERT_TRUE(test::waitUntil([&] { return !card->lateBlocked() && card->canConfirm(); }));
+    card->submit();
+    ASSERT_TRUE(settle(card));
+    EXPECT_TRUE(card->isBooked());
 }
 
 }  // namespace

@@ -65,12 +65,12 @@ Item {
         anchors.bottomMargin: TalvoranexMetrics.warmHomeRailPaddingVertical
         spacing: TalvoranexMetrics.warmHomeRailSectionGap
 
-        TxText { text: "Start a coached call"; font: TalvoranexFonts.tracked(TalvoranexFonts.warmHomeCardTitle, -0.15); color: TalvoranexColors.warmInk }
+        TxText { objectName: "cardTitle"; text: "Start a coached call"; font: TalvoranexFonts.tracked(TalvoranexFonts.warmHomeCardTitle, -0.15); color: TalvoranexColors.warmInk }
 
         ColumnLayout {
             Layout.fillWidth: true
             spacing: TalvoranexMetrics.warmHomePickerLabelGap
-            WarmEyebrow { text: "Script" }
+            WarmEyebrow { objectName: "scriptLabel"; text: "Script" }
             PickerRowBody {
                 id: scriptRowBody
                 objectName: "scriptRow"
@@ -100,7 +100,7 @@ Item {
                 }
             }
             RowCaption { text: root.scriptRow.caption || "" }
-            ScriptPreviewView { phaseNames: root.scripts && root.scripts.preview.phaseNames ? root.scripts.preview.phaseNames : [] }
+            ScriptPreviewView { objectName: "scriptChips"; phaseNames: root.scripts && root.scripts.preview.phaseNames ? root.scripts.preview.phaseNames : [] }
         }
 
         ColumnLayout {

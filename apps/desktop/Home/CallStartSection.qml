@@ -22,48 +22,69 @@ ColumnLayout {
     readonly property bool enabledLook: !passed || (!blocked && !starting)
     readonly property var refusal: viewModel ? viewModel.startRefusal : ({})
     Layout.fillWidth: true
-    spacing: 10
+    spacing: TalvoranexMetrics.warmHomeRailSectionGap
 
     ConsentAttestationRow { session: root.session }
 
-    Rectangle {
-        id: button
-        objectName: "startButton"
+    Item {
         Layout.fillWidth: true
-        implicitHeight: TalvoranexMetrics.warmHomeStartButtonHeight
-        radius: height / 2
-        color: root.enabledLook ? TalvoranexColors.warmChrome : TalvoranexColors.warmBorder
-        Accessible.role: Accessible.Button
-        Accessible.name: label.text
-        RowLayout {
-            anchors.centerIn: parent
-            spacing: TalvoranexMetrics.warmHomeStatusPillGap
-            SymbolIcon {
-                visible: !(root.passed && root.starting)
-                symbol: !root.passed ? "checkmark.shield.fill" : root.blocked ? "lock" : "phone.fill"
-                size: 14
-                color: root.enabledLook ? TalvoranexColors.warmSurface : TalvoranexColors.warmLabelOnDark
-            }
-            TxText {
-                id: label
-                text: root.passed ? "Start call" : "Run pre-flight check"
-                font: TalvoranexFonts.tracked(TalvoranexFonts.warmHomeStartButton, -0.16)
-                color: root.enabledLook ? TalvoranexColors.warmSurface : TalvoranexColors.warmLabelOnDark
-            }
-            Rectangle {
-                visible: root.passed && !root.blocked && !root.starting
-                implicitWidth: chip.implicitWidth + 12
-                implicitHeight: chip.implicitHeight + 4
-                radius: 5
-                color: "transparent"
-                border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.3)
-                TxText { id: chip; anchors.centerIn: parent; text: "Ctrl+↩"; font: TalvoranexFonts.warmHomePickerMono; color: Qt.rgba(1, 1, 1, 0.7) }
-            }
+        implicitHeight: button.implicitHeight
+        // The capsule's chrome-tinted shadow, gone while the button is disabled.
+        WarmShadow {
+            anchors.fill: parent
+            radius: height / 2
+            visible: root.enabledLook
+            shadowColor: Qt.rgba(TalvoranexColors.warmChrome.r, TalvoranexColors.warmChrome.g, TalvoranexColors.warmChrome.b, 0.24)
+            blur: TalvoranexMetrics.warmHomeStartButtonShadowRadius
+            offsetY: TalvoranexMetrics.warmHomeStartButtonShadowY
         }
-        TapHandler {
-            enabled: root.enabledLook
-            onTapped: root.passed ? root.viewModel.requestStartCall() : root.flow.beginPreFlight(true)
+        Rectangle {
+            id: button
+            objectName: "startButton"
+            anchors.fill: parent
+            implicitHeight: TalvoranexMetrics.warmHomeStartButtonHeight
+            radius: height / 2
+            color: root.enabledLook ? TalvoranexColors.warmChrome : TalvoranexColors.warmBorder
+            Accessible.role: Accessible.Button
+            Accessible.name: label.text
+            RowLayout {
+                anchors.centerIn: parent
+                spacing: TalvoranexMetrics.warmHomeStatusPillGap
+                WarmBusyIndicator {
+                    objectName: "startSpinner"
+                    visible: root.passed && root.starting
+                    running: visible
+                    implicitWidth: 14
+                    implicitHeight: 14
+                    color: TalvoranexColors.warmSurface
+                }
+                SymbolIcon {
+                    visible: !(root.passed && root.starting)
+                    symbol: !root.passed ? "checkmark.shield.fill" : root.blocked ? "lock" : "phone.fill"
+                    size: 14
+                    color: root.enabledLook ? TalvoranexColors.warmSurface : TalvoranexColors.warmLabelOnDark
+                }
+                TxText {
+                    id: label
+                    text: root.passed ? "Start call" : "Run pre-flight check"
+                    font: TalvoranexFonts.tracked(TalvoranexFonts.warmHomeStartButton, -0.16)
+                    color: root.enabledLook ? TalvoranexColors.warmSurface : TalvoranexColors.warmLabelOnDark
+                }
+                Rectangle {
+                    visible: root.passed && !root.blocked && !root.starting
+                    implicitWidth: chip.implicitWidth + 12
+                    implicitHeight: chip.implicitHeight + 4
+                    radius: 5
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Qt.rgba(1, 1, 1, 0.3)
+                    TxText { id: chip; anchors.centerIn: parent; text: "Ctrl+↩"; font: TalvoranexFonts.warmHomePickerMono; color: Qt.rgba(1, 1, 1, 0.7) }
+                }
+            }
+            TapHandler {
+                enabled: root.enabledLook
+                onTapped: root.passed ? root.viewModel.requestStartCall() : root.flow.beginPreFlight(true)
+            }
         }
         WarmKeyAction {
             enabled: root.enabledLook
@@ -80,7 +101,7 @@ ColumnLayout {
     RowLayout {
         visible: root.refusal.message !== undefined
         Layout.fillWidth: true
-        spacing: 6
+        spacing: TalvoranexMetrics.homeRowGap
         SymbolIcon { symbol: "exclamationmark.triangle.fill"; size: 12; color: TalvoranexColors.warmCautionText }
         TxText {
             Layout.fillWidth: true
@@ -103,7 +124,7 @@ ColumnLayout {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: !root.passed ? "Setup required — verify permissions, audio capture, and the server connection before your first call on this Mac."
+        text: !root.passed ? "Setup required — verify permissions, audio capture, and the server connection before your first call on this computer."
                            : "Coaching window opens when the call connects."
         font: TalvoranexFonts.warmHomeStartCaption
         color: TalvoranexColors.warmLabel

@@ -12,21 +12,8 @@ namespace tx {
 namespace CaptureTargetResolution {
 
 std::optional<AudioProcessGroup> resolve(const PersistedCaptureTarget& target, const QList<AudioProcessGroup>& groups) {
-    if (target.kind == PersistedCaptureTarget::Kind::MicOnly || groups.isEmpty()) return std::nullopt;
-    const auto first = [&](auto matches) -> std::optional<AudioProcessGroup> {
-        for (const AudioProcessGroup& group : groups)
-            if (matches(group)) return group;
-        return std::nullopt;
-    };
-    if (target.appBundlePath)
-        if (auto g = first([&](const AudioProcessGroup& x) { return x.appBundlePath == target.appBundlePath; })) return g;
-    if (target.bundleID)
-        if (auto g = first([&](const AudioProcessGroup& x) { return x.bundleIdentifier == target.bundleID; })) return g;
-    if (auto g = first([&](const AudioProcessGroup& x) { return x.name == target.displayName; })) return g;
-    return first([&](const AudioProcessGroup& x) {
-        return std::any_of(x.processes.begin(), x.processes.end(),
-                           [&](const AudioProcess& p) { return p.name == target.displayName; });
-    });
+    if (target.kind == PersistedCaptureTarget::Kind::MicOnly) return std::nullopt;
+    return AudioProcessGroup::find(groups, target.appBundlePath, target.bundleID, target.displayName);
 }
 
 }  // namespace CaptureTargetResolution
@@ -54,10 +41,19 @@ CaptureTargetViewModel::CaptureTargetViewModel(PreferencesStoring& preferences, 
                                                SleepFunction sleep, QObject* parent)
     : QObject(parent),
       m_preferences(preferences),
-      m_processList(processList ? std::move(processList) : &ProcessAudioFinder::runningAudioProcesses),
+      m_processList(processList ? std::move(processList) : [] { return ProcessAudioFinder::runningAudioProcesses(false); }),
       m_isBundleRunning(isBundleRunning ? std::move(isBundleRunning) : &isApplicationRunning),
       m_pollCadence(pollCadence),
-      m_sleep(std::move(sleep)) {}
+      m_sleep(std::move(sleep)),
+      m_listingContext(new QObject) {
+    m_listingContext->moveToThread(m_listingThread->thread());
+}
+
+CaptureTargetViewModel::~CaptureTargetViewModel() {
+    // Goes on its own thread, after a listing in hand; the thread then ends.
+    QObject* context = m_listingContext;
+    QMetaObject::invokeMethod(context, [context] { delete context; });
+}
 
 void CaptureTargetViewModel::setShowAllSources(bool show) {
     const bool changed = m_showAllSources != show;
@@ -81,19 +77,29 @@ void CaptureTargetViewModel::selectMicOnly() {
     refresh();
 }
 
-void CaptureTargetViewModel::refresh() {
-    m_pickerApps = AudioProcessGroup::grouped(m_processList(!m_showAllSources));
-    emit pickerAppsChanged();
-    recomputeStatus();
+void CaptureTargetViewModel::refresh() { apply(m_processList()); }
+
+QCoro::Task<> CaptureTargetViewModel::refreshInBackground() {
+    QPointer<CaptureTargetViewModel> self(this);
+    auto listing = invokeOn<QList<AudioProcess>>(m_listingContext, m_processList);
+    const QList<AudioProcess> running = co_await listing;
+    if (self) self->apply(running);
 }
 
-void CaptureTargetViewModel::recomputeStatus() {
+void CaptureTargetViewModel::apply(const QList<AudioProcess>& running) {
+    // One listing serves both: the picker filters it, the status resolves in all of it.
+    m_pickerApps = AudioProcessGroup::grouped(m_showAllSources ? running : ProcessAudioFinder::callApplications(running));
+    emit pickerAppsChanged();
+    recomputeStatus(running);
+}
+
+void CaptureTargetViewModel::recomputeStatus(const QList<AudioProcess>& running) {
     const auto target = m_preferences.captureTarget();
     if (!target) {
         m_status = CaptureStatus::noneChosen();
     } else if (target->kind == PersistedCaptureTarget::Kind::MicOnly) {
         m_status = CaptureStatus::micOnly();
-    } else if (auto group = CaptureTargetResolution::resolve(*target, AudioProcessGroup::grouped(m_processList(false)))) {
+    } else if (auto group = CaptureTargetResolution::resolve(*target, AudioProcessGroup::grouped(running))) {
         m_status = CaptureStatus::ready(std::move(*group));
     } else if (m_isBundleRunning(target->bundleID)) {
         m_status = CaptureStatus::runningNoAudio(target->displayName);
@@ -106,7 +112,9 @@ void CaptureTargetViewModel::recomputeStatus() {
 QCoro::Task<> CaptureTargetViewModel::pollLoop(CancelToken cancel) {
     QPointer<CaptureTargetViewModel> self(this);
     while (self && !cancel.isCancelled()) {
-        self->refresh();
+        auto ticking = self->refreshInBackground();
+        co_await ticking;
+        if (!self || cancel.isCancelled()) co_return;
         auto sleeping = self->m_sleep(self->m_pollCadence, cancel);
         co_await sleeping;
     }

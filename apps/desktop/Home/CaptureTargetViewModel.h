@@ -2,6 +2,7 @@
 
 #include "Core/Cancellation.h"
 #include "Core/Clocks.h"
+#include "Core/SerialExecutor.h"
 #include "Home/HomeReadiness.h"
 #include "Shell/PreferencesStore.h"
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace tx {
 
@@ -27,7 +29,8 @@ bool isApplicationRunning(const std::optional<QString>& bundleID);
 
 // The customer-audio picker's model: the applications it offers, the
 // show-all switch and the remembered choice's status. Main thread only;
-// lives for the whole process.
+// lives for the whole process. The poll lists the sound server's clients on
+// a thread of its own, so the main thread only groups and resolves them.
 class CaptureTargetViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,13 +39,15 @@ class CaptureTargetViewModel : public QObject {
     Q_PROPERTY(QVariantList pickerApps READ pickerAppsValue NOTIFY pickerAppsChanged)
     Q_PROPERTY(bool showAllSources READ showAllSources WRITE setShowAllSources NOTIFY showAllSourcesChanged)
 public:
-    using ProcessList = std::function<QList<AudioProcess>(bool applyCallAppFilter)>;
+    // Every sound-server client; the model picks the call applications itself.
+    using ProcessList = std::function<QList<AudioProcess>()>;
     using BundleRunning = std::function<bool(const std::optional<QString>& bundleID)>;
 
     explicit CaptureTargetViewModel(PreferencesStoring& preferences, ProcessList processList = {},
                                     BundleRunning isBundleRunning = {},
                                     std::chrono::milliseconds pollCadence = std::chrono::seconds(2),
                                     SleepFunction sleep = systemSleep(), QObject* parent = nullptr);
+    ~CaptureTargetViewModel() override;
 
     const CaptureStatus& status() const { return m_status; }
     const QList<AudioProcessGroup>& pickerApps() const { return m_pickerApps; }
@@ -57,7 +62,9 @@ public:
 
     // Refreshes at once, then every poll cadence, until `cancel`.
     QCoro::Task<> pollLoop(CancelToken cancel);
-    // One tick of the poll: picker list, then status.
+    // One tick of the poll: lists on the listing thread, then applies here.
+    QCoro::Task<> refreshInBackground();
+    // Lists and applies at once, after the user's own choices.
     void refresh();
 
     QVariantMap statusValue() const { return toVariant(m_status); }
@@ -69,7 +76,8 @@ signals:
     void showAllSourcesChanged();
 
 private:
-    void recomputeStatus();
+    void apply(const QList<AudioProcess>& running);
+    void recomputeStatus(const QList<AudioProcess>& running);
 
     PreferencesStoring& m_preferences;
     ProcessList m_processList;
@@ -79,6 +87,8 @@ private:
     CaptureStatus m_status;
     QList<AudioProcessGroup> m_pickerApps;
     bool m_showAllSources = false;
+    std::shared_ptr<ExecutorThread> m_listingThread = std::make_shared<ExecutorThread>("capture-targets");
+    QObject* m_listingContext;  // lives on m_listingThread
 };
 
 }  // namespace tx

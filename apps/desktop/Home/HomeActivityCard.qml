@@ -9,6 +9,8 @@ Item {
     property real paddingVertical: TalvoranexMetrics.warmHomeCardPaddingVertical
     property var paddingBottom: TalvoranexMetrics.warmHomeListPaddingBottom
     property bool fillsHeight: false
+    // The content in the middle of a card taller than it (an empty state).
+    property bool centred: false
     default property alias content: column.data
     readonly property real bottomPad: paddingBottom === null ? paddingVertical : paddingBottom
     Layout.fillWidth: true
@@ -24,10 +26,10 @@ Item {
     Rectangle { anchors.fill: parent; radius: TalvoranexMetrics.warmHomeCardCornerRadius; color: TalvoranexColors.warmSurface }
     ColumnLayout {
         id: column
-        anchors { left: parent.left; right: parent.right; top: parent.top }
+        anchors { left: parent.left; right: parent.right }
         anchors.leftMargin: TalvoranexMetrics.warmHomeCardPaddingHorizontal
         anchors.rightMargin: TalvoranexMetrics.warmHomeCardPaddingHorizontal
-        anchors.topMargin: root.paddingVertical
+        y: root.centred ? root.paddingVertical + Math.max(0, (root.height - root.implicitHeight) / 2) : root.paddingVertical
         spacing: 0
     }
 }

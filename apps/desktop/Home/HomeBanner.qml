@@ -23,6 +23,8 @@ Rectangle {
     border.width: 1
     border.color: Qt.rgba(ink.r, ink.g, ink.b, 0.22)
     Accessible.name: headline + " " + detail
+    // Names in the texts (a call application's) are shown as written.
+    function escaped(plain) { return plain.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
     RowLayout {
         id: row
         anchors.fill: parent
@@ -30,11 +32,16 @@ Rectangle {
         anchors.rightMargin: TalvoranexMetrics.warmHomeStripPaddingHorizontal
         spacing: TalvoranexMetrics.warmInsetGlyphGap
         SymbolIcon { symbol: root.iconName; size: TalvoranexMetrics.warmHomeStripGlyphSize; color: root.ink }
-        Flow {
+        // One paragraph, so that a wrapped detail runs on after the headline.
+        TxText {
+            objectName: "bannerText"
             Layout.fillWidth: true
-            spacing: 4
-            TxText { width: Math.min(implicitWidth, parent.width); wrapMode: Text.Wrap; text: root.headline; font: TalvoranexFonts.warmHomeStripText; color: root.ink }
-            TxText { width: Math.min(implicitWidth, parent.width); wrapMode: Text.Wrap; text: root.detail; font: TalvoranexFonts.warmHomePickerSubtitle; color: root.ink }
+            wrapMode: Text.Wrap
+            textFormat: Text.RichText
+            font: TalvoranexFonts.warmHomeStripText
+            color: root.ink
+            text: root.escaped(root.headline) + " <span style=\"font-family:'" + TalvoranexFonts.warmHomePickerSubtitle.family + "'; font-size:" + TalvoranexFonts.warmHomePickerSubtitle.pixelSize
+                  + "px; font-weight:" + TalvoranexFonts.warmHomePickerSubtitle.weight + "\">" + root.escaped(root.detail) + "</span>"
         }
         Rectangle {
             visible: root.actionTitle.length > 0 && root.action !== null

@@ -12,6 +12,7 @@ Item {
     implicitHeight: titleText.implicitHeight
     TxText {
         id: titleText
+        objectName: "cardTitle"
         anchors.left: parent.left
         text: root.title
         font: TalvoranexFonts.tracked(TalvoranexFonts.warmHomeCardTitle, -0.15)

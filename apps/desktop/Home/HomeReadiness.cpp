@@ -36,7 +36,8 @@ std::optional<HomeBannerState> bannerState(bool authExpired, bool preFlightPasse
     using K = HomeBannerState::Kind;
     if (authExpired) return std::nullopt;
     if (preFlightPassed) {
-        if (!micGranted) return HomeBannerState{K::MicrophoneOff, {}, 0};
+        // Both read the sound server: neither answering means it is not running.
+        if (!micGranted) return HomeBannerState{screenGranted ? K::MicrophoneOff : K::ScreenRecordingOff, {}, 0};
         if (captureStatus.appChosen() && !screenGranted) return HomeBannerState{K::ScreenRecordingOff, {}, 0};
         if (captureStatus.kind == CaptureStatus::Kind::RunningNoAudio)
             return HomeBannerState{K::CallAppSilent, captureStatus.displayName, 0};

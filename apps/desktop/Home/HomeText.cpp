@@ -102,8 +102,8 @@ BannerContent banner(const HomeBannerState& state) {
         case K::ScreenRecordingOff:
             return {T::Warning,
                     triangle,
-                    QStringLiteral("Screen recording is off."),
-                    QStringLiteral("Talvoranex can't hear the customer without it."),
+                    QStringLiteral("No sound server is running."),
+                    QStringLiteral("Talvoranex hears you and the customer through it."),
                     QStringLiteral("Open settings"),
                     QStringLiteral("Privacy_ScreenCapture")};
         case K::OutOfCredits:

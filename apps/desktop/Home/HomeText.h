@@ -81,7 +81,7 @@ struct BlockCaption {
 };
 BlockCaption blockCaption(const StartBlock& block);
 inline constexpr auto kSetupRequiredCaption =
-    u"Setup required — verify permissions, audio capture, and the server connection before your first call on this Mac.";
+    u"Setup required — verify permissions, audio capture, and the server connection before your first call on this computer.";
 inline constexpr auto kReadyCaption = u"Coaching window opens when the call connects.";
 
 // Recent calls.

@@ -57,12 +57,16 @@ Item {
         }
     }
 
+    // Measured against the whole viewport, not the part the bar leaves: the
+    // bar's own height must not keep the section it copies cut off.
     function updatePin() {
         const section = root.setupCard ? root.setupCard.startSection : null
         if (!section || !section.visible) { setPinned(false); return }
         const top = section.mapToItem(flick, 0, 0).y
-        setPinned(HomeTexts.startSectionPinned(top, section.height, flick.height))
+        setPinned(HomeTexts.startSectionPinned(top, section.height, viewport.height))
     }
+    // Crossing the breakpoint builds a new card.
+    onSetupCardChanged: Qt.callLater(root.updatePin)
     // The section also moves inside its card as the card's blocks load.
     Connections {
         target: root.setupCard ? root.setupCard.startSection : null
@@ -88,18 +92,20 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             readonly property bool stacked: HomeTexts.isStacked(width)
+            onHeightChanged: root.updatePin()
 
             Flickable {
                 id: flick
                 anchors.fill: parent
+                // The bar is an inset: what it covers scrolls up above it.
                 anchors.bottomMargin: root.startSectionPinned ? pinnedBar.height : 0
+                Behavior on anchors.bottomMargin { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
                 contentWidth: width
-                contentHeight: Math.max(content.implicitHeight + 2 * TalvoranexMetrics.warmHomePadding, height)
+                contentHeight: Math.max(content.implicitHeight + 2 * TalvoranexMetrics.warmHomePadding, viewport.height)
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 onContentYChanged: root.updatePin()
-                onHeightChanged: root.updatePin()
 
                 ColumnLayout {
                     id: content
@@ -126,9 +132,10 @@ Item {
                                 minimumPixelSize: Math.round(font.pixelSize * 0.7)
                                 elide: Text.ElideRight
                             }
-                            TxText { objectName: "dateLine"; text: HomeTexts.dateLine(root.frozenNow); font: TalvoranexFonts.warmGreetingDate; color: TalvoranexColors.warmLabel }
+                            TxText { id: dateLine; objectName: "dateLine"; text: HomeTexts.dateLine(root.frozenNow); font: TalvoranexFonts.warmGreetingDate; color: TalvoranexColors.warmLabel }
                         }
                         HomeHeaderCluster {
+                            objectName: "headerCluster"
                             viewModel: root.viewModel
                             flow: root.flow
                             session: root.session
@@ -139,6 +146,8 @@ Item {
                             displayName: root.displayName
                             email: root.email
                             frozenNow: root.frozenNow
+                            // What the date line, which is never cut, leaves it.
+                            offeredWidth: headerRow.width - headerRow.spacing - dateLine.implicitWidth
                         }
                     }
 
@@ -192,6 +201,18 @@ Item {
                         action: (state.pane || "").length > 0 ? () => root.viewModel.openPrivacySettings(banner.state.pane) : null
                     }
 
+                    TxText {
+                        id: settingsNotice
+                        objectName: "settingsNotice"
+                        visible: !!root.viewModel && root.viewModel.settingsNotice.length > 0
+                        Layout.fillWidth: true
+                        Layout.topMargin: -TalvoranexMetrics.warmHomeBlockGap / 2
+                        wrapMode: Text.Wrap
+                        text: root.viewModel ? root.viewModel.settingsNotice : ""
+                        font: TalvoranexFonts.warmHomeRowMeta
+                        color: TalvoranexColors.warmCautionText
+                    }
+
                     // The grid: rail beside the activity column (wide) or above it
                     // (stacked); crossing the breakpoint builds the cards afresh.
                     HomeWideGrid {
@@ -199,10 +220,11 @@ Item {
                         visible: !viewport.stacked
                         Layout.fillWidth: true
                         // What the viewport leaves under the header and the banner.
-                        offeredHeight: flick.height - 2 * TalvoranexMetrics.warmHomePadding - headerRow.height
+                        offeredHeight: viewport.height - 2 * TalvoranexMetrics.warmHomePadding - headerRow.height
                                        - TalvoranexMetrics.warmHomeBlockGap
                                        - (authBanner.visible ? authBanner.height + TalvoranexMetrics.warmHomeBlockGap : 0)
                                        - (banner.visible ? banner.height + TalvoranexMetrics.warmHomeBlockGap : 0)
+                                       - (settingsNotice.visible ? settingsNotice.height + TalvoranexMetrics.warmHomeBlockGap / 2 : 0)
                         railWidth: HomeTexts.railWidth(viewport.width)
                         spacing: TalvoranexMetrics.warmHomeBlockGap
                         Loader { id: wideRail; active: !viewport.stacked; sourceComponent: railComponent }
@@ -221,7 +243,11 @@ Item {
             Rectangle {
                 id: pinnedBar
                 objectName: "pinnedStartBar"
-                visible: root.startSectionPinned
+                // Slides up from the bottom edge and fades in; the reverse to leave.
+                opacity: root.startSectionPinned ? 1 : 0
+                visible: opacity > 0
+                transform: Translate { y: root.startSectionPinned ? 0 : pinnedBar.height; Behavior on y { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } } }
+                Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                 height: pinnedSection.implicitHeight + 2 * TalvoranexMetrics.warmHomePinnedStartPaddingVertical
                 color: TalvoranexColors.warmSurface

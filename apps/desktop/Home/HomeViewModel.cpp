@@ -49,9 +49,11 @@ HomeViewModel::HomeViewModel(CoachingSessionState& session, AppFlowState& flow, 
         m_seams.micGranted = [] {
             return AVCaptureDeviceAuthorizationProvider().authorizationStatus() == AudioAuthorizationStatus::Authorized;
         };
-    if (!m_seams.screenGranted) m_seams.screenGranted = [] { return platform::SystemScreenCaptureAccess().preflight(); };
+    if (!m_seams.screenGranted) m_seams.screenGranted = &callAudioAccessible;
     if (!m_seams.timeZoneIdentifier) m_seams.timeZoneIdentifier = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
     if (!m_seams.relaunch) m_seams.relaunch = [] { AppRelauncher::relaunch(); };
+    if (!m_seams.openSettings)
+        m_seams.openSettings = [](const QString& pane) { return platform::PermissionsProbe::openSettings(pane); };
 }
 
 // MARK: loading
@@ -325,7 +327,12 @@ QCoro::Task<> HomeViewModel::startWithoutCustomerAudioOnce() {
 void HomeViewModel::requestStartCall() { startDetached(startCall()); }
 void HomeViewModel::requestStartWithoutCustomerAudioOnce() { startDetached(startWithoutCustomerAudioOnce()); }
 
-void HomeViewModel::openPrivacySettings(const QString& pane) const { platform::PermissionsProbe::openSettings(pane); }
+void HomeViewModel::openPrivacySettings(const QString& pane) {
+    const QString notice = m_seams.openSettings(pane) ? QString() : platform::PermissionsProbe::noSettingsProgramNotice();
+    if (notice == m_settingsNotice) return;
+    m_settingsNotice = notice;
+    emit settingsNoticeChanged();
+}
 
 void HomeViewModel::relaunchApplication() const { m_seams.relaunch(); }
 

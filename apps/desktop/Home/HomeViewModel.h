@@ -37,6 +37,8 @@ struct HomeViewModelSeams {
     std::chrono::milliseconds healthCadence = std::chrono::seconds(30);
     std::chrono::milliseconds healthRetry = std::chrono::seconds(2);
     std::function<void()> relaunch;  // default: AppRelauncher::relaunch
+    // Opens the sound settings; whether a program started. Default: the first installed.
+    std::function<bool(const QString& pane)> openSettings;
 };
 
 // The home screen's model: loads the seat, credits, recent calls, booked
@@ -59,6 +61,7 @@ class HomeViewModel : public QObject {
     Q_PROPERTY(QVariant preFlightPassedAt READ preFlightPassedAtValue NOTIFY preFlightPassedAtChanged)
     Q_PROPERTY(QVariantMap startRefusal READ startRefusalValue NOTIFY startRefusalChanged)
     Q_PROPERTY(bool isStartingCall READ isStartingCall NOTIFY isStartingCallChanged)
+    Q_PROPERTY(QString settingsNotice READ settingsNotice NOTIFY settingsNoticeChanged)
 public:
     enum class StartRefusalKind { CaptureAppNotRunning, BackendRefused };
     struct StartRefusal {
@@ -107,7 +110,9 @@ public:
     Q_INVOKABLE void requestStartCall();
     Q_INVOKABLE void requestStartWithoutCustomerAudioOnce();
     // Where the user grants a permission ("Privacy_Microphone", "Privacy_ScreenCapture").
-    Q_INVOKABLE void openPrivacySettings(const QString& pane) const;
+    // Opens the sound settings, or says that none are installed (settingsNotice).
+    Q_INVOKABLE void openPrivacySettings(const QString& pane);
+    QString settingsNotice() const { return m_settingsNotice; }
     // Quits and reopens the application, so that a permission granted meanwhile takes effect.
     Q_INVOKABLE void relaunchApplication() const;
     Q_INVOKABLE void requestSignOut();
@@ -138,6 +143,7 @@ signals:
     void preFlightPassedAtChanged();
     void startRefusalChanged();
     void isStartingCallChanged();
+    void settingsNoticeChanged();
 
 private:
     struct Pass {
@@ -182,6 +188,7 @@ private:
     std::optional<QDateTime> m_preFlightPassedAt;
     std::optional<StartRefusal> m_startRefusal;
     bool m_isStartingCall = false;
+    QString m_settingsNotice;
     quint64 m_runGeneration = 0;
 };
 

@@ -12,7 +12,8 @@ HomeActivityCard {
     readonly property var rows: viewModel && tile.state === "loaded" ? HomeTexts.recentCallRows(viewModel, frozenNow) : []
     readonly property bool empty: tile.state === "loaded" && rows.length === 0
     readonly property bool anyScore: rows.some(r => r.result === "scored")
-    paddingVertical: empty ? 34 : TalvoranexMetrics.warmHomeCardPaddingVertical
+    paddingVertical: empty ? TalvoranexMetrics.homeEmptyCardPaddingVertical : TalvoranexMetrics.warmHomeCardPaddingVertical
+    centred: empty
     paddingBottom: empty ? null : TalvoranexMetrics.warmHomeListPaddingBottom
 
     HomeCardHeader {
@@ -76,14 +77,20 @@ HomeActivityCard {
         color: TalvoranexColors.warmLabel
     }
     ColumnLayout {
+        objectName: "recentCallsEmpty"
         visible: root.empty
         Layout.fillWidth: true
-        spacing: 6
-        SymbolIcon { Layout.alignment: Qt.AlignHCenter; symbol: "clock.arrow.circlepath"; size: 20; color: TalvoranexColors.warmLabelOnDark }
+        Layout.alignment: Qt.AlignHCenter
+        spacing: TalvoranexMetrics.homeEmptyCardGap
+        SymbolIcon {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredHeight: TalvoranexMetrics.homeEmptyIconSize
+            symbol: "clock.arrow.circlepath"; size: 20; color: TalvoranexColors.warmLabelOnDark
+        }
         TxText { Layout.alignment: Qt.AlignHCenter; text: "No calls yet"; font: TalvoranexFonts.warmHomeCardTitle; color: TalvoranexColors.warmInk }
         TxText {
             Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: 260
+            Layout.maximumWidth: TalvoranexMetrics.homeEmptyBodyMaxWidth
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: "Your first coached call will show up here."

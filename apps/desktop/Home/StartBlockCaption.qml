@@ -17,39 +17,30 @@ ColumnLayout {
     Layout.maximumWidth: Number.POSITIVE_INFINITY
     spacing: 2
     visible: caption.kind !== undefined && caption.kind !== "none"
-    // Centred, and wrapped inside the section's width rather than overflowing it:
-    // the reason is as wide as its one line, at most what the links leave.
-    RowLayout {
-        Layout.alignment: Qt.AlignHCenter
-        spacing: 0
-        TxText {
-            id: reason
-            Layout.preferredWidth: Math.min(Math.ceil(reasonMetrics.advanceWidth) + 1,
-                                            Math.max(0, root.width - (link.visible ? link.implicitWidth + stop.implicitWidth : 0)))
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            text: root.caption.kind === "reasonWithSettingsLink" ? root.caption.text + " " : (root.caption.text || "")
-            font: TalvoranexFonts.warmHomeStartCaption
-            color: TalvoranexColors.warmCautionText
+    // One centred paragraph with the link inline: it wraps in the section's
+    // width like any text (a width computed from the section's own width fed
+    // back into the layout that sets it: a polish loop).
+    TxText {
+        id: reason
+        objectName: "startBlockReason"
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.StyledText
+        linkColor: TalvoranexColors.warmAccentInk
+        text: {
+            const plain = (root.caption.text || "").replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+            return root.caption.kind === "reasonWithSettingsLink" ? plain + " <a href=\"settings\">open settings</a>." : plain
         }
-        TxText {
-            id: link
-            visible: root.caption.kind === "reasonWithSettingsLink"
-            text: "open settings"
-            font: TalvoranexFonts.warmHomeStartCaption
-            color: TalvoranexColors.warmAccentInk
-            TapHandler { onTapped: root.openSettings(root.caption.pane) }
-            WarmKeyAction { onActivated: root.openSettings(root.caption.pane) }
-        }
-        TxText {
-            id: stop
-            visible: root.caption.kind === "reasonWithSettingsLink"
-            text: "."
-            font: TalvoranexFonts.warmHomeStartCaption
-            color: TalvoranexColors.warmCautionText
+        font: TalvoranexFonts.warmHomeStartCaption
+        color: TalvoranexColors.warmCautionText
+        onLinkActivated: root.openSettings(root.caption.pane)
+        HoverHandler { cursorShape: reason.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor }
+        WarmKeyAction {
+            enabled: root.caption.kind === "reasonWithSettingsLink"
+            onActivated: root.openSettings(root.caption.pane)
         }
     }
-    TextMetrics { id: reasonMetrics; font: reason.font; text: reason.text }
     TxText {
         visible: root.caption.kind === "reasonWithMicOnlyFallback" && root.allowsMicOnlyFallback
         Layout.alignment: Qt.AlignHCenter

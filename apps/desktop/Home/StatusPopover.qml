@@ -65,7 +65,7 @@ Popup {
             Layout.fillWidth: true
             spacing: 3
             Line {
-                name: "Screen Recording"
+                name: "Call audio"
                 dot: screenLine.granted ? root.good : root.caution
                 detail: screenLine.granted ? "Granted" : ""
                 LinkText { visible: !screenLine.granted; text: "Open Settings"; onActivated: root.viewModel.openPrivacySettings("Privacy_ScreenCapture") }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Shapes
 import Talvoranex.Design
 
 // Today's figures on the hero gradient: calls, quality (paused) and day streak.
@@ -17,14 +18,26 @@ Item {
         radius: TalvoranexMetrics.warmHomeCardCornerRadius
         color: TalvoranexColors.warmHeroShadow
     }
-    Rectangle {
+    // From the top leading corner to the bottom trailing one: a rectangle's
+    // own gradient runs only across or down.
+    Shape {
+        objectName: "todayGradient"
         anchors.fill: parent
-        radius: TalvoranexMetrics.warmHomeCardCornerRadius
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: TalvoranexColors.warmHeroGradientStart }
-            GradientStop { position: 0.55; color: TalvoranexColors.warmHeroGradientMid }
-            GradientStop { position: 1; color: TalvoranexColors.warmHeroGradientEnd }
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: 0; y1: 0
+                x2: root.width; y2: root.height
+                GradientStop { position: 0; color: TalvoranexColors.warmHeroGradientStart }
+                GradientStop { position: 0.55; color: TalvoranexColors.warmHeroGradientMid }
+                GradientStop { position: 1; color: TalvoranexColors.warmHeroGradientEnd }
+            }
+            PathSvg {
+                readonly property real r: TalvoranexMetrics.warmHomeCardCornerRadius
+                path: `M ${r} 0 H ${root.width - r} A ${r} ${r} 0 0 1 ${root.width} ${r} V ${root.height - r}`
+                      + ` A ${r} ${r} 0 0 1 ${root.width - r} ${root.height} H ${r} A ${r} ${r} 0 0 1 0 ${root.height - r}`
+                      + ` V ${r} A ${r} ${r} 0 0 1 ${r} 0 Z`
+            }
         }
     }
     component Metric: ColumnLayout {

@@ -56,6 +56,12 @@ void CallAppPicker::applyProcessList(QList<AudioProcessGroup> groups) {
     if (m_selectedGroupID &&
         std::none_of(m_groups.cbegin(), m_groups.cend(), [this](const auto& g) { return g.id() == *m_selectedGroupID; }))
         setSelectedGroupID({});
+    // The application chosen on Home is the likely answer once it plays.
+    if (m_selectedGroupID || !m_state) return;
+    const auto chosen = m_state->preferencesStore().captureTarget();
+    if (!chosen || chosen->kind != PersistedCaptureTarget::Kind::App) return;
+    if (const auto group = AudioProcessGroup::find(m_groups, chosen->appBundlePath, chosen->bundleID, chosen->displayName))
+        setSelectedGroupID(group->id());
 }
 
 void CallAppPicker::toggleFilter() {

@@ -57,7 +57,7 @@ QString CaptureStep::startFailureMessage(const AudioCaptureError& error) {
             case SystemAudioCaptureError::Kind::ProcessNotFound:
                 return QStringLiteral("The selected app is no longer running. Go back and pick another.");
             case SystemAudioCaptureError::Kind::TapCreationFailed:
-                return QStringLiteral("Screen Recording permission needed. Grant access in your sound settings, then retry.");
+                return QStringLiteral("Call audio needs your sound server. Start it or check your sound settings, then retry.");
             default: return QStringLiteral("System audio capture failed. Restart the app and try again.");
         }
     }

@@ -57,8 +57,8 @@ ColumnLayout {
             PermissionRow {
                 objectName: "screenRow"
                 icon: "rectangle.inset.filled.and.person.filled"
-                title: "Screen recording"
-                detail: "Captures the other side's audio from Zoom, Meet, WhatsApp…"
+                title: "Call audio"
+                detail: "Hears the other side from Zoom, Meet, WhatsApp… through your sound server."
                 granted: root.state.screenCaptureGranted
                 onAllow: {
                     if (!root.state.requestScreenCapturePermission()) root.state.openSettings("Privacy_ScreenCapture")
@@ -78,6 +78,29 @@ ColumnLayout {
         wrapMode: Text.WordWrap
     }
 
+    // Both rows read the sound server; neither answering means it is not running.
+    TxText {
+        objectName: "noSoundServer"
+        visible: !root.state.micGranted && !root.state.screenCaptureGranted
+        Layout.fillWidth: true
+        Layout.topMargin: 10
+        text: "No sound server is running. Start PipeWire or PulseAudio, then come back — this step updates on its own."
+        font: TalvoranexFonts.preFlightFootnote
+        color: TalvoranexColors.warmCautionText
+        wrapMode: Text.WordWrap
+    }
+
+    TxText {
+        objectName: "settingsNotice"
+        visible: root.state.settingsNotice.length > 0
+        Layout.fillWidth: true
+        Layout.topMargin: 10
+        text: root.state.settingsNotice
+        font: TalvoranexFonts.preFlightFootnote
+        color: TalvoranexColors.warmCautionText
+        wrapMode: Text.WordWrap
+    }
+
     ColumnLayout {
         objectName: "relaunchHint"
         visible: root.state.screenCaptureNeedsRelaunch
@@ -87,7 +110,7 @@ ColumnLayout {
 
         TxText {
             Layout.fillWidth: true
-            text: "Enabled Screen Recording but it still shows “not granted”? It only applies after a relaunch."
+            text: "Started your sound server but it still shows “not granted”? It only applies after a relaunch."
             font: TalvoranexFonts.preFlightFootnote
             color: TalvoranexColors.warmInkSecondary
             wrapMode: Text.WordWrap

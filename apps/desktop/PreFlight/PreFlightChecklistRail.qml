@@ -9,7 +9,7 @@ Rectangle {
     id: root
 
     required property PreFlightState state
-    readonly property var labels: ["Mic & screen access", "Call app", "Mic test", "Playback", "Server", "Credits", "All set"]
+    readonly property var labels: ["Mic & call audio", "Call app", "Mic test", "Playback", "Server", "Credits", "All set"]
     readonly property var statusWords: ["complete", "in progress", "not started", "failed"]
 
     implicitWidth: TalvoranexMetrics.warmPreFlightRailWidth

@@ -30,8 +30,8 @@ struct PreFlightSeams {
     std::function<QList<AudioProcessGroup>(bool applyCallAppFilter)> listProcessGroups;
     std::chrono::milliseconds pickerRefreshInterval = std::chrono::seconds(2);
     std::function<QString()> deviceFingerprint;
-    // Opens the desktop's settings for a privacy pane.
-    std::function<void(const QString& pane)> openSettings;
+    // Opens the desktop's settings for a privacy pane; whether a program started.
+    std::function<bool(const QString& pane)> openSettings;
     std::function<void()> relaunch;
     WallClock now = systemWallClock();
     UptimeClock uptime = systemUptimeClock();

@@ -371,8 +371,12 @@ void PreFlightState::goToStep(StepKind kind) {
     if (kind != StepKind::Troubleshooting) setCurrentStep(Step::of(kind));
 }
 
-void PreFlightState::openSettings(const QString& pane) const {
-    if (m_seams.openSettings) m_seams.openSettings(pane);
+void PreFlightState::openSettings(const QString& pane) {
+    if (!m_seams.openSettings) return;
+    const QString notice = m_seams.openSettings(pane) ? QString() : platform::PermissionsProbe::noSettingsProgramNotice();
+    if (notice == m_settingsNotice) return;
+    m_settingsNotice = notice;
+    emit settingsNoticeChanged();
 }
 
 void PreFlightState::relaunch() const {

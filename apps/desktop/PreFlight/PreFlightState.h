@@ -51,6 +51,8 @@ class PreFlightState : public PreFlightRun {
     Q_PROPERTY(bool overallPassed READ overallPassed NOTIFY overallPassedChanged)
     // One status per rail row, in row order.
     Q_PROPERTY(QVariantList railStatuses READ railStatuses NOTIFY railChanged)
+    // Set when opening the sound settings found no program to start; empty otherwise.
+    Q_PROPERTY(QString settingsNotice READ settingsNotice NOTIFY settingsNoticeChanged)
 
 public:
     enum class StepKind {
@@ -173,7 +175,8 @@ public:
     // For the views: a plain step (Back actions), and the microphone request.
     Q_INVOKABLE void goToStep(tx::PreFlightState::StepKind kind);
     Q_INVOKABLE void requestMicPermission();
-    Q_INVOKABLE void openSettings(const QString& pane) const;
+    Q_INVOKABLE void openSettings(const QString& pane);
+    QString settingsNotice() const { return m_settingsNotice; }
     Q_INVOKABLE void relaunch() const;
 
     // "Could not fetch credit balance: " and what went wrong, never a body.
@@ -200,6 +203,7 @@ signals:
     void creditBalanceChanged();
     void overallPassedChanged();
     void railChanged();
+    void settingsNoticeChanged();
 
 private:
     std::set<RailStep> failedRailStepsAtVerdict() const;
@@ -229,6 +233,7 @@ private:
     std::optional<QString> m_preFlightSeatID;
     std::optional<CreditBalanceResponse> m_creditBalance;
     bool m_overallPassed = false;
+    QString m_settingsNotice;
 };
 
 }  // namespace tx

@@ -15,7 +15,10 @@ class SupportMail : public QObject {
 public:
     using QObject::QObject;
     static QUrl mailURL();
-    Q_INVOKABLE static void compose();
+    Q_INVOKABLE static QString address();
+    // False when the address is set but nothing on this desktop opens a mail.
+    Q_INVOKABLE static bool compose();
+    Q_INVOKABLE static void copyAddress();
 };
 
 }  // namespace tx

@@ -66,7 +66,7 @@ ColumnLayout {
     RowLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: TalvoranexMetrics.preFlightFooterGap
-        PreFlightTertiaryButtonStyle { text: "Contact support"; onClicked: SupportMail.compose() }
+        ContactSupportButton {}
         PreFlightPrimaryButtonStyle { objectName: "retryButton"; text: "Retry check"; onClicked: root.onRetry() }
     }
 }

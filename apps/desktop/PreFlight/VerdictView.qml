@@ -11,7 +11,7 @@ ColumnLayout {
     property var onComplete: function() {}
     readonly property bool passed: root.state.overallPassed
     readonly property var rows: [
-        { label: "Mic & screen access", passed: root.state.micGranted && root.state.screenCaptureGranted },
+        { label: "Mic & call audio", passed: root.state.micGranted && root.state.screenCaptureGranted },
         { label: "Audio capture", passed: root.state.captureComplete },
         { label: "Server connection", passed: root.state.backendRoundTripOK },
         { label: "Credit balance", passed: root.state.hasCreditBalance && root.state.creditThreshold !== PreFlightState.CreditThreshold.Depleted }
@@ -113,7 +113,7 @@ ColumnLayout {
         visible: !root.passed
         Layout.alignment: Qt.AlignHCenter
         spacing: TalvoranexMetrics.preFlightFooterGap
-        PreFlightTertiaryButtonStyle { text: "Contact support"; onClicked: SupportMail.compose() }
+        ContactSupportButton {}
         PreFlightPrimaryButtonStyle { objectName: "retryButton"; text: "Retry check"; onClicked: root.state.retry("permissions") }
     }
 }

@@ -16,7 +16,7 @@ Item {
         { icon: "lock.shield.fill", title: "Two quick permissions",
           detail: "Grant microphone + screen-recording access so it can hear both you and the customer. It never captures your screen contents." },
         { icon: "checkmark.seal.fill", title: "A 30-second check",
-          detail: "Run a one-time pre-flight to confirm audio and your connection before your first call on this Mac." },
+          detail: "Run a one-time pre-flight to confirm audio and your connection before your first call on this computer." },
         { icon: "quote.bubble.fill", title: "What you'll see on the call",
           detail: "A line to say next under “Say this”, objections and buying signals as they land, and a running discovery-coverage count — in a window beside your call." }
     ]

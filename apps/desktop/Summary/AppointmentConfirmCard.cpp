@@ -103,6 +103,13 @@ void AppointmentConfirmCard::setCalcomConnected(std::optional<bool> connected) {
     emit canConfirmChanged();
 }
 
+void AppointmentConfirmCard::clearLateBlock() {
+    if (!m_lateBlocked) return;
+    m_lateBlocked = false;
+    emit lateBlockedChanged();
+    emit canConfirmChanged();
+}
+
 void AppointmentConfirmCard::engage() {
     setIsExpanded(true);
     emit engaged();

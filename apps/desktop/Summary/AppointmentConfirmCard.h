@@ -103,6 +103,8 @@ public:
     std::optional<bool> calcomConnected() const { return m_calcomConnected; }
     QVariant calcomConnectedValue() const;
     void setCalcomConnected(std::optional<bool> connected);
+    // The calendar was connected after the backend refused a booking for want of it.
+    void clearLateBlock();
 
     // Books the current details (see the class comment). Returns once the request
     // is sent or refused; `bookingSettled` follows when the answer is applied.

@@ -3,6 +3,9 @@
 #include "BookingRules.h"
 #include "Core/SerialExecutor.h"
 
+#include <QGuiApplication>
+#include <QWindow>
+
 namespace tx {
 
 AppointmentSlot::AppointmentSlot(AppointmentBookingProviding* booking, std::optional<ProposedAppointmentDTO> initialProposed,
@@ -49,7 +52,10 @@ void AppointmentSlot::refreshCard() {
     m_cardIdentity = identity;
     m_card = new AppointmentConfirmCard(m_booking, cardInputs(), this, m_seams.newUuid, m_seams.zone);
     connect(m_card, &AppointmentConfirmCard::engaged, this, [this] { m_repEngaged = true; });
-    connect(m_card, &AppointmentConfirmCard::connectCalcomRequested, this, &AppointmentSlot::connectCalcomRequested);
+    connect(m_card, &AppointmentConfirmCard::connectCalcomRequested, this, [this] {
+        awaitConnection();
+        emit connectCalcomRequested();
+    });
     connect(m_card, &AppointmentConfirmCard::formVisibilityChanged, this, &AppointmentSlot::formVisibilityChanged);
     emit cardChanged();
 }
@@ -59,6 +65,16 @@ void AppointmentSlot::setResolved() {
     m_resolved = true;
     emit resolvedChanged();
     refreshCard();
+}
+
+void AppointmentSlot::awaitConnection() {
+    m_awaitingConnection = true;
+    if (m_focusWatch) return;
+    // Leaving for Settings and coming back both move the focus between windows
+    // (or away from all of them when Settings closes); each move reads again.
+    m_focusWatch = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        if (m_awaitingConnection) startDetached(recheckCalcomConnection());
+    });
 }
 
 void AppointmentSlot::start() {
@@ -100,6 +116,33 @@ QCoro::Task<> AppointmentSlot::loadCalcomConnection() {
     const std::optional<CalcomConnectionStatus> status = co_await fetching;
     if (!self || lifetime.isCancelled() || !status) co_return;
     m_calcomConnected = status->connected;
+    refreshCard();
+}
+
+QCoro::Task<> AppointmentSlot::recheckCalcomConnection() {
+    if (!m_booking || !m_awaitingConnection) co_return;
+    // One read at a time; a change during a read reads once more after it.
+    if (m_recheckRunning) {
+        m_recheckAgain = true;
+        co_return;
+    }
+    m_recheckRunning = true;
+    QPointer<AppointmentSlot> self(this);
+    const CancelToken lifetime = m_lifetime;
+    std::optional<CalcomConnectionStatus> status;
+    do {
+        m_recheckAgain = false;
+        auto fetching = m_booking->fetchCalcomConnection();
+        status = co_await fetching;
+        if (!self || lifetime.isCancelled()) co_return;
+    } while (m_recheckAgain);
+    m_recheckRunning = false;
+    if (!status) co_return;
+    m_calcomConnected = status->connected;
+    if (status->connected) {
+        m_awaitingConnection = false;
+        if (m_card) m_card->clearLateBlock();
+    }
     refreshCard();
 }
 

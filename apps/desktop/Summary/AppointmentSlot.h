@@ -21,8 +21,10 @@ struct AppointmentSlotSeams {
 };
 
 // The summary's follow-up slot: asks for the backend's proposal (polling while
-// it is pending), reads the Cal.com connection once, and keeps the booking card
-// built from them. The card lives as long as its identity (the proposal's
+// it is pending), reads the Cal.com connection, and keeps the booking card
+// built from them. The connection is read once, and again whenever the user
+// comes back to a window after the card sent them to Settings to connect, so
+// that connecting there unblocks the booking they left. The card lives as long as its identity (the proposal's
 // identity key, or "manual"); a new identity starts a new card.
 class AppointmentSlot : public QObject {
     Q_OBJECT
@@ -51,6 +53,8 @@ public:
     Q_INVOKABLE void start();
     QCoro::Task<> loadProposed();
     QCoro::Task<> loadCalcomConnection();
+    // Reads the connection again while the card's connect prompt is pending.
+    QCoro::Task<> recheckCalcomConnection();
 
 signals:
     void cardChanged();
@@ -63,6 +67,7 @@ private:
     AppointmentConfirmCard::Inputs cardInputs() const;
     void refreshCard();
     void setResolved();
+    void awaitConnection();
 
     AppointmentBookingProviding* m_booking;
     Seams m_seams;
@@ -71,6 +76,10 @@ private:
     bool m_resolved;
     bool m_repEngaged = false;
     std::optional<bool> m_calcomConnected;
+    bool m_awaitingConnection = false;
+    bool m_recheckRunning = false;
+    bool m_recheckAgain = false;
+    QMetaObject::Connection m_focusWatch;
     QString m_cardIdentity;
     QPointer<AppointmentConfirmCard> m_card;
 };

@@ -3,8 +3,10 @@
 #include "Audio/Pulse/LiveAudioProcessResolver.h"
 #include "Audio/Pulse/ProcessAudioFinder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -73,24 +75,96 @@ TEST(AudioProcessGroupTest, GroupsHelpersUnderTheirApplicationDirectory) {
     EXPECT_THROW(AudioProcessGroup(QStringLiteral("x"), std::nullopt, std::nullopt, {}), std::invalid_argument);
 }
 
-TEST(ProcessAudioFinderTest, SelectableCallApplications) {
-    const QString self = QStringLiteral("/opt/talvoranex");
-    const struct {
-        QString name;
-        std::optional<QString> path;
-        bool selectable;
-    } cases[] = {
-        {QStringLiteral("Zoom"), QStringLiteral("/opt/zoom/zoom"), true},
-        {QStringLiteral("Meet"), QDir::homePath() + QStringLiteral("/.local/share/Meet/meet"), true},
-        {QStringLiteral("Zoom"), std::nullopt, false},
-        {QStringLiteral("Talvoranex"), QStringLiteral("/opt/talvoranex/talvoranex"), false},  // our own install
-        {QStringLiteral("PID 812"), QStringLiteral("/opt/zoom/zoom"), false},
-        {QStringLiteral("pipewire"), QStringLiteral("/usr/bin/pipewire"), false},
+// A few installed desktop entries and the processes of a desktop: each is
+// named, identified and offered as its entry says, wherever it is installed.
+TEST(ProcessAudioFinderTest, NamesProcessesFromTheirDesktopEntries) {
+    QTemporaryDir dir;
+    const QString apps = dir.filePath(QStringLiteral("applications"));
+    const auto install = [&](const QString& file, const QString& body) {
+        QDir().mkpath(QFileInfo(apps + QLatin1Char('/') + file).absolutePath());
+        QFile entry(apps + QLatin1Char('/') + file);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(("[Desktop Entry]\nType=Application\n" + body).toUtf8());
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ProcessAudioFinder::isSelectableCallApp(c.name, c.path, self), c.selectable) << c.name.toStdString();
-    EXPECT_EQ(ProcessAudioFinder::bestEffortName(1, RunningApplication{QStringLiteral("Example"), std::nullopt}),
-              QStringLiteral("Example"));
+    install(QStringLiteral("browsy.desktop"),
+            QStringLiteral("Name=Browsy\nIcon=browsy\nExec=/opt/vendorx/browsy/browsy-launcher %U\nStartupWMClass=browsy-stable\n"));
+    install(QStringLiteral("org.example.Talk.desktop"),
+            QStringLiteral("Name=Talk\nExec=/usr/bin/flatpak run org.example.Talk\nX-Flatpak=org.example.Talk\n"));
+    install(QStringLiteral("softphone.desktop"), QStringLiteral("Name=Soft Phone\nExec=/usr/bin/softphone\n"));
+    install(QStringLiteral("kde/dialer.desktop"), QStringLiteral("Name=Dialer App\nExec=dialer-not-installed\nStartupWMClass=Dialer\n"));
+    install(QStringLiteral("gone.desktop"), QStringLiteral("Name=Gone\nHidden=true\nExec=/usr/bin/paplay\n"));
+    const QList<DesktopEntry> entries = DesktopEntries::parse({apps});
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries[1].id, QStringLiteral("kde-dialer"));
+
+    const qint32 self = static_cast<qint32>(QCoreApplication::applicationPid());
+    const struct {
+        ProcessRecord record;
+        QString name;
+        std::optional<QString> id;
+        bool callApp;
+    } cases[] = {
+        {{100, QStringLiteral("Browsy"), QStringLiteral("browsy"), QStringLiteral("/opt/vendorx/browsy/browsy")},
+         QStringLiteral("Browsy"), QStringLiteral("browsy"), true},  // under /opt, named by its entry, not its vendor's folder
+        {{101, {}, QStringLiteral("browsy-render"), QStringLiteral("/opt/vendorx/browsy/renderer/render")},
+         QStringLiteral("Browsy"), QStringLiteral("browsy"), true},
+        {{200, QStringLiteral("talk"), QStringLiteral("talk"), QStringLiteral("/app/bin/talk"), QStringLiteral("org.example.Talk")},
+         QStringLiteral("Talk"), QStringLiteral("org.example.Talk"), true},
+        {{300, {}, QStringLiteral("softphone"), QStringLiteral("/usr/bin/softphone")}, QStringLiteral("Soft Phone"),
+         QStringLiteral("softphone"), true},
+        {{301, {}, QStringLiteral("dialer"), QStringLiteral("/usr/libexec/dialer")}, QStringLiteral("Dialer App"),
+         QStringLiteral("kde-dialer"), true},  // by StartupWMClass
+        {{400, QStringLiteral("paplay"), QStringLiteral("paplay"), QStringLiteral("/usr/bin/paplay")}, QStringLiteral("paplay"),
+         std::nullopt, false},  // no entry, in a bin folder
+        {{401, {}, QStringLiteral("zoomish"), QStringLiteral("/opt/zoomish/zoomish")}, QStringLiteral("zoomish"), std::nullopt,
+         true},  // no entry, in an application folder of its own
+        {{402, {}, {}, std::nullopt, std::nullopt, QStringLiteral("org.example.Scoped")}, QStringLiteral("PID 402"),
+         QStringLiteral("org.example.Scoped"), false},
+        {{self, QStringLiteral("Talvoranex"), {}, QStringLiteral("/opt/talvoranex/talvoranex")}, QStringLiteral("Talvoranex"),
+         std::nullopt, false},  // never itself
+    };
+    QList<AudioProcess> described;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record.pid);
+        const AudioProcess process = ProcessAudioFinder::describe(c.record, entries);
+        EXPECT_EQ(process.name, c.name);
+        EXPECT_EQ(process.bundleIdentifier, c.id);
+        EXPECT_EQ(process.executablePath, c.record.executablePath);
+        EXPECT_EQ(ProcessAudioFinder::isSelectableCallApp(process, QStringLiteral("/opt/talvoranex")), c.callApp);
+        described.append(process);
+    }
+
+    const QList<AudioProcessGroup> groups = AudioProcessGroup::grouped(described);
+    ASSERT_GE(groups.size(), 2);
+    EXPECT_EQ(groups[0].name, QStringLiteral("Browsy"));
+    EXPECT_EQ(groups[0].appBundlePath, QStringLiteral("/opt/vendorx"));
+    EXPECT_EQ(groups[0].pids(), (QList<qint32>{100, 101}));
+    EXPECT_EQ(groups[1].name, QStringLiteral("Talk"));
+    EXPECT_EQ(groups[1].appBundlePath, std::nullopt);
+}
+
+// The entries are parsed once and again when their folder changes.
+TEST(ProcessAudioFinderTest, ReadsTheInstalledEntriesAgainOnlyAfterTheirFolderChanged) {
+    QTemporaryDir dir;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    const QString apps = dir.filePath(QStringLiteral("applications"));
+    QDir().mkpath(apps);
+    const auto write = [&](const QString& id, const QString& name) {
+        QFile entry(apps + QLatin1Char('/') + id + QStringLiteral(".desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=/opt/x/x\n").arg(name).toUtf8());
+    };
+    const auto named = [](const QString& id) {
+        const QList<DesktopEntry> entries = DesktopEntries::installed();
+        const auto found = std::find_if(entries.begin(), entries.end(), [&](const DesktopEntry& e) { return e.id == id; });
+        return found != entries.end() ? found->name : QString();
+    };
+    write(QStringLiteral("org.example.First"), QStringLiteral("First"));
+    EXPECT_EQ(named(QStringLiteral("org.example.First")), QStringLiteral("First"));
+    write(QStringLiteral("org.example.Second"), QStringLiteral("Second"));  // a new file changes the folder
+    EXPECT_EQ(named(QStringLiteral("org.example.Second")), QStringLiteral("Second"));
+    qputenv("XDG_DATA_HOME", dataHome);
 }
 
 TEST(LiveAudioProcessResolverTest, PrefersDirectoryThenIdentifierThenNames) {
@@ -129,6 +203,7 @@ TEST_F(PulseTest, ListsTheSoundServerClientsWithTheirApplications) {
         5000));
 
     const auto all = ProcessAudioFinder::runningAudioProcesses(false);
+    EXPECT_FALSE(findPid(all, QCoreApplication::applicationPid()));  // this process is a client too, never listed
     const auto callApp = findPid(all, appPID);
     EXPECT_EQ(callApp->name, QStringLiteral("Example Call"));  // from its desktop entry
     EXPECT_EQ(callApp->bundleIdentifier, QStringLiteral("com.example.CallApp"));
@@ -140,7 +215,7 @@ TEST_F(PulseTest, ListsTheSoundServerClientsWithTheirApplications) {
 
     const auto groups = ProcessAudioFinder::runningAudioProcessGroups(true);
     ASSERT_EQ(groups.size(), 1);  // the installed application only; paplay and this test are no call apps
-    EXPECT_EQ(groups[0].name, CallApp::directoryName());
+    EXPECT_EQ(groups[0].name, QStringLiteral("Example Call"));  // its entry's name, not its folder's
     EXPECT_EQ(groups[0].appBundlePath, appRoot() + QLatin1Char('/') + CallApp::directoryName());
     EXPECT_EQ(groups[0].bundleIdentifier, QStringLiteral("com.example.CallApp"));
     EXPECT_EQ(groups[0].pids(), QList<qint32>{static_cast<qint32>(appPID)});

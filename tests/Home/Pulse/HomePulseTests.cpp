@@ -48,7 +48,7 @@ public:
     CaptureTargetViewModel capture{preferences, {}, {}, std::chrono::seconds(2), pollClock.sleepFunction()};
 };
 
-const QString kAppName = CallApp::directoryName();
+const QString kAppName = QStringLiteral("Example Call");  // its desktop entry's name
 
 TEST_F(HomePulseTest, PickerListsTheCallAppAndFollowsItThroughAQuitAndARestart) {
     player.setProcessEnvironment(pulseServer().environment());

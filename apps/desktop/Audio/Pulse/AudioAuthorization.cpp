@@ -30,4 +30,9 @@ QCoro::Task<bool> AVCaptureDeviceAuthorizationProvider::requestAccess() {
     co_return authorizationStatus() == AudioAuthorizationStatus::Authorized;
 }
 
+bool callAudioAccessible() {
+    if (PaConnection::shared().inMainloopThread()) return false;
+    return PaConnection::shared().serverInfo().has_value();
+}
+
 }  // namespace tx

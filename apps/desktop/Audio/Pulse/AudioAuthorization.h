@@ -27,4 +27,8 @@ public:
     QCoro::Task<bool> requestAccess() override;
 };
 
+// Access to a call application's audio: the sound server hands every
+// client's output to whoever asks, so it is granted while the server answers.
+bool callAudioAccessible();
+
 }  // namespace tx

@@ -6,6 +6,8 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -41,7 +43,7 @@ PaConnection& PaConnection::shared() {
     return *connection;
 }
 
-PaConnection::PaConnection() : m_mainloop(pa_mainloop_new()) {
+PaConnection::PaConnection() : m_mainloop(pa_mainloop_new()), m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     pa_mainloop_set_poll_func(m_mainloop, &PaConnection::poll, this);
     m_thread = std::thread([this] { runMainloop(); });
 }
@@ -57,21 +59,34 @@ int PaConnection::poll(pollfd* descriptors, unsigned long count, int timeoutMs, 
     using namespace std::chrono;
     auto* connection = static_cast<PaConnection*>(self);
     connection->m_mutex.unlock();
-    // With nothing due at once, let deliveries gather until a poll interval
-    // has passed since the last wake-up (a timer due sooner still fires in time).
-    if (timeoutMs != 0) {
+    // With nothing due at once and nobody waiting for an answer, let
+    // deliveries gather until a poll interval has passed since the last
+    // wake-up (a timer due sooner still fires in time). Work queued from
+    // another thread ends the pause.
+    if (timeoutMs != 0 && connection->m_waiting.load() == 0) {
         auto until = connection->m_lastWake + kPollInterval;
         if (timeoutMs > 0) until = std::min(until, steady_clock::now() + milliseconds(timeoutMs));
         const auto now = steady_clock::now();
         if (until > now) {
-            std::this_thread::sleep_until(until);
-            if (timeoutMs > 0) timeoutMs = std::max(0, timeoutMs - int(duration_cast<milliseconds>(until - now).count()));
+            pollfd wake{connection->m_wakeFd, POLLIN, 0};
+            const int pause = int(ceil<milliseconds>(until - now).count());
+            if (::poll(&wake, 1, pause) > 0) {
+                eventfd_t drained = 0;
+                eventfd_read(connection->m_wakeFd, &drained);
+                timeoutMs = 0;  // dispatch the queued work now
+            } else if (timeoutMs > 0) {
+                timeoutMs = std::max(0, timeoutMs - int(duration_cast<milliseconds>(steady_clock::now() - now).count()));
+            }
         }
     }
     const int ready = ::poll(descriptors, count, timeoutMs);
     connection->m_lastWake = steady_clock::now();
     connection->m_mutex.lock();
     return ready;
+}
+
+void PaConnection::wakeMainloop() {
+    if (m_wakeFd >= 0 && !inMainloopThread()) eventfd_write(m_wakeFd, 1);
 }
 
 PaConnection::Lock::Lock(PaConnection& connection) : m_connection(connection), m_locked(!connection.inMainloopThread()) {
@@ -82,7 +97,8 @@ PaConnection::Lock::Lock(PaConnection& connection) : m_connection(connection), m
 
 PaConnection::Lock::~Lock() {
     if (!m_locked) return;
-    --m_connection.m_lockDepth;
+    // What was queued under the lock goes out now, not after the pause.
+    if (--m_connection.m_lockDepth == 0) m_connection.wakeMainloop();
     m_connection.m_mutex.unlock();
 }
 
@@ -102,8 +118,7 @@ pa_context* PaConnection::contextLocked(std::chrono::milliseconds timeout) {
     const bool ready = waitLocked([this] { return !m_context || pa_context_get_state(m_context) == PA_CONTEXT_READY; }, timeout);
     if (!ready || !m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
         if (m_context) {
-            connectionLog().error(QStringLiteral("Sound server connection failed: %1")
-                                      .arg(QString::fromUtf8(pa_strerror(pa_context_errno(m_context)))));
+            logConnectionFailureLocked();
             dropContextLocked();
         }
         return nullptr;
@@ -121,12 +136,28 @@ bool PaConnection::connectLocked() {
     pa_context_set_state_callback(m_context, &PaConnection::onContextState, this);
     pa_context_set_subscribe_callback(m_context, &PaConnection::onContextEvent, this);
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-        connectionLog().error(QStringLiteral("Sound server connection failed: %1")
-                                  .arg(QString::fromUtf8(pa_strerror(pa_context_errno(m_context)))));
+        logConnectionFailureLocked();
         dropContextLocked();
         return false;
     }
     return true;
+}
+
+void PaConnection::logConnectionFailureLocked() {
+    // Every query tries to connect again; without a server that is a failure
+    // every poll. The same reason is logged again only after a while.
+    const QString reason = QString::fromUtf8(pa_strerror(pa_context_errno(m_context)));
+    const auto now = std::chrono::steady_clock::now();
+    if (reason == m_lastFailure && now - m_lastFailureLogged < kFailureLogInterval) {
+        ++m_failuresNotLogged;
+        return;
+    }
+    const QString repeats =
+        m_failuresNotLogged > 0 ? QStringLiteral(" (%1 more failures since the last report)").arg(m_failuresNotLogged) : QString();
+    connectionLog().error(QStringLiteral("Sound server connection failed: %1%2").arg(reason, repeats));
+    m_lastFailure = reason;
+    m_lastFailureLogged = now;
+    m_failuresNotLogged = 0;
 }
 
 void PaConnection::scheduleReconnectLocked() {
@@ -164,7 +195,10 @@ bool PaConnection::waitLocked(const std::function<bool()>& done, std::chrono::mi
     pa_time_event* timer = pa_context_rttime_new(
         m_context, pa_rtclock_now() + static_cast<pa_usec_t>(timeout.count()) * PA_USEC_PER_MSEC, &onTimeout, &flag);
     pa_context* context = m_context;
+    ++m_waiting;
+    wakeMainloop();
     while (!done() && !flag.fired && m_context == context && contextUsable(context)) m_wakeWaiters.wait(m_mutex);
+    --m_waiting;
     if (timer) api()->time_free(timer);
     return done();
 }

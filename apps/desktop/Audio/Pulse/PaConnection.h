@@ -4,6 +4,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -58,6 +59,9 @@ struct PaSourceInfo {
 // The mainloop thread wakes at most once per kPollInterval while it has
 // nothing else to do: what the server sends in the meantime (a buffer of each
 // record stream, say) is handled in one go, not one wake-up per packet.
+// Work queued from another thread wakes it at once, and while a thread waits
+// for an answer it polls without that pause, so a query costs a round trip,
+// not two intervals.
 //
 // Every libpulse call happens with the mainloop lock held (see Lock). The
 // synchronous queries below block the calling thread for at most their
@@ -68,6 +72,7 @@ public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{2000};
     static constexpr std::chrono::milliseconds kReconnectDelay{1000};
     static constexpr std::chrono::milliseconds kPollInterval{20};
+    static constexpr std::chrono::seconds kFailureLogInterval{60};
 
     static PaConnection& shared();
 
@@ -131,6 +136,8 @@ private:
     bool connectLocked();  // starts connecting; does not wait
     void scheduleReconnectLocked();
     void dropContextLocked();
+    void wakeMainloop();
+    void logConnectionFailureLocked();
 
     template <typename Info, typename Start>
     std::optional<std::vector<Info>> listQuery(Start start);
@@ -141,6 +148,8 @@ private:
     std::condition_variable_any m_wakeWaiters;
     pa_mainloop* m_mainloop = nullptr;
     std::chrono::steady_clock::time_point m_lastWake;  // mainloop thread only
+    int m_wakeFd = -1;                       // an eventfd: written when work is queued from another thread
+    std::atomic<int> m_waiting = 0;          // threads in waitLocked
     std::thread m_thread;
     pa_context* m_context = nullptr;
     pa_time_event* m_reconnect = nullptr;
@@ -150,6 +159,9 @@ private:
         EventHandler handler;
     };
     std::map<int, Subscriber> m_subscribers;
+    QString m_lastFailure;
+    std::chrono::steady_clock::time_point m_lastFailureLogged;
+    int m_failuresNotLogged = 0;
 };
 
 }  // namespace tx

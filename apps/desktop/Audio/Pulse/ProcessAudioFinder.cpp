@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tx {
@@ -71,125 +72,129 @@ std::optional<QString> systemdScopeAppID(qint32 pid) {
     return id;
 }
 
-// The desktop entries installed for this user, read once per listing.
-class DesktopEntries {
-public:
-    std::optional<RunningApplication> forDirectory(const QString& appDirectory) {
-        load();
-        const QString prefix = appDirectory + QLatin1Char('/');
-        for (const Entry& entry : m_entries)
-            for (const QString& program : entry.programPaths)
-                if (program.startsWith(prefix)) return RunningApplication{entry.name, entry.id};
-        return std::nullopt;
+// /proc/<pid>/root/.flatpak-info: the sandbox's application ID.
+std::optional<QString> flatpakAppID(qint32 pid) {
+    QFile file(QStringLiteral("/proc/%1/root/.flatpak-info").arg(pid));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+    bool inApplication = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inApplication = line == QLatin1String("[Application]");
+        else if (inApplication && line.startsWith(QLatin1String("name=")))
+            return line.mid(5);
     }
+    return std::nullopt;
+}
 
-private:
-    struct Entry {
-        QString id;
-        QString name;
-        QStringList programPaths;  // as written and with links resolved
-    };
-
-    void load() {
-        if (m_loaded) return;
-        m_loaded = true;
-        QStringList directories = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-        const QString snaps = QStringLiteral("/var/lib/snapd/desktop/applications");
-        if (!directories.contains(snaps)) directories.append(snaps);
-        QSet<QString> seen;
-        for (const QString& directory : directories) {
-            QStringList files;
-            QDirIterator it(directory, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) files.append(it.next());
-            files.sort();
-            for (const QString& file : files) {
-                QString id = QDir(directory).relativeFilePath(file);
-                id.chop(8);  // ".desktop"
-                id.replace(QLatin1Char('/'), QLatin1Char('-'));
-                if (seen.contains(id)) continue;  // an earlier directory overrides
-                seen.insert(id);
-                if (auto entry = parse(file, id)) m_entries.append(*entry);
-            }
+QStringList splitCommand(const QString& command) {
+    QStringList tokens;
+    QString current;
+    bool quoted = false;
+    bool hasToken = false;
+    for (int i = 0; i < command.size(); ++i) {
+        const QChar c = command.at(i);
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            hasToken = true;
+        } else if (quoted && c == QLatin1Char('\\') && i + 1 < command.size()) {
+            current.append(command.at(++i));
+        } else if (!quoted && c.isSpace()) {
+            if (hasToken) tokens.append(current);
+            current.clear();
+            hasToken = false;
+        } else {
+            current.append(c);
+            hasToken = true;
         }
     }
+    if (hasToken) tokens.append(current);
+    return tokens;
+}
 
-    static QStringList splitCommand(const QString& command) {
-        QStringList tokens;
-        QString current;
-        bool quoted = false;
-        bool hasToken = false;
-        for (int i = 0; i < command.size(); ++i) {
-            const QChar c = command.at(i);
-            if (c == QLatin1Char('"')) {
-                quoted = !quoted;
-                hasToken = true;
-            } else if (quoted && c == QLatin1Char('\\') && i + 1 < command.size()) {
-                current.append(command.at(++i));
-            } else if (!quoted && c.isSpace()) {
-                if (hasToken) tokens.append(current);
-                current.clear();
-                hasToken = false;
-            } else {
-                current.append(c);
-                hasToken = true;
-            }
+std::optional<DesktopEntry> parseEntry(const QString& file, const QString& id) {
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+    const QString locale = QLocale().name();  // "de_DE"
+    const QString language = locale.section(QLatin1Char('_'), 0, 0);
+    QHash<QString, QString> values;
+    bool inMainGroup = false;
+    while (!input.atEnd()) {
+        const QString line = QString::fromUtf8(input.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
         }
-        if (hasToken) tokens.append(current);
-        return tokens;
+        if (!inMainGroup || line.startsWith(QLatin1Char('#'))) continue;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0) continue;
+        values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
     }
-
-    static std::optional<Entry> parse(const QString& file, const QString& id) {
-        QFile input(file);
-        if (!input.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
-        const QString locale = QLocale().name();  // "de_DE"
-        const QString language = locale.section(QLatin1Char('_'), 0, 0);
-        QHash<QString, QString> values;
-        bool inMainGroup = false;
-        while (!input.atEnd()) {
-            const QString line = QString::fromUtf8(input.readLine()).trimmed();
-            if (line.startsWith(QLatin1Char('['))) {
-                inMainGroup = line == QLatin1String("[Desktop Entry]");
-                continue;
-            }
-            if (!inMainGroup || line.startsWith(QLatin1Char('#'))) continue;
-            const int equals = line.indexOf(QLatin1Char('='));
-            if (equals <= 0) continue;
-            values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    if (values.value(QStringLiteral("Hidden")) == QLatin1String("true")) return std::nullopt;
+    if (values.value(QStringLiteral("Type"), QStringLiteral("Application")) != QLatin1String("Application")) return std::nullopt;
+    DesktopEntry entry{id, {}, values.value(QStringLiteral("Icon")), {}, values.value(QStringLiteral("StartupWMClass")),
+                       values.value(QStringLiteral("X-Flatpak"))};
+    for (const QString& key :
+         {QStringLiteral("Name[%1]").arg(locale), QStringLiteral("Name[%1]").arg(language), QStringLiteral("Name")}) {
+        if (!values.value(key).isEmpty()) {
+            entry.name = values.value(key);
+            break;
         }
-        if (values.value(QStringLiteral("Hidden")) == QLatin1String("true")) return std::nullopt;
-        QStringList command = splitCommand(values.value(QStringLiteral("Exec")));
-        while (!command.isEmpty() && (command.first() == QLatin1String("env") || command.first().contains(QLatin1Char('='))))
-            command.removeFirst();
-        if (command.isEmpty()) return std::nullopt;
+    }
+    if (entry.name.isEmpty()) return std::nullopt;
+    // A Flatpak entry runs the flatpak launcher, whose program names nothing.
+    QStringList command = splitCommand(values.value(QStringLiteral("Exec")));
+    while (!command.isEmpty() && (command.first() == QLatin1String("env") || command.first().contains(QLatin1Char('='))))
+        command.removeFirst();
+    if (entry.flatpakID.isEmpty() && !command.isEmpty()) {
         QString program = command.first();
         if (!QDir::isAbsolutePath(program)) program = QStandardPaths::findExecutable(program);
-        if (program.isEmpty()) return std::nullopt;
-        Entry entry{id, {}, {QDir::cleanPath(program)}};
-        const QString resolved = QFileInfo(program).canonicalFilePath();
-        if (!resolved.isEmpty() && resolved != entry.programPaths.first()) entry.programPaths.append(resolved);
-        for (const QString& key :
-             {QStringLiteral("Name[%1]").arg(locale), QStringLiteral("Name[%1]").arg(language), QStringLiteral("Name")}) {
-            if (!values.value(key).isEmpty()) {
-                entry.name = values.value(key);
-                break;
-            }
+        if (!program.isEmpty()) {
+            entry.programPaths.append(QDir::cleanPath(program));
+            const QString resolved = QFileInfo(program).canonicalFilePath();
+            if (!resolved.isEmpty() && resolved != entry.programPaths.first()) entry.programPaths.append(resolved);
         }
-        return entry;
     }
+    return entry;
+}
 
-    bool m_loaded = false;
-    QList<Entry> m_entries;
+// The modification times of the applications folders and their subfolders,
+// in nanoseconds: adding, removing or replacing an entry changes its folder's.
+QList<std::pair<QString, qint64>> folderStamps(const QStringList& directories) {
+    const auto stamp = [](const QString& path) -> qint64 {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+        return qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    };
+    QList<std::pair<QString, qint64>> stamps;
+    for (const QString& directory : directories) {
+        stamps.append({directory, stamp(directory)});
+        QDirIterator it(directory, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString sub = it.next();
+            stamps.append({sub, stamp(sub)});
+        }
+    }
+    return stamps;
+}
+
+struct EntryCache {
+    QMutex mutex;
+    QList<std::pair<QString, qint64>> stamps;
+    QList<DesktopEntry> entries;
 };
 
-// Desktop entry of the process's application directory, else the systemd
-// scope's application ID with the client's own name.
-std::optional<RunningApplication> runningApplication(qint32 pid, const std::optional<QString>& executable,
-                                                     const QString& clientName, DesktopEntries& entries) {
-    if (const auto directory = AudioProcessGroup::appBundlePathFromExecutable(executable))
-        if (auto app = entries.forDirectory(*directory)) return app;
-    const auto scopeID = systemdScopeAppID(pid);
-    if (clientName.isEmpty() && !scopeID) return std::nullopt;
-    return RunningApplication{clientName, scopeID};
+EntryCache& entryCache() {
+    static EntryCache cache;
+    return cache;
+}
+
+// What the system tells of a client's process, read from /proc.
+ProcessRecord processRecord(qint32 pid, const QString& clientName) {
+    ProcessRecord record{pid, clientName, processName(pid).value_or(QString()), ProcessAudioFinder::executablePath(pid),
+                         flatpakAppID(pid), std::nullopt};
+    if (!record.flatpakID) record.systemdAppID = systemdScopeAppID(pid);
+    return record;
 }
 
 }  // namespace
@@ -237,12 +242,13 @@ QList<AudioProcessGroup> AudioProcessGroup::grouped(const QList<AudioProcess>& p
     QHash<QString, QString> bundlePaths;
     for (const AudioProcess& process : processes) {
         const auto bundle = appBundlePathFromExecutable(process.executablePath);
-        const QString key = bundle ? *bundle : QStringLiteral("pid-%1").arg(process.pid);
+        const QString key = bundle                                                   ? *bundle
+                            : process.hasDesktopEntry && process.bundleIdentifier ? QStringLiteral("entry:") + *process.bundleIdentifier
+                                                                                   : QStringLiteral("pid-%1").arg(process.pid);
         if (!members.contains(key)) keys.append(key);
         members[key].append(process);
         if (bundle) bundlePaths.insert(key, *bundle);
     }
-    DesktopEntries entries;
     QList<AudioProcessGroup> groups;
     for (const QString& key : keys) {
         const QList<AudioProcess>& list = members.value(key);
@@ -255,12 +261,98 @@ QList<AudioProcessGroup> AudioProcessGroup::grouped(const QList<AudioProcess>& p
                 break;
             }
         }
-        if (!identifier && bundle)
-            if (auto app = entries.forDirectory(*bundle)) identifier = app->bundleIdentifier;
-        const QString name = bundle ? bundle->section(QLatin1Char('/'), -1) : list.first().name;
-        groups.append(AudioProcessGroup(name, identifier, bundle, list));
+        const auto named = std::find_if(list.begin(), list.end(), [](const AudioProcess& p) { return p.hasDesktopEntry; });
+        const QString name = named != list.end() ? named->name : bundle ? bundle->section(QLatin1Char('/'), -1) : list.first().name;
+        groups.append(AudioProcessGroup(name, named != list.end() ? named->bundleIdentifier : identifier, bundle, list));
     }
     return groups;
+}
+
+std::optional<AudioProcessGroup> AudioProcessGroup::find(const QList<AudioProcessGroup>& groups,
+                                                         const std::optional<QString>& appBundlePath,
+                                                         const std::optional<QString>& bundleIdentifier, const QString& name) {
+    const auto first = [&](auto matches) -> std::optional<AudioProcessGroup> {
+        const auto found = std::find_if(groups.begin(), groups.end(), matches);
+        return found != groups.end() ? std::optional(*found) : std::nullopt;
+    };
+    if (appBundlePath)
+        if (auto g = first([&](const AudioProcessGroup& x) { return x.appBundlePath == appBundlePath; })) return g;
+    if (bundleIdentifier)
+        if (auto g = first([&](const AudioProcessGroup& x) { return x.bundleIdentifier == bundleIdentifier; })) return g;
+    if (auto g = first([&](const AudioProcessGroup& x) { return x.name == name; })) return g;
+    return first([&](const AudioProcessGroup& x) {
+        return std::any_of(x.processes.begin(), x.processes.end(), [&](const AudioProcess& p) { return p.name == name; });
+    });
+}
+
+QStringList DesktopEntries::directories() {
+    QStringList directories = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    for (const QString& extra : {QDir::homePath() + QStringLiteral("/.local/share/flatpak/exports/share/applications"),
+                                 QStringLiteral("/var/lib/flatpak/exports/share/applications"),
+                                 QStringLiteral("/var/lib/snapd/desktop/applications")})
+        if (!directories.contains(extra)) directories.append(extra);
+    return directories;
+}
+
+QList<DesktopEntry> DesktopEntries::parse(const QStringList& directories) {
+    QList<DesktopEntry> entries;
+    QSet<QString> seen;
+    for (const QString& directory : directories) {
+        QStringList files;
+        QDirIterator it(directory, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) files.append(it.next());
+        files.sort();
+        for (const QString& file : files) {
+            QString id = QDir(directory).relativeFilePath(file);
+            id.chop(8);  // ".desktop"
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (seen.contains(id)) continue;  // an earlier directory overrides
+            seen.insert(id);
+            if (auto entry = parseEntry(file, id)) entries.append(*entry);
+        }
+    }
+    return entries;
+}
+
+QList<DesktopEntry> DesktopEntries::installed() {
+    const QStringList folders = directories();
+    auto stamps = folderStamps(folders);
+    EntryCache& cache = entryCache();
+    QMutexLocker lock(&cache.mutex);
+    if (stamps != cache.stamps) {
+        cache.entries = parse(folders);
+        cache.stamps = std::move(stamps);
+    }
+    return cache.entries;
+}
+
+std::optional<DesktopEntry> DesktopEntries::match(const ProcessRecord& process, const QList<DesktopEntry>& entries) {
+    const auto first = [&](auto matches) -> std::optional<DesktopEntry> {
+        const auto found = std::find_if(entries.begin(), entries.end(), matches);
+        return found != entries.end() ? std::optional(*found) : std::nullopt;
+    };
+    for (const auto& appID : {process.flatpakID, process.systemdAppID}) {
+        if (!appID || appID->isEmpty()) continue;
+        if (auto entry = first([&](const DesktopEntry& e) { return e.id == *appID || e.flatpakID == *appID; })) return entry;
+    }
+    const QString executable = process.executablePath.value_or(QString());
+    if (!executable.isEmpty())
+        if (auto entry = first([&](const DesktopEntry& e) { return e.programPaths.contains(executable); })) return entry;
+    const QStringList windowClasses{process.processName, process.clientName, executable.section(QLatin1Char('/'), -1)};
+    if (auto entry = first([&](const DesktopEntry& e) {
+            return !e.startupWMClass.isEmpty() && windowClasses.contains(e.startupWMClass, Qt::CaseInsensitive);
+        }))
+        return entry;
+    // A helper of an application installed in a folder of its own (a browser's
+    // renderer, say) is named by the entry that starts a program from that folder.
+    if (const auto bundle = AudioProcessGroup::appBundlePathFromExecutable(process.executablePath)) {
+        const QString prefix = *bundle + QLatin1Char('/');
+        return first([&](const DesktopEntry& e) {
+            return std::any_of(e.programPaths.begin(), e.programPaths.end(),
+                               [&](const QString& program) { return program.startsWith(prefix); });
+        });
+    }
+    return std::nullopt;
 }
 
 QStringList ProcessAudioFinder::applicationRoots() {
@@ -296,37 +388,45 @@ QString ProcessAudioFinder::selfBundlePath() {
     return QFileInfo(*self).absolutePath();
 }
 
-QString ProcessAudioFinder::bestEffortName(qint32 pid, const std::optional<RunningApplication>& app) {
-    if (app && !app->localizedName.isEmpty()) return app->localizedName;
-    if (auto name = processName(pid)) return *name;
-    return QStringLiteral("PID %1").arg(pid);
+AudioProcess ProcessAudioFinder::describe(const ProcessRecord& process, const QList<DesktopEntry>& entries) {
+    if (const auto entry = DesktopEntries::match(process, entries))
+        return AudioProcess{process.pid, entry->name, entry->id, process.executablePath, true};
+    const QString name = !process.clientName.isEmpty()    ? process.clientName
+                         : !process.processName.isEmpty() ? process.processName
+                                                           : QStringLiteral("PID %1").arg(process.pid);
+    return AudioProcess{process.pid, name, process.flatpakID ? process.flatpakID : process.systemdAppID, process.executablePath,
+                        false};
 }
 
-bool ProcessAudioFinder::isSelectableCallApp(const QString& name, const std::optional<QString>& executablePath,
-                                             const QString& selfBundlePath) {
-    if (!executablePath) return false;
-    if (!selfBundlePath.isEmpty() && executablePath->startsWith(selfBundlePath + QLatin1Char('/'))) return false;
-    if (name.startsWith(QLatin1String("PID "))) return false;
-    return AudioProcessGroup::appBundlePathFromExecutable(executablePath).has_value();
+bool ProcessAudioFinder::isSelectableCallApp(const AudioProcess& process, const QString& selfBundlePath) {
+    if (process.pid == static_cast<qint32>(::getpid())) return false;
+    const auto& executable = process.executablePath;
+    if (executable && !selfBundlePath.isEmpty() && executable->startsWith(selfBundlePath + QLatin1Char('/'))) return false;
+    if (process.hasDesktopEntry) return true;
+    if (!executable || process.name.startsWith(QLatin1String("PID "))) return false;
+    return AudioProcessGroup::appBundlePathFromExecutable(executable).has_value();
+}
+
+QList<AudioProcess> ProcessAudioFinder::callApplications(const QList<AudioProcess>& processes) {
+    const QString self = selfBundlePath();
+    QList<AudioProcess> apps;
+    std::copy_if(processes.begin(), processes.end(), std::back_inserter(apps),
+                 [&](const AudioProcess& p) { return isSelectableCallApp(p, self); });
+    return apps;
 }
 
 QList<AudioProcess> ProcessAudioFinder::runningAudioProcesses(bool applyCallAppFilter) {
     const auto clients = PaConnection::shared().clients();
     if (!clients) return {};
-    const QString self = selfBundlePath();
-    DesktopEntries entries;
-    QSet<qint32> seen;
+    const QList<DesktopEntry> entries = DesktopEntries::installed();
+    QSet<qint32> seen{static_cast<qint32>(::getpid())};  // never this application itself
     QList<AudioProcess> result;
     for (const PaClientInfo& client : *clients) {
         if (!client.pid || *client.pid <= 0 || seen.contains(*client.pid)) continue;
-        const qint32 pid = *client.pid;
-        seen.insert(pid);
-        const auto executable = executablePath(pid);
-        const auto app = runningApplication(pid, executable, client.applicationName, entries);
-        AudioProcess process{pid, bestEffortName(pid, app), app ? app->bundleIdentifier : std::nullopt, executable};
-        if (applyCallAppFilter && !isSelectableCallApp(process.name, process.executablePath, self)) continue;
-        result.append(process);
+        seen.insert(*client.pid);
+        result.append(describe(processRecord(*client.pid, client.applicationName), entries));
     }
+    if (applyCallAppFilter) result = callApplications(result);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(result.begin(), result.end(),

@@ -24,24 +24,30 @@ const QList<PermissionsProbe::SettingsProgram>& PermissionsProbe::soundSettingsP
     return programs;
 }
 
-void PermissionsProbe::openSettings(const QString& pane) {
-    openSettings(
+QString PermissionsProbe::noSettingsProgramNotice() {
+    return QStringLiteral("No sound settings program is installed. Install one such as pavucontrol, or use "
+                          "your desktop's sound settings.");
+}
+
+bool PermissionsProbe::openSettings(const QString& pane) {
+    return openSettings(
         pane, [](const QString& program) { return QStandardPaths::findExecutable(program); },
         [](const QString& executable, const QStringList& arguments) { return QProcess::startDetached(executable, arguments); });
 }
 
-void PermissionsProbe::openSettings(const QString& pane, const ProgramFinder& find, const Launcher& launch) {
+bool PermissionsProbe::openSettings(const QString& pane, const ProgramFinder& find, const Launcher& launch) {
     for (const SettingsProgram& candidate : soundSettingsPrograms()) {
         const QString executable = find(candidate.program);
         if (executable.isEmpty()) continue;
         if (launch(executable, candidate.arguments)) {
             logger().info(QStringLiteral("Opened %1 for %2").arg(candidate.program, pane));
-            return;
+            return true;
         }
         logger().error(QStringLiteral("Could not start %1 for %2").arg(candidate.program, pane));
-        return;
+        return false;
     }
     logger().info(QStringLiteral("No sound settings installed; nothing opened for %1").arg(pane));
+    return false;
 }
 
 }  // namespace tx::platform

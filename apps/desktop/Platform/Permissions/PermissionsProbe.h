@@ -25,11 +25,14 @@ public:
     using ProgramFinder = std::function<QString(const QString& program)>;
 
     // The pane ("Privacy_Microphone", "Privacy_ScreenCapture") is only logged;
-    // with no sound settings installed this logs and does nothing.
-    static void openSettings(const QString& pane);
-    static void openSettings(const QString& pane, const ProgramFinder& find, const Launcher& launch);
+    // with no sound settings installed this logs and does nothing. Whether a
+    // program started.
+    static bool openSettings(const QString& pane);
+    static bool openSettings(const QString& pane, const ProgramFinder& find, const Launcher& launch);
 
     static const QList<SettingsProgram>& soundSettingsPrograms();
+    // What the user reads when openSettings found nothing to start.
+    static QString noSettingsProgramNotice();
 };
 
 // Screen and system-audio recording access. Linux has no gate for it: the
