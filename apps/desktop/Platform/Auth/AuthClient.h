@@ -39,7 +39,7 @@ public:
         SecretStore* secrets = nullptr;
         WallClock now = systemWallClock();    // token expiry
         SleepFunction sleep = systemSleep();  // load retries
-        std::chrono::milliseconds requestTimeout{30000};
+        std::chrono::milliseconds requestTimeout{30000};  // for each whole request
     };
 
     explicit AuthClient(Options options, QObject* parent = nullptr);
