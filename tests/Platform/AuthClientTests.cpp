@@ -323,12 +323,12 @@ TEST_F(AuthClientTest, OverlongTokensAndAnswersAreRefusedWithTheirOwnErrors) {
     const auto refused = wait(client->sessionToken());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, AuthError::Kind::TokenTooLong);
-    EXPECT_EQ(describe(refused.error()), QStringLiteral("The sign-in service sent a token that is too long."));
+    // The session serves nothing without a token: it ends, and the sign-in screen will say why.
+    EXPECT_EQ(client->currentUser(), std::nullopt);
+    EXPECT_EQ(storedToken(), std::nullopt);
+    EXPECT_EQ(client->takeRefusal(), QStringLiteral("The sign-in service sent a token that is too long."));
+    EXPECT_EQ(client->takeRefusal(), std::nullopt);
     EXPECT_EQ(wait(sessionTokenProvider(*client)()), std::nullopt);  // REST sends nothing rather than that
-    backend->clearFaults();
-    const auto token = wait(client->sessionToken());
-    ASSERT_TRUE(token && *token);
-    secrets << **token;
 }
 
 // A sign-in service answering as no real one does, one case a row: each

@@ -395,10 +395,16 @@ QCoro::Task<AuthResult<QString>> AuthClient::fetchToken(QString sessionID, std::
     }
     const QString jwt = payload(answer->body).toObject().value(QLatin1StringView("jwt")).toString();
     if (jwt.isEmpty()) co_return tl::unexpected(badAnswer(200));
-    // It would go out as a header with every backend request.
+    // It would go out as a header with every backend request. Without a
+    // usable token the session serves nothing: end it here and say why.
     if (jwt.size() > kMaxAuthTokenChars) {
-        logger().error(QStringLiteral("Refused a session token of %1 characters").arg(jwt.size()));
-        co_return tl::unexpected(AuthError{.kind = AuthError::Kind::TokenTooLong, .status = 200});
+        logger().error(QStringLiteral("Refused a session token of %1 characters; signing out").arg(jwt.size()));
+        const AuthError refused{.kind = AuthError::Kind::TokenTooLong, .status = 200};
+        m_refusal = describe(refused);
+        auto forgetting = forgetClientToken();
+        co_await forgetting;
+        if (self) applyClient(std::nullopt);
+        co_return tl::unexpected(refused);
     }
     if (const auto expiry = auth::jwtExpiry(jwt))
         m_tokens.insert(sessionID + QLatin1Char('/') + organizationID.value_or(QString()), {jwt, *expiry});
