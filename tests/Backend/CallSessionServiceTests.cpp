@@ -2,6 +2,7 @@
 #include "ServiceTestSupport.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTimeZone>
@@ -262,6 +263,19 @@ TEST_F(CallSessionServiceTest, TransportFailuresKeepTheirKind) {
     CallSessionService nowhere(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), fixedToken("t"), &nam);
     const auto refused = QCoro::waitFor(nowhere.getSeatMe());
     EXPECT_EQ(std::get<TransportError>(refused.error()).kind, TransportError::Kind::NoConnection);
+}
+
+TEST_F(CallSessionServiceTest, AnAnswerTricklingInEndsAtTheTimeOutOfTheWholeRequest) {
+    // One byte a second would keep a progress timer alive for half a minute.
+    server.answerAlways({.status = 200, .body = QByteArray(30, 'x'), .trickle = 1s});
+    timeouts.applied = 2500ms;
+    auto service = makeService();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto answer = QCoro::waitFor(service.getSeatMe());
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(std::get<TransportError>(answer.error()).kind, TransportError::Kind::TimedOut);
+    EXPECT_LT(elapsed.elapsed(), 20'000);
 }
 
 TEST_F(CallSessionServiceTest, ARequestWithABodyIsSentOnceEvenWhenTheConnectionDrops) {

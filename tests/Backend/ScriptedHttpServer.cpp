@@ -1,6 +1,7 @@
 #include "ScriptedHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace tx::test {
 namespace {
@@ -40,6 +41,22 @@ bool parseRequest(const QByteArray& buffer, RecordedRequest& out) {
     return true;
 }
 
+// Writes one byte of `rest` per interval while the socket is open.
+void trickle(QTcpSocket* socket, QByteArray rest, std::chrono::milliseconds interval, bool close) {
+    auto* timer = new QTimer(socket);
+    timer->setInterval(interval);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, rest, close]() mutable {
+        if (rest.isEmpty()) {
+            timer->stop();
+            if (close) socket->disconnectFromHost();
+            return;
+        }
+        socket->write(rest.left(1));
+        rest.remove(0, 1);
+    });
+    timer->start();
+}
+
 }  // namespace
 
 ScriptedHttpServer::ScriptedHttpServer(Script script) : m_script(std::move(script)) {
@@ -77,6 +94,11 @@ void ScriptedHttpServer::onConnection() {
             const qint64 length = answer.declaredLength.value_or(answer.body.size());
             if (length >= 0) response += "Content-Length: " + QByteArray::number(length) + "\r\n";
             response += answer.keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
+            if (answer.trickle.count() > 0) {
+                socket->write(response);
+                trickle(socket, answer.body, answer.trickle, !answer.keepAlive);
+                return;
+            }
             response += answer.body;
             socket->write(response);
             if (!answer.keepAlive) socket->disconnectFromHost();

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -32,6 +33,8 @@ struct ScriptedAnswer {
     // body then ends where the connection closes.
     std::optional<qint64> declaredLength;
     bool keepAlive = false;  // leave the connection open for the next request
+    // Above zero: the head goes at once, then the body one byte per interval.
+    std::chrono::milliseconds trickle{0};
 };
 
 // A raw HTTP/1.1 server on 127.0.0.1 for answers the development backend

@@ -50,6 +50,21 @@ TEST(AsyncQueue, ABoundedQueueKeepsTheNewestAndCountsWhatItDropped) {
     EXPECT_EQ(QCoro::waitFor(drain(queue)), (std::vector<int>{3, 4, 5}));
 }
 
+TEST(AsyncQueue, AByteBudgetDropsTheOldestUntilTheNewestFitsAndKeepsOneHeavierThanItAll) {
+    auto queue = AsyncQueue<int>::bounded(100, 10);
+    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(queue.push(i, 3));
+    EXPECT_EQ(queue.bytes(), 9u);  // the fourth push dropped the first
+    EXPECT_EQ(queue.droppedCount(), 1u);
+    EXPECT_EQ(queue.tryNext(), 2);
+    EXPECT_EQ(queue.bytes(), 6u);
+    EXPECT_TRUE(queue.push(5, 25));  // heavier than the budget: it alone stays
+    EXPECT_EQ(queue.droppedCount(), 3u);
+    EXPECT_EQ(queue.bytes(), 25u);
+    queue.finish();
+    EXPECT_EQ(QCoro::waitFor(drain(queue)), (std::vector<int>{5}));
+    EXPECT_EQ(queue.bytes(), 0u);
+}
+
 TEST(AsyncQueue, ACancelledWaitEndsAtOnceFromAnyThreadAndLeavesTheElementsQueued) {
     AsyncQueue<int> queue;
     tx::CancelToken cancel;

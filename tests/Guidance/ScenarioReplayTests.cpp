@@ -248,7 +248,7 @@ TEST_F(ScenarioReplay, OverRealSocketsTheCardEngineCallEndsTheSame) {
     LiveStreamServer server;
     ASSERT_TRUE(server.isListening());
     server.endpoint->setScenario(shippedScenario("v1-cards", 20));
-    const LiveStreamServer::StartedCall call = server.startCall();
+    const StartedCall call = server.startCall();
     ASSERT_FALSE(call.token.isEmpty());
 
     auto live = CoachingViewModels::create();  // system clocks

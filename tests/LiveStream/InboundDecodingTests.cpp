@@ -185,3 +185,41 @@ TEST(InboundDecoding, EnvelopeFailuresAndUnknownTypes) {
     }
     EXPECT_TRUE(logs.records(kInbound).isEmpty());
 }
+
+TEST(InboundDecoding, OverlongTextsAndListsAreCutToTheirCapsAndWeighed) {
+    const auto quoted = [](const QString& text) { return QByteArray("\"") + text.toUtf8() + '"'; };
+    const QString longText(kMaxTranscriptTextChars + 10, u'w');
+    LogCapture logs;
+    // A transcript turn keeps 16 KiB of text; a pair of surrogates is never split.
+    const auto delta = decoded<TranscriptDelta>(
+        message("transcript.delta", QByteArray(R"("speaker":"rep","is_final":false,"text":)" + quoted(longText)).constData()));
+    EXPECT_EQ(delta.text.size(), kMaxTranscriptTextChars);
+    const QString emoji = QString(kMaxLiveTextChars - 1, u'a') + QString::fromUtf8("😀") + u'b';
+    const auto chip = decoded<ChipUpdate>(
+        message("chip.update", QByteArray(R"("chip":"mood","value":1,"label":)" + quoted(emoji)).constData()));
+    EXPECT_EQ(chip.label, QString(kMaxLiveTextChars - 1, u'a'));
+
+    // Every other text, in lists and nested records too, keeps 4 KiB; a list 256 entries.
+    QStringList many;
+    for (int i = 0; i < kMaxLiveListEntries + 5; ++i) many << QStringLiteral("s%1").arg(i);
+    const QByteArray manyJson = "[\"" + many.join(QStringLiteral("\",\"")).toUtf8() + "\"]";
+    const auto card = decoded<CardUpdate>(message(
+        "card.update", QByteArray(R"("intent":)" + quoted(longText) + R"(,"phrase":"p","strategy":"s","status":"st","objections":[)" +
+                                  quoted(longText) + R"(],"signals":)" + manyJson)
+                           .constData()));
+    EXPECT_EQ(card.intent.size(), kMaxLiveTextChars);
+    EXPECT_EQ(card.objections.first().size(), kMaxLiveTextChars);
+    EXPECT_EQ(card.signalList.size(), kMaxLiveListEntries);
+    const auto guidance = decoded<GuidanceUpdate>(message(
+        "guidance.update",
+        QByteArray(R"("direction":{"kind":"ask","detail":)" + quoted(longText) + R"(},"status":"s","goals":[],"stage":"x")")
+            .constData()));
+    EXPECT_EQ(guidance.direction.detail.size(), kMaxLiveTextChars);
+    EXPECT_EQ(logs.messages(QStringLiteral("ws-inbound")).filter(QStringLiteral("Cut ")).size(), 4);
+
+    // What an event holds in memory follows its texts.
+    const std::size_t small = heldBytes(decoded<TranscriptDelta>(message("transcript.delta", kValidMessages[0].second)));
+    EXPECT_LT(small, 1024u);
+    EXPECT_GT(heldBytes(WSInboundEvent(delta)), std::size_t(2 * kMaxTranscriptTextChars));
+    EXPECT_LT(heldBytes(WSInboundEvent(delta)), std::size_t(2 * kMaxTranscriptTextChars) + 1024);
+}

@@ -3,10 +3,12 @@
 #include "Core/Logging.h"
 #include "DevBackend.h"
 #include "ManualClock.h"
+#include "ScriptedHttpServer.h"
 #include "SignInStandIn.h"
 #include "WaitUntil.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -304,6 +306,70 @@ TEST_F(AuthClientTest, AnEndedSessionReloadsTheClientAndSignsOut) {
     EXPECT_EQ(standIn->requests().last().path, "/v1/client");
     EXPECT_EQ(client->currentUser(), std::nullopt);
     EXPECT_EQ(wait(provider()), std::nullopt);
+}
+
+TEST_F(AuthClientTest, OverlongTokensAndAnswersAreRefusedWithTheirOwnErrors) {
+    auto client = loadedClient();
+    // An answer past the cap, sent whole by the service.
+    backend->setFault("POST", "/v1/client/sign_ins", {.status = 200, .body = QByteArray(2 * kMaxAuthAnswerBytes, ' '), .times = 1});
+    const auto tooLarge = wait(client->signInWithPassword(QStringLiteral("rep@talvoranex.dev"), kPassword));
+    ASSERT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.error().kind, AuthError::Kind::TooLarge);
+    EXPECT_EQ(describe(tooLarge.error()), QStringLiteral("The sign-in service's answer was too large."));
+
+    signIn(*client, QStringLiteral("rep@talvoranex.dev"));
+    secrets << *storedToken();
+    const QByteArray huge = "{\"object\":\"token\",\"jwt\":\"" + QByteArray(64 * 1024, 'j') + "\"}";
+    backend->setFault("POST", "/v1/client/sessions/<arg>/<arg>", {.status = 200, .body = huge});
+    const auto refused = wait(client->sessionToken());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, AuthError::Kind::TokenTooLong);
+    // The session serves nothing without a token: it ends, and the sign-in screen will say why.
+    EXPECT_EQ(client->currentUser(), std::nullopt);
+    EXPECT_EQ(storedToken(), std::nullopt);
+    EXPECT_EQ(client->takeRefusal(), QStringLiteral("The sign-in service sent a token that is too long."));
+    EXPECT_EQ(client->takeRefusal(), std::nullopt);
+    EXPECT_EQ(wait(sessionTokenProvider(*client)()), std::nullopt);  // REST sends nothing rather than that
+}
+
+// A sign-in service answering as no real one does, one case a row: each
+// fails soon with its own error and leaves nothing kept.
+TEST_F(AuthClientTest, HostileSignInAnswersFailSoonAndKeepNothing) {
+    struct Case {
+        const char* name;
+        test::ScriptedAnswer answer;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"an answer announced at 768 MiB", {.body = "{}", .declaredLength = qint64(768) << 20},
+         QStringLiteral("The sign-in service's answer was too large.")},
+        {"a client token of 7,000 characters", {.body = "{}", .headers = {{"Authorization", QByteArray(7000, 't')}}},
+         QStringLiteral("The sign-in service sent a token that is too long.")},
+        {"one byte a second", {.body = QByteArray(60, ' ') + "{}", .trickle = 1s},
+         QStringLiteral("The sign-in service did not answer in time.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedHttpServer service;
+        service.answerAlways(c.answer);
+        const QString key = QStringLiteral("pk_test_") +
+                            QString::fromLatin1(QStringLiteral("127.0.0.1:%1$").arg(service.port()).toLatin1().toBase64());
+        AuthClient client({.publishableKey = key,
+                           .network = &nam,
+                           .secrets = &store,
+                           .now = clock.wallClock(),
+                           .sleep = clock.sleepFunction(),
+                           .requestTimeout = 2500ms});
+        client.start();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto record = wait(client.signInWithPassword(QStringLiteral("rep@talvoranex.dev"), kPassword));
+        ASSERT_FALSE(record);
+        EXPECT_EQ(describe(record.error()), c.error);
+        EXPECT_LT(elapsed.elapsed(), 20'000);
+        EXPECT_EQ(storedToken(), std::nullopt);
+        EXPECT_EQ(client.currentUser(), std::nullopt);
+    }
 }
 
 TEST_F(AuthClientTest, ARestartRestoresTheSessionAndAnUnknownTokenIsDropped) {

@@ -2,12 +2,15 @@
 #include "Platform/CrashReporting/CrashReporter.h"
 #include "WaitUntil.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tx;
 using namespace tx::platform;
@@ -107,6 +110,46 @@ TEST_F(CrashReporting, NothingStartsWithoutADsnAndUnsentReportsStayFewAndWaitFor
     ASSERT_TRUE(send(*reporter));
     EXPECT_TRUE(reporter->pendingEnvelopes().isEmpty());
     EXPECT_EQ(backend.state().crashEnvelopes.size(), CrashReporter::kMaxPending);
+}
+
+TEST_F(CrashReporting, ReportFoldersAndFilesAreTheUsersOnlyWhateverTheUmask) {
+    // Folders left open by an earlier version, and a umask that opens new files to everyone.
+    const QString root = storage.filePath("reports");
+    ASSERT_TRUE(QDir(root).mkpath("pending"));
+    for (const QString& folder : {root, root + "/pending"}) QFile::setPermissions(folder, QFileDevice::Permissions(0x7755));
+    const mode_t umaskBefore = ::umask(0);
+    const auto modes = [&root] {
+        QStringList found;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        found << QStringLiteral("%1 %2").arg(root).arg(QFileInfo(root).permissions(), 0, 16);
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            found << QStringLiteral("%1 %2").arg(entry.filePath()).arg(entry.permissions(), 0, 16);
+        }
+        return found;
+    };
+    const auto expectPrivate = [&](const char* when) {
+        const QStringList entries = modes();
+        EXPECT_GE(entries.size(), 3) << when;
+        for (const QString& entry : entries) {
+            const bool folder = QFileInfo(entry.section(' ', 0, -2)).isDir();
+            // Owner and user bits as Qt reports them: 0x7700 for rwx, 0x6600 for rw; nothing for group or others.
+            EXPECT_TRUE(entry.endsWith(folder ? " 7700" : " 6600")) << when << ": " << entry.toStdString();
+        }
+    };
+
+    QProcess child;
+    child.start(TX_CRASH_CHILD, {root, dsn, "user_42"});
+    ASSERT_TRUE(child.waitForFinished(10000));
+    expectPrivate("after a crash");
+    {
+        auto reporter = CrashReporter::start({dsn, QStringLiteral("test"), releaseName("0.1.0")}, QDir(root), &nam);
+        ASSERT_TRUE(reporter);
+        reporter->setUser(QStringLiteral("user_42"));
+        expectPrivate("while running");
+    }
+    expectPrivate("after the run");
+    ::umask(umaskBefore);
 }
 
 }  // namespace

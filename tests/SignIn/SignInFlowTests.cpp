@@ -157,6 +157,19 @@ TEST_F(SignInFlowTest, WithoutAPendingSignInVerificationAndResendDoNothing) {
     EXPECT_FALSE(flow->isLoading());
 }
 
+TEST_F(SignInFlowTest, ASessionWhoseTokenIsRefusedEndsAndTheNextScreenSaysWhy) {
+    signIn(QStringLiteral("rep@talvoranex.dev"));
+    ASSERT_TRUE(client->currentUser());
+    const QByteArray huge = "{\"object\":\"token\",\"jwt\":\"" + QByteArray(64 * 1024, 'j') + "\"}";
+    backend.setFault("POST", "/v1/client/sessions/<arg>/<arg>", {.status = 200, .body = huge});
+    EXPECT_FALSE(QCoro::waitFor(client->sessionToken()));  // as the first backend load asks for it
+    EXPECT_EQ(client->currentUser(), std::nullopt);
+
+    SignInFlow next;
+    next.setClient(client.get());
+    EXPECT_EQ(next.errorMessage(), "The sign-in service sent a token that is too long.");
+}
+
 TEST_F(SignInFlowTest, NoMembershipEndsWithoutActivationAndAFailedActivationIsShownAndLogged) {
     signIn("symbols@talvoranex.dev", "+&=% é");
     EXPECT_EQ(requestsTo("/organization_memberships"), 1);

@@ -1,5 +1,6 @@
 #include "Backend/HttpTransfer.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -90,7 +91,7 @@ struct Exchange {
 };
 
 QCoro::Task<tl::expected<Exchange, TransportError>> sendOnce(QPointer<QNetworkAccessManager> manager, HttpRequestSpec spec,
-                                                             CancelToken cancel) {
+                                                             QDeadlineTimer deadline, CancelToken cancel) {
     if (cancel.isCancelled() || !manager)
         co_return tl::unexpected(TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError,
                                                 QStringLiteral("cancelled before sending")});
@@ -120,10 +121,11 @@ QCoro::Task<tl::expected<Exchange, TransportError>> sendOnce(QPointer<QNetworkAc
     // Shared with the callbacks below, which may outlive this frame's locals.
     auto stop = std::make_shared<StopReason>(StopReason::None);
 
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(spec.timeout);
-    QObject::connect(&idle, &QTimer::timeout, reply.get(), [stop, watched] {
+    // The whole exchange has one time: an answer that trickles in does not extend it.
+    QTimer whole;
+    whole.setSingleShot(true);
+    whole.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&whole, &QTimer::timeout, reply.get(), [stop, watched] {
         if (!watched || watched->isFinished()) return;
         *stop = StopReason::TimedOut;
         watched->abort();
@@ -145,10 +147,7 @@ QCoro::Task<tl::expected<Exchange, TransportError>> sendOnce(QPointer<QNetworkAc
         if (received->size() > kMaxAnswerBytes) refuseTooLarge();
     });
 
-    const auto restart = [&idle] { idle.start(); };
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &idle, restart);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &idle, restart);
-    idle.start();
+    whole.start(std::max<qint64>(deadline.remainingTime(), 0));
 
     const int cancelID = cancel.onCancel([stop, watched] {
         QMetaObject::invokeMethod(
@@ -163,7 +162,7 @@ QCoro::Task<tl::expected<Exchange, TransportError>> sendOnce(QPointer<QNetworkAc
 
     co_await reply.get();
     cancel.remove(cancelID);
-    idle.stop();
+    whole.stop();
 
     if (*stop == StopReason::None) {
         received->append(reply->read(kMaxAnswerBytes + 1 - received->size()));
@@ -191,8 +190,9 @@ QCoro::Task<tl::expected<Exchange, TransportError>> sendOnce(QPointer<QNetworkAc
 
 QCoro::Task<tl::expected<HttpAnswer, TransportError>> sendHttp(QPointer<QNetworkAccessManager> manager, HttpRequestSpec spec,
                                                                CancelToken cancel) {
+    const QDeadlineTimer deadline(spec.timeout);
     for (int hop = 0;; ++hop) {
-        auto sending = sendOnce(manager, spec, cancel);
+        auto sending = sendOnce(manager, spec, deadline, cancel);
         auto exchange = co_await sending;
         if (!exchange) co_return tl::unexpected(exchange.error());
         // Only a GET is sent again, and only within the origin (so never from

@@ -35,7 +35,7 @@ struct HttpRequestSpec {
     QUrl url;
     std::optional<QString> bearerToken;  // "Authorization: Bearer …" when present
     std::optional<QByteArray> jsonBody;  // sent with "Content-Type: application/json"
-    std::chrono::milliseconds timeout{60000};
+    std::chrono::milliseconds timeout{60000};  // for the whole exchange, redirects included
 };
 
 // True when `value` can be sent as a header value as it is: no line break or
@@ -46,8 +46,9 @@ bool isSafeHeaderValue(QStringView value);
 using TimeoutPolicy = std::function<std::chrono::milliseconds(std::chrono::milliseconds nominal)>;
 
 // Sends one request through `manager` on the caller's thread (the manager's
-// thread) and waits for the whole answer. The time-out counts from the last
-// progress of the transfer. A GET follows redirects within the origin (so the
+// thread) and waits for the whole answer. The time-out counts from the start
+// and bounds the whole exchange: a peer sending a byte now and then does not
+// keep it open. A GET follows redirects within the origin (so the
 // bearer token never leaves it), each hop sent once; any other redirect is
 // the answer. The body is read as it arrives, and the
 // transfer stops once it is (or is announced as) larger than kMaxAnswerBytes.

@@ -10,7 +10,7 @@ namespace tx {
 struct TransportError {
     enum class Kind {
         NoConnection,  // refused, host not found, network down, connection dropped
-        TimedOut,      // the operation's time-out passed without progress
+        TimedOut,      // the operation's time-out passed before the whole answer came
         Cancelled,     // the caller cancelled the operation
         TooLarge,      // the answer's body passed kMaxAnswerBytes; the rest was not read
         Failed,        // anything else: TLS, redirect loops, unsupported URL

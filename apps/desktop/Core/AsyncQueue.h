@@ -18,14 +18,22 @@ namespace tx {
 // blocks; `co_await queue.next()` yields the next element, or nullopt once the
 // queue is finished and drained. The awaiting coroutine is resumed on the
 // thread it awaited from (that thread needs an event loop). A bounded queue
-// keeps the newest `capacity` elements: a push into a full one drops the
-// oldest unconsumed element and counts it.
+// keeps the newest `capacity` elements, and with a byte budget no more than
+// `maxBytes` of them as weighed by the producer: a push that passes either
+// drops the oldest unconsumed elements and counts them. The newest element is
+// always kept, even one heavier than the whole budget.
 template <typename T>
 class AsyncQueue {
+    struct Item {
+        T value;
+        std::size_t bytes = 0;
+    };
     struct State {
         QMutex mutex;
-        std::deque<T> items;
+        std::deque<Item> items;
         std::size_t capacity = 0;  // 0: unbounded
+        std::size_t maxBytes = 0;  // 0: no byte budget
+        std::size_t bytes = 0;     // weight of the queued elements
         std::size_t dropped = 0;
         bool finished = false;
         std::coroutine_handle<> waiter;
@@ -35,22 +43,32 @@ class AsyncQueue {
 public:
     AsyncQueue() : m_state(std::make_shared<State>()) {}
 
-    static AsyncQueue bounded(std::size_t capacity) {
+    static AsyncQueue bounded(std::size_t capacity, std::size_t maxBytes = 0) {
         AsyncQueue queue;
         queue.m_state->capacity = capacity;
+        queue.m_state->maxBytes = maxBytes;
         return queue;
     }
 
-    // Returns false (and drops the value) once the queue is finished.
-    bool push(T value) const {
+    // Returns false (and drops the value) once the queue is finished. `bytes`
+    // is the value's weight against the byte budget.
+    bool push(T value, std::size_t bytes = 0) const {
         QMutexLocker lock(&m_state->mutex);
-        if (m_state->finished) return false;
-        if (m_state->capacity > 0 && m_state->items.size() >= m_state->capacity) {
-            m_state->items.pop_front();
-            ++m_state->dropped;
+        State& state = *m_state;
+        if (state.finished) return false;
+        const auto overBudget = [&state, bytes] {
+            if (state.items.empty()) return false;
+            if (state.capacity > 0 && state.items.size() >= state.capacity) return true;
+            return state.maxBytes > 0 && state.bytes + bytes > state.maxBytes;
+        };
+        while (overBudget()) {
+            state.bytes -= state.items.front().bytes;
+            state.items.pop_front();
+            ++state.dropped;
         }
-        m_state->items.push_back(std::move(value));
-        wakeLocked(*m_state);
+        state.bytes += bytes;
+        state.items.push_back(Item{std::move(value), bytes});
+        wakeLocked(state);
         return true;
     }
 
@@ -75,6 +93,12 @@ public:
     std::size_t size() const {
         QMutexLocker lock(&m_state->mutex);
         return m_state->items.size();
+    }
+
+    // The weight of the queued elements, as given to push().
+    std::size_t bytes() const {
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->bytes;
     }
 
     // Non-suspending take, for consumers that poll.
@@ -149,9 +173,10 @@ public:
 private:
     static std::optional<T> popLocked(State& state) {
         if (state.items.empty()) return std::nullopt;
-        T value = std::move(state.items.front());
+        Item item = std::move(state.items.front());
         state.items.pop_front();
-        return value;
+        state.bytes -= item.bytes;
+        return std::move(item.value);
     }
 
     // Posting under the lock keeps the context alive: the awaiter deletes it

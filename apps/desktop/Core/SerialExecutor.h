@@ -10,10 +10,13 @@
 #include <memory>
 #include <type_traits>
 
-// Coroutines on g++ 12: a temporary inside a `co_await` expression (a task
-// returned by a call, a condition variable, a conditional's operand) may be
-// destroyed twice or too early. Name the task or value in a local first and
-// await the local: `auto task = f(x); co_await task;`.
+// Coroutines on g++ 12: two forms of `co_await` free memory twice or too
+// early, so name the task in a local first and await the local:
+// - a conditional whose operands make tasks: not `co_await (c ? f() : g())`;
+// - a coroutine lambda with captures called in place: not `co_await [x] {…}()`.
+// A task returned by a call is awaited directly, temporary arguments and all
+// (`co_await f(QString(…))`); tests/Core/CoroutineRuleTests.cpp shows the
+// allowed forms clean under AddressSanitizer.
 //
 // Every seam that returns a task resumes its awaiter on the caller's thread.
 

@@ -15,7 +15,8 @@ const Logger& socketLogger() {
 
 }  // namespace
 
-QtWebSocketTask::QtWebSocketTask(QUrl url, std::chrono::milliseconds handshakeTimeout) : m_url(std::move(url)) {
+QtWebSocketTask::QtWebSocketTask(QUrl url, std::chrono::milliseconds handshakeTimeout, WebSocketKeepAlive keepAlive)
+    : m_url(std::move(url)) {
     m_handshakeTimer.setSingleShot(true);
     m_handshakeTimer.setInterval(handshakeTimeout);
     connect(&m_handshakeTimer, &QTimer::timeout, this, [this] {
@@ -24,6 +25,15 @@ QtWebSocketTask::QtWebSocketTask(QUrl url, std::chrono::milliseconds handshakeTi
         m_socket.abort();
         markClosed();
     });
+    m_pingTimer.setInterval(keepAlive.pingInterval);
+    connect(&m_pingTimer, &QTimer::timeout, this, [this] { m_socket.ping(); });
+    m_silenceTimer.setSingleShot(true);
+    m_silenceTimer.setInterval(keepAlive.silenceLimit);
+    connect(&m_silenceTimer, &QTimer::timeout, this, &QtWebSocketTask::onSilence);
+    // Any frame counts, so one long message arriving slowly is no silence.
+    connect(&m_socket, &QWebSocket::pong, this, &QtWebSocketTask::onPeerHeard);
+    connect(&m_socket, &QWebSocket::textFrameReceived, this, &QtWebSocketTask::onPeerHeard);
+    connect(&m_socket, &QWebSocket::binaryFrameReceived, this, &QtWebSocketTask::onPeerHeard);
     connect(&m_socket, &QWebSocket::connected, this, &QtWebSocketTask::onConnected);
     // Qt refuses a larger message from its frame headers, so it never buffers one whole.
     m_socket.setMaxAllowedIncomingFrameSize(kMaxInboundMessageBytes);
@@ -52,6 +62,8 @@ QtWebSocketTask::~QtWebSocketTask() {
     // The socket member outlives this body; keep its last signals off a half-destroyed task.
     QObject::disconnect(&m_socket, nullptr, this, nullptr);
     m_handshakeTimer.stop();
+    m_pingTimer.stop();
+    m_silenceTimer.stop();
 }
 
 void QtWebSocketTask::resume() {
@@ -65,6 +77,9 @@ QCoro::Task<tl::expected<void, QString>> QtWebSocketTask::send(WSMessage message
     if (m_phase == Phase::Opening) co_await qCoro(this, &QtWebSocketTask::settled);
     if (m_phase != Phase::Open)
         co_return tl::unexpected(redacted(m_failure.isEmpty() ? QStringLiteral("The WebSocket is not connected") : m_failure));
+    // A peer that stopped reading: fail now rather than hold its backlog.
+    if (m_socket.bytesToWrite() > kMaxUnsentBytes)
+        co_return tl::unexpected(QStringLiteral("The WebSocket peer is not reading; message not sent"));
     // Qt takes text as a QString: the one decode happens here, and Qt reports the UTF-8 size it wrote.
     const qint64 written = message.kind == WSMessage::Kind::Text ? m_socket.sendTextMessage(QString::fromUtf8(message.bytes))
                                                                  : m_socket.sendBinaryMessage(message.bytes);
@@ -97,7 +112,25 @@ void QtWebSocketTask::onConnected() {
     m_handshakeTimer.stop();
     if (m_phase != Phase::Opening) return;
     m_phase = Phase::Open;
+    m_pingTimer.start();
+    m_silenceTimer.start();
     emit settled();
+}
+
+void QtWebSocketTask::onPeerHeard() {
+    if (m_phase == Phase::Open) m_silenceTimer.start();
+}
+
+void QtWebSocketTask::onSilence() {
+    if (m_phase != Phase::Open) return;
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::milliseconds(m_silenceTimer.interval()))
+                               .count();
+    socketLogger().error(QStringLiteral("The peer sent nothing and answered no ping for %1 s; dropping the socket").arg(seconds));
+    onFailure(QStringLiteral("The WebSocket peer went silent"));
+    m_closingByUs = true;
+    m_socket.abort();
+    markClosed();
 }
 
 void QtWebSocketTask::onAboutToClose() {
@@ -124,6 +157,8 @@ void QtWebSocketTask::onFailure(const QString& description) {
 void QtWebSocketTask::markClosed() {
     if (m_phase == Phase::Closed) return;
     m_handshakeTimer.stop();
+    m_pingTimer.stop();
+    m_silenceTimer.stop();
     const bool wasSettling = m_phase != Phase::Open;
     m_phase = Phase::Closed;
     m_incoming.finish();
@@ -141,7 +176,7 @@ QString QtWebSocketTask::redacted(QString text) const {
 }
 
 std::shared_ptr<WebSocketTaskProviding> QtWebSocketTransport::webSocketTask(const QUrl& url) {
-    return std::make_shared<QtWebSocketTask>(url, m_handshakeTimeout);
+    return std::make_shared<QtWebSocketTask>(url, m_handshakeTimeout, m_keepAlive);
 }
 
 }  // namespace tx

@@ -11,14 +11,27 @@
 
 namespace tx {
 
+// How an open socket finds out that its peer went silent: a ping every
+// `pingInterval`, and no frame nor pong for `silenceLimit` ends the socket
+// like a drop (a stopped server keeps its connections open).
+struct WebSocketKeepAlive {
+    std::chrono::milliseconds pingInterval{10'000};
+    std::chrono::milliseconds silenceLimit{20'000};
+};
+
+// Bytes a socket may hold unsent for a peer that does not read; a send
+// beyond it fails at once instead of queueing.
+inline constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
+
 // The system socket behind the seam: a QWebSocket with no extra headers and
-// no subprotocol. Two things Qt does not do for us: the opening handshake is
-// bounded by a time-out, and the close code is reported only when the peer's
-// close frame really arrived (QWebSocket reports 1000 after any drop).
+// no subprotocol. What Qt does not do for us: the opening handshake is
+// bounded by a time-out, a silent peer is noticed, unsent bytes are bounded,
+// and the close code is reported only when the peer's close frame really
+// arrived (QWebSocket reports 1000 after any drop).
 class QtWebSocketTask final : public QObject, public WebSocketTaskProviding {
     Q_OBJECT
 public:
-    QtWebSocketTask(QUrl url, std::chrono::milliseconds handshakeTimeout);
+    QtWebSocketTask(QUrl url, std::chrono::milliseconds handshakeTimeout, WebSocketKeepAlive keepAlive = {});
     ~QtWebSocketTask() override;
 
     void resume() override;
@@ -34,6 +47,8 @@ private:
     enum class Phase { Idle, Opening, Open, Closed };
 
     void onConnected();
+    void onPeerHeard();
+    void onSilence();
     void onAboutToClose();
     void onFailure(const QString& description);
     void markClosed();
@@ -43,6 +58,8 @@ private:
     QUrl m_url;
     QWebSocket m_socket;
     QTimer m_handshakeTimer;
+    QTimer m_pingTimer;
+    QTimer m_silenceTimer;
     AsyncQueue<WSMessage> m_incoming;
     Phase m_phase = Phase::Idle;
     bool m_closingByUs = false;
@@ -54,13 +71,15 @@ private:
 class QtWebSocketTransport final : public WebSocketTransportProviding {
 public:
     // Qt 6.4 has no handshake time-out of its own.
-    explicit QtWebSocketTransport(std::chrono::milliseconds handshakeTimeout = std::chrono::seconds(10))
-        : m_handshakeTimeout(handshakeTimeout) {}
+    explicit QtWebSocketTransport(std::chrono::milliseconds handshakeTimeout = std::chrono::seconds(10),
+                                  WebSocketKeepAlive keepAlive = {})
+        : m_handshakeTimeout(handshakeTimeout), m_keepAlive(keepAlive) {}
 
     std::shared_ptr<WebSocketTaskProviding> webSocketTask(const QUrl& url) override;
 
 private:
     std::chrono::milliseconds m_handshakeTimeout;
+    WebSocketKeepAlive m_keepAlive;
 };
 
 }  // namespace tx

@@ -117,7 +117,7 @@ tl::expected<AsyncQueue<WSInboundEvent>, WSClientError> WebSocketClient::connect
     m_currentToken = token;
     if (!url) return tl::unexpected(WSClientError::invalidURL());
 
-    auto events = AsyncQueue<WSInboundEvent>::bounded(kMaxQueuedInboundEvents);
+    auto events = AsyncQueue<WSInboundEvent>::bounded(kMaxQueuedInboundEvents, kMaxQueuedInboundBytes);
     m_events = events;
     m_reportedDrops = 0;
     m_lastDropReport.reset();
@@ -200,7 +200,8 @@ QCoro::Task<WebSocketClient::Receipt> WebSocketClient::receiveUntilDisconnect(st
         }
         if (token.isCancelled()) co_return Receipt{WSDisconnectReason::Transient, true};
         if (auto event = decodeInboundEvent(message->bytes); event && m_events) {
-            m_events->push(std::move(*event));
+            const std::size_t bytes = heldBytes(*event);
+            m_events->push(std::move(*event), bytes);
             reportDroppedEvents(false);
         }
         sawTraffic = true;
@@ -253,8 +254,9 @@ void WebSocketClient::reportDroppedEvents(bool final) {
     // Once per interval at most, and what is left when the stream ends.
     const QDateTime now = m_now();
     if (!final && m_lastDropReport && m_lastDropReport->msecsTo(now) < kDropReportInterval.count()) return;
-    m_log.error(QStringLiteral("Live event queue full (%1 events): dropped the %2 oldest unconsumed event(s)")
+    m_log.error(QStringLiteral("Live event queue full (%1 events or %2 MiB): dropped the %3 oldest unconsumed event(s)")
                     .arg(kMaxQueuedInboundEvents)
+                    .arg(kMaxQueuedInboundBytes / (1024 * 1024))
                     .arg(dropped - m_reportedDrops));
     m_reportedDrops = dropped;
     m_lastDropReport = now;

@@ -90,8 +90,10 @@ public:
 std::optional<QUrl> liveStreamURL(const QUrl& baseURL, const QString& callID, const QString& sessionToken);
 
 // Inbound events held for a consumer that has fallen behind: minutes of a
-// call's backlog. Beyond it the oldest are dropped, counted and logged.
+// call's backlog, and no more memory than this whatever their size. Beyond
+// either the oldest are dropped, counted and logged.
 inline constexpr std::size_t kMaxQueuedInboundEvents = 10'000;
+inline constexpr std::size_t kMaxQueuedInboundBytes = 16 * 1024 * 1024;
 inline constexpr std::chrono::milliseconds kDropReportInterval{10'000};
 
 // The one live-stream client: a call's socket, its events across reconnects,

@@ -52,6 +52,9 @@ SignInFlow::SignInFlow(QObject* parent) : QObject(parent) {}
 void SignInFlow::setClient(AuthClient* client) {
     if (m_client == client) return;
     m_client = client;
+    // A session the client had to end shows why on the screen that follows.
+    if (client)
+        if (auto refusal = client->takeRefusal()) setError(*refusal);
     emit clientChanged();
 }
 

@@ -34,9 +34,9 @@ LiveStreamServer::LiveStreamServer() {
 
 LiveStreamServer::~LiveStreamServer() { QCoro::waitFor(client->disconnect()); }
 
-LiveStreamServer::StartedCall LiveStreamServer::startCall() {
+StartedCall startCallOn(const QUrl& baseUrl) {
     QNetworkAccessManager network;
-    QNetworkRequest request(backend.baseUrl().resolved(QUrl(QStringLiteral("/v1/calls"))));
+    QNetworkRequest request(baseUrl.resolved(QUrl(QStringLiteral("/v1/calls"))));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("Authorization", "Bearer " + dev::DevBackendOptions{}.bearerToken.toUtf8());
     QNetworkReply* reply =

@@ -15,23 +15,26 @@ namespace tx::test {
 // A scenario shipped with the development backend, its times divided by `speedUp`.
 QList<dev::ScenarioStep> shippedScenario(const QString& name, int speedUp = 1);
 
+struct StartedCall {
+    QString callID;
+    QString token;
+};
+
+// Starts a call on the backend at `baseUrl` as the signed-in rep does: its ID
+// and the stream's session token.
+StartedCall startCallOn(const QUrl& baseUrl);
+
 // The development backend with its live endpoint, listening on a free port,
 // and a client of that endpoint (disconnected when the server goes).
 class LiveStreamServer {
 public:
-    struct StartedCall {
-        QString callID;
-        QString token;
-    };
-
     LiveStreamServer();
     ~LiveStreamServer();
     LiveStreamServer(const LiveStreamServer&) = delete;
     LiveStreamServer& operator=(const LiveStreamServer&) = delete;
 
     bool isListening() const { return listening_; }
-    // Starts a call as the signed-in rep does: its ID and the stream's session token.
-    StartedCall startCall();
+    StartedCall startCall() { return startCallOn(backend.baseUrl()); }
 
     dev::DevBackend backend;
     dev::LiveStreamEndpoint* endpoint = nullptr;

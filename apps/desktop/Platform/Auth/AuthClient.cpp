@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -28,9 +29,9 @@ const Logger& logger() {
     return log;
 }
 
-// A token goes into a header as it is: printable ASCII only.
+// A token goes into a header as it is: printable ASCII only, and not too long.
 bool isUsableToken(const QString& token) {
-    return !token.isEmpty() &&
+    return !token.isEmpty() && token.size() <= kMaxAuthTokenChars &&
            std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
 }
 
@@ -60,6 +61,48 @@ FormFields codeTarget(const QList<SignInFactor>& factors, const QString& strateg
         break;
     }
     return fields;
+}
+
+// Waits for the whole answer body, read as it arrives: no more than
+// kMaxAuthAnswerBytes is ever held, and the whole exchange has `timeout`,
+// however slowly the answer trickles in.
+QCoro::Task<AuthResult<QByteArray>> receiveCapped(QNetworkReply* reply, std::chrono::milliseconds timeout) {
+    enum class Stop { None, TimedOut, TooLarge };
+    auto stop = std::make_shared<Stop>(Stop::None);
+    auto body = std::make_shared<QByteArray>();
+    QPointer<QNetworkReply> watched(reply);
+    const auto halt = [stop, body, watched](Stop why) {
+        if (*stop != Stop::None || !watched || watched->isFinished()) return;
+        *stop = why;
+        *body = QByteArray();
+        watched->abort();
+    };
+    QTimer whole;
+    whole.setSingleShot(true);
+    whole.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&whole, &QTimer::timeout, reply, [halt] { halt(Stop::TimedOut); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [watched, halt] {
+        const QVariant announced = watched->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > kMaxAuthAnswerBytes) halt(Stop::TooLarge);
+    });
+    const auto take = [watched, body, stop, halt] {
+        if (*stop != Stop::None) return;
+        body->append(watched->read(kMaxAuthAnswerBytes + 1 - body->size()));
+        if (body->size() > kMaxAuthAnswerBytes) halt(Stop::TooLarge);
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    whole.start(timeout);
+    co_await reply;
+    whole.stop();
+    if (watched) take();
+    switch (*stop) {
+        case Stop::TimedOut:
+            co_return tl::unexpected(AuthError{.kind = AuthError::Kind::Transport,
+                                               .transportText = QStringLiteral("The sign-in service did not answer in time.")});
+        case Stop::TooLarge: co_return tl::unexpected(AuthError{.kind = AuthError::Kind::TooLarge});
+        case Stop::None: break;
+    }
+    co_return std::move(*body);
 }
 
 bool isEndedSession(const AuthError& error) {
@@ -163,7 +206,6 @@ QCoro::Task<AuthResult<AuthClient::Answer>> AuthClient::send(QByteArray verb, QS
     request.setRawHeader("Clerk-API-Version", auth::kApiVersion);
     if (!m_clientToken.isEmpty()) request.setRawHeader("Authorization", m_clientToken.toLatin1());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(static_cast<int>(m_options.requestTimeout.count()));
     QByteArray body;
     if (verb == "POST") {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -171,15 +213,23 @@ QCoro::Task<AuthResult<AuthClient::Answer>> AuthClient::send(QByteArray verb, QS
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_options.network->sendCustomRequest(request, verb, body),
                                                                    [](QNetworkReply* r) { r->deleteLater(); });
-    co_await reply.get();
+    const auto received = co_await receiveCapped(reply.get(), m_options.requestTimeout);
     if (!self) co_return tl::unexpected(AuthError{.kind = AuthError::Kind::Transport});
+    if (!received) co_return tl::unexpected(received.error());
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
         co_return tl::unexpected(AuthError{.kind = AuthError::Kind::Transport, .transportText = reply->errorString()});
     const int status = statusAttribute.toInt();
 
-    const QString issued = QString::fromLatin1(reply->rawHeader("Authorization"));
+    const QByteArray issuedHeader = reply->rawHeader("Authorization");
+    // Refused before anything of the answer is kept: its client record would
+    // be a sign-in without a token to keep it.
+    if (issuedHeader.size() > kMaxAuthTokenChars) {
+        logger().error(QStringLiteral("Refused a client token of %1 characters").arg(issuedHeader.size()));
+        co_return tl::unexpected(AuthError{.kind = AuthError::Kind::TokenTooLong, .status = status});
+    }
+    const QString issued = QString::fromLatin1(issuedHeader);
     if (isUsableToken(issued) && issued != m_clientToken) {
         m_clientToken = issued;
         auto writing = m_options.secrets->write(kClientTokenKey, issued);
@@ -188,7 +238,7 @@ QCoro::Task<AuthResult<AuthClient::Answer>> AuthClient::send(QByteArray verb, QS
         if (!written) logger().error(QStringLiteral("Couldn't store the sign-in: %1").arg(Log::priv(written.error())));
     }
 
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(*received);
     const QJsonObject object = document.object();
     if (status < 200 || status > 299) co_return tl::unexpected(serviceError(status, object));
     if (!document.isObject()) co_return tl::unexpected(badAnswer(status));
@@ -345,6 +395,17 @@ QCoro::Task<AuthResult<QString>> AuthClient::fetchToken(QString sessionID, std::
     }
     const QString jwt = payload(answer->body).toObject().value(QLatin1StringView("jwt")).toString();
     if (jwt.isEmpty()) co_return tl::unexpected(badAnswer(200));
+    // It would go out as a header with every backend request. Without a
+    // usable token the session serves nothing: end it here and say why.
+    if (jwt.size() > kMaxAuthTokenChars) {
+        logger().error(QStringLiteral("Refused a session token of %1 characters; signing out").arg(jwt.size()));
+        const AuthError refused{.kind = AuthError::Kind::TokenTooLong, .status = 200};
+        m_refusal = describe(refused);
+        auto forgetting = forgetClientToken();
+        co_await forgetting;
+        if (self) applyClient(std::nullopt);
+        co_return tl::unexpected(refused);
+    }
     if (const auto expiry = auth::jwtExpiry(jwt))
         m_tokens.insert(sessionID + QLatin1Char('/') + organizationID.value_or(QString()), {jwt, *expiry});
     co_return jwt;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tx {
 
@@ -39,7 +40,7 @@ public:
         SecretStore* secrets = nullptr;
         WallClock now = systemWallClock();    // token expiry
         SleepFunction sleep = systemSleep();  // load retries
-        std::chrono::milliseconds requestTimeout{30000};
+        std::chrono::milliseconds requestTimeout{30000};  // for each whole request
     };
 
     explicit AuthClient(Options options, QObject* parent = nullptr);
@@ -75,6 +76,10 @@ public:
 
     void requestSignOut() override;
 
+    // Why the client last signed itself out, once: a session whose token it
+    // had to refuse. The sign-in screen shows it.
+    std::optional<QString> takeRefusal() { return std::exchange(m_refusal, std::nullopt); }
+
 signals:
     void currentSessionChanged();
 
@@ -100,6 +105,7 @@ private:
     std::optional<ClientRecord> m_client;
     bool m_loaded = false;
     bool m_started = false;
+    std::optional<QString> m_refusal;
     CancelToken m_lifetime;  // cancelled when the client goes away: ends the load retries
 
     struct CachedToken {

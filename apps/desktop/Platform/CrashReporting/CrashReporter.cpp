@@ -24,6 +24,19 @@ const QString kSessionFile = QStringLiteral("current.session");
 const QString kPendingDir = QStringLiteral("pending");
 constexpr auto kClient = "talvoranex-linux/1.0";
 
+// Reports hold the user ID and module paths: only the user may read them,
+// whatever the umask.
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kPrivateFolder = kPrivateFile | QFileDevice::ExeOwner;
+
+// The folder is private before any file lands in it, so a file is never
+// readable by others even before its own mode is set.
+bool writePrivately(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) return false;
+    return QFile::setPermissions(path, kPrivateFile);
+}
+
 QString iso(const QDateTime& at) { return at.toUTC().toString(Qt::ISODateWithMs); }
 QString hexID(const QUuid& id) { return id.toString(QUuid::Id128); }
 
@@ -107,7 +120,8 @@ std::unique_ptr<CrashReporter> CrashReporter::start(const CrashReporterOptions& 
         logger().error(QStringLiteral("Crash reporting not started: the DSN is unusable (%1)").arg(reason));
         return nullptr;
     }
-    if (!storage.mkpath(kPendingDir)) {
+    if (!storage.mkpath(kPendingDir) || !QFile::setPermissions(storage.path(), kPrivateFolder) ||
+        !QFile::setPermissions(storage.filePath(kPendingDir), kPrivateFolder)) {
         logger().error(QStringLiteral("Crash reporting not started: cannot write %1").arg(Log::priv(storage.path())));
         return nullptr;
     }
@@ -220,12 +234,13 @@ QJsonObject CrashReporter::crashEvent(const CrashRecord& record, const QDateTime
     return event;
 }
 
+void CrashReporter::saveSession() {
+    if (!writePrivately(m_storage.filePath(kSessionFile), QJsonDocument(m_session).toJson(QJsonDocument::Compact)))
+        logger().error(QStringLiteral("Could not keep the session for crash reports"));
+}
+
 void CrashReporter::writeSession(const QString& status, bool init) {
-    QSaveFile file(m_storage.filePath(kSessionFile));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(m_session).toJson(QJsonDocument::Compact));
-        file.commit();
-    }
+    saveSession();
     queueEnvelope({{"session", sessionUpdate(m_session, status, init)}});
 }
 
@@ -236,11 +251,7 @@ void CrashReporter::setUser(const std::optional<QString>& userID) {
         m_session.insert(QStringLiteral("did"), *userID);
     else
         m_session.remove(QStringLiteral("did"));
-    QSaveFile file(m_storage.filePath(kSessionFile));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(m_session).toJson(QJsonDocument::Compact));
-        file.commit();
-    }
+    saveSession();
 }
 
 void CrashReporter::queueEnvelope(const QList<QPair<QByteArray, QJsonObject>>& items) {
@@ -258,8 +269,7 @@ void CrashReporter::queueEnvelope(const QList<QPair<QByteArray, QJsonObject>>& i
     const QString name = QStringLiteral("%1-%2.envelope")
                              .arg(m_now().toMSecsSinceEpoch(), 15, 10, QChar(u'0'))
                              .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-    QSaveFile file(m_storage.filePath(kPendingDir + u'/' + name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(envelope) != envelope.size() || !file.commit()) {
+    if (!writePrivately(m_storage.filePath(kPendingDir + u'/' + name), envelope)) {
         logger().error(QStringLiteral("Could not keep a crash report for sending"));
         return;
     }

@@ -72,6 +72,8 @@ private:
     CrashReporter(CrashReporterOptions options, CrashDsn dsn, QDir storage, QNetworkAccessManager* network,
                   std::function<QDateTime()> now);
     void collectPreviousRun();
+    // Keeps the session where the next run finds it after a crash.
+    void saveSession();
     void writeSession(const QString& status, bool init);
     void queueEnvelope(const QList<QPair<QByteArray, QJsonObject>>& items);
     QJsonObject sessionUpdate(const QJsonObject& session, const QString& status, bool init) const;
