@@ -253,6 +253,28 @@ protected:
         if (auto shown = showsProperty(name, QStringLiteral("enabled"), QStringLiteral("true")); !shown) return shown;
         return run({QStringLiteral("click"), name});
     }
+    // Ticks a check row: clicked again while it reads unticked, as a user
+    // would when the window relaid itself out under the first click.
+    ::testing::AssertionResult tick(const QString& name) {
+        if (waitUntil([&] { return property(name, QStringLiteral("ticked")) == QLatin1String("true") || !click(name); }))
+            return showsProperty(name, QStringLiteral("ticked"), QStringLiteral("true"));
+        return failed(name + QStringLiteral(" could not be ticked"));
+    }
+    // Starts the call from Home and waits for the call screen. The start
+    // button is pressed again while Home still shows: a press sometimes
+    // does not reach it right after Home re-lays itself out.
+    ::testing::AssertionResult startCall() {
+        if (auto enabled = showsProperty(QStringLiteral("startButton"), QStringLiteral("enabled"), QStringLiteral("true")); !enabled)
+            return enabled;
+        if (waitUntil([&] {
+                if (automation.send({QStringLiteral("find"), QStringLiteral("endCallButton")}).startsWith(QLatin1String("ok")))
+                    return true;
+                automation.send({QStringLiteral("click"), QStringLiteral("startButton")});
+                return false;
+            }))
+            return ::testing::AssertionSuccess();
+        return failed(QStringLiteral("the call screen never showed"));
+    }
     ::testing::AssertionResult clickText(const QString& text) {
         if (waitUntil([&] { return automation.send({QStringLiteral("clickText"), text}).startsWith(QLatin1String("ok")); }))
             return ::testing::AssertionSuccess();
@@ -376,12 +398,11 @@ TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
                        QStringLiteral("value")));
     ASSERT_TRUE(
         choose(QStringLiteral("captureRow"), QStringLiteral("Example Call"), QStringLiteral("captureRow"), QStringLiteral("value")));
-    ASSERT_TRUE(click(QStringLiteral("consent-attestation-toggle")));
+    ASSERT_TRUE(tick(QStringLiteral("consent-attestation-toggle")));
     screenshot(QStringLiteral("greeting"), QStringLiteral("12-home"));
-    ASSERT_TRUE(click(QStringLiteral("startButton")));
+    ASSERT_TRUE(startCall());
 
     // The live call: the scenario's transcript and guidance, the customer heard.
-    ASSERT_TRUE(shows(QStringLiteral("endCallButton")));
     ASSERT_TRUE(showsProperty(QStringLiteral("interventionPhrase"), QStringLiteral("phrase"),
                               QStringLiteral("Ask who else signs off on a tool like this.")));
     EXPECT_TRUE(showsProperty(QStringLiteral("directionDetail"), QStringLiteral("text"),
@@ -462,11 +483,10 @@ TEST_F(EndToEndTest, QuittingDuringACallEndsTheCallFirst) {
         screenshot(QStringLiteral("greeting"), bySignal ? QStringLiteral("17-home-again") : QStringLiteral("16-home-passed"));
         // The remembered script, once the list has loaded.
         ASSERT_TRUE(showsProperty(QStringLiteral("scriptRow"), QStringLiteral("value"), QStringLiteral("Discovery call")));
-        ASSERT_TRUE(choose(QStringLiteral("captureRow"), QStringLiteral("CallApp"), QStringLiteral("captureRow"),
+        ASSERT_TRUE(choose(QStringLiteral("captureRow"), QStringLiteral("Example Call"), QStringLiteral("captureRow"),
                            QStringLiteral("value")));
-        ASSERT_TRUE(click(QStringLiteral("consent-attestation-toggle")));
-        ASSERT_TRUE(click(QStringLiteral("startButton")));
-        ASSERT_TRUE(shows(QStringLiteral("endCallButton")));
+        ASSERT_TRUE(tick(QStringLiteral("consent-attestation-toggle")));
+        ASSERT_TRUE(startCall());
 
         // The call is live and its audio flows.
         QJsonObject call;

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <functional>
 
@@ -121,6 +122,7 @@ TEST_F(MainWindowTest, EveryMotionRunsOverItsTime) {
          {{"coachingErrorBanner", nullptr, "opacity", 200}, {"reconnectingBanner", nullptr, "opacity", 200}}},
     };
 
+    const bool timedByTheClock = QGuiApplication::platformName() == QLatin1String("offscreen");
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         int longest = 0;
@@ -146,9 +148,14 @@ TEST_F(MainWindowTest, EveryMotionRunsOverItsTime) {
             const double end = samples[i].last().value;
             // It moved: the first frame after the change does not show the end yet.
             EXPECT_GT(std::abs(samples[i].first().value - end), 1e-3);
-            // And it took its time: not over before most of its duration has passed.
-            const auto arrived = std::ranges::find_if(samples[i], [&](const Sample& s) { return std::abs(s.value - end) < 1e-3; });
-            EXPECT_GE(arrived->atMs, 0.8 * m.durationMs);
+            // And it took its time: not over before most of its duration has
+            // passed. Only where animations follow the clock: under Xvfb the
+            // threaded render loop advances them a display frame per drawn
+            // frame, and with no vertical sync it draws faster than 60 a second.
+            if (timedByTheClock) {
+                const auto arrived = std::ranges::find_if(samples[i], [&](const Sample& s) { return std::abs(s.value - end) < 1e-3; });
+                EXPECT_GE(arrived->atMs, 0.8 * m.durationMs);
+            }
         }
     }
     window.screenshot(QStringLiteral("motions-done"));

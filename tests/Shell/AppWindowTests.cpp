@@ -8,6 +8,7 @@
 #include "SignInStandIn.h"
 #include "WaitUntil.h"
 
+#include <QJsonDocument>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QJSValue>
@@ -311,7 +312,10 @@ TEST_F(KeyboardWalkTest, SignInHomeCallSummaryAndSettingsFromTheKeyboardAlone) {
     press(window, Qt::Key_Space);
     EXPECT_TRUE(objects->session->consentAttestedForNextCall());
     // Reachable once a call may start (the server's health is known).
-    ASSERT_TRUE(test::waitUntil([&] { return find("startButton") && find("startButton")->parentItem()->property("enabledLook").toBool(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return find("startButton") && find("startButton")->isEnabled(); }, 20000))
+        << "start blocked: "
+        << (find("startButton") ? QJsonDocument::fromVariant(find("startButton")->parentItem()->property("block")).toJson().toStdString()
+                                : std::string("no start button"));
     ASSERT_TRUE(tabTo(window, "startButton"));
     screenshot("keyboard-home-start-focused");
     press(window, Qt::Key_Space);

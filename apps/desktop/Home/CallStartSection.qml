@@ -42,6 +42,9 @@ ColumnLayout {
             id: button
             objectName: "startButton"
             anchors.fill: parent
+            // Disabled while the gate blocks a start: what reads it (a click, a
+            // screen reader) sees what the look says.
+            enabled: root.enabledLook
             implicitHeight: TalvoranexMetrics.warmHomeStartButtonHeight
             radius: height / 2
             color: root.enabledLook ? TalvoranexColors.warmChrome : TalvoranexColors.warmBorder
@@ -82,14 +85,12 @@ ColumnLayout {
                 }
             }
             TapHandler {
-                enabled: root.enabledLook
                 onTapped: root.passed ? root.viewModel.requestStartCall() : root.flow.beginPreFlight(true)
             }
-        }
-        WarmKeyAction {
-            enabled: root.enabledLook
-            cornerRadius: button.radius
-            onActivated: root.passed ? root.viewModel.requestStartCall() : root.flow.beginPreFlight(true)
+            WarmKeyAction {
+                cornerRadius: button.radius
+                onActivated: root.passed ? root.viewModel.requestStartCall() : root.flow.beginPreFlight(true)
+            }
         }
     }
     Shortcut {
