@@ -47,6 +47,11 @@ endif()
 function(tx_project_target target)
   cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  if(CMAKE_UNITY_BUILD)
+    # A batch includes each source, so GCC takes a type in a source's
+    # anonymous namespace for one a header would give every includer.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(ARG_TESTS)
     target_compile_options(${target} PRIVATE ${TX_TEST_OPTIMIZATION} -Wno-maybe-uninitialized)
     target_precompile_headers(${target} REUSE_FROM TxTestPrecompiled)

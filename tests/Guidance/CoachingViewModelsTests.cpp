@@ -24,7 +24,7 @@ protected:
     void feed(WSInboundEvent event) { QCoro::waitFor(hub->consume(std::move(event))); }
 };
 
-ChipUpdate chip(QString kind, double value, QString label = QStringLiteral("Positive")) {
+ChipUpdate chipEvent(QString kind, double value, QString label = QStringLiteral("Positive")) {
     return ChipUpdate{.type = "chip.update", .version = 1, .timestamp = {}, .chip = kind, .value = value, .label = label};
 }
 
@@ -37,7 +37,7 @@ GuidanceUpdate guidance(QString kind) {
     return update;
 }
 
-CardUpdate card(QString phrase) {
+CardUpdate cardEvent(QString phrase) {
     CardUpdate update;
     update.type = QStringLiteral("card.update");
     update.phrase = phrase;
@@ -57,7 +57,7 @@ WSError error(QString severity, std::optional<QString> hint = std::nullopt) {
 }  // namespace
 
 TEST_F(HubTest, TheFirstCardEngineEventLocksTheCallAndGuidanceIsThenDropped) {
-    feed(chip(QStringLiteral("mood"), 0.8));
+    feed(chipEvent(QStringLiteral("mood"), 0.8));
     EXPECT_EQ(hub->engineMode(), EngineSessionMode::V1);
     EXPECT_TRUE(logs.contains("coaching-vms", LogLevel::Info, "Live engine locked to v1 by chip.update"));
 
@@ -68,16 +68,16 @@ TEST_F(HubTest, TheFirstCardEngineEventLocksTheCallAndGuidanceIsThenDropped) {
 }
 
 TEST_F(HubTest, ResetAllowsTheOtherEngineOnTheNextCall) {
-    feed(card(QStringLiteral("Ask about budget")));
+    feed(cardEvent(QStringLiteral("Ask about budget")));
     hub->resetAllForNewCall();
     feed(guidance(QStringLiteral("explore_pain")));
     EXPECT_EQ(hub->engineMode(), EngineSessionMode::V2);
-    feed(card(QStringLiteral("Ask about budget")));
+    feed(cardEvent(QStringLiteral("Ask about budget")));
     EXPECT_FALSE(hub->moveCard()->content().has_value());
 }
 
 TEST_F(HubTest, AnUnknownChipKindStillLocksTheCall) {
-    feed(chip(QStringLiteral("temperature"), 0.3));
+    feed(chipEvent(QStringLiteral("temperature"), 0.3));
     EXPECT_EQ(hub->engineMode(), EngineSessionMode::V1);
 }
 
@@ -137,7 +137,7 @@ PhaseTransition transition(QString to, qint64 index) {
                            .orderIndex = std::nullopt};
 }
 
-TranscriptDelta delta(QString text) {
+TranscriptDelta finalRepDelta(QString text) {
     return TranscriptDelta{
         .type = "transcript.delta", .version = 1, .timestamp = {}, .speaker = "rep", .text = text, .isFinal = true};
 }
@@ -161,7 +161,7 @@ R candidateOf(QString tag) {
 
 TEST_F(HubTest, SharedEventsAreAppliedWithoutLockingTheCall) {
     hub->breadcrumb()->setPhases(PhaseBreadcrumbViewModel::itemsFromNames({"Opening", "Discovery"}));
-    feed(delta("Hello there."));
+    feed(finalRepDelta("Hello there."));
     feed(transition("Discovery", 1));
     feed(error("error"));
     EXPECT_EQ(hub->engineMode(), EngineSessionMode::Undetermined);
@@ -179,7 +179,7 @@ TEST_F(HubTest, CandidatesCarryTheRawTagOrTheSignalLabel) {
 }
 
 TEST_F(HubTest, AChipReadingReachesBothTheChipsAndTheTallies) {
-    feed(chip(QStringLiteral("mood"), 1.7));
+    feed(chipEvent(QStringLiteral("mood"), 1.7));
     EXPECT_EQ(hub->chips()->chips()[ChipKind::Mood].value, 1.7);
     EXPECT_EQ(hub->summary()->chipSnapshot().mood, 1.0);
 }
@@ -201,7 +201,7 @@ TEST_F(HubTest, UnrenderedEventsChangeNoModelInAnyMode) {
         AudioQueuePressure{.type = "audio.queue_pressure", .version = 1, .timestamp = {}, .channel = "rep", .level = "high"},
     };
     for (const WSInboundEvent& locking :
-         {WSInboundEvent(delta("x")), WSInboundEvent(card("p")), WSInboundEvent(guidance("wrap_up"))}) {
+         {WSInboundEvent(finalRepDelta("x")), WSInboundEvent(cardEvent("p")), WSInboundEvent(guidance("wrap_up"))}) {
         hub->resetAllForNewCall();
         feed(locking);
         const EngineSessionMode mode = hub->engineMode();
@@ -250,7 +250,7 @@ TEST(HubThreads, ARouterOnItsOwnThreadAppliesEventsOnTheHubsThreadAndReleasesItT
         EventRouter router({hub});
         AsyncQueue<WSInboundEvent> events;
         router.start(events);
-        events.push(card(QStringLiteral("p")));
+        events.push(cardEvent(QStringLiteral("p")));
         ASSERT_TRUE(tx::test::waitUntil([&] { return appliedOn != nullptr; }));
         EXPECT_EQ(appliedOn, QThread::currentThread());
         hub.reset();  // the router holds the last reference
@@ -275,8 +275,8 @@ TEST(ModelConsumers, EachModelTakesItsOwnEventsFromARouterOnItsOwnThread) {
     EventRouter router({chips, transcript, moveCard, breadcrumb, objections, discovery, summary});
     AsyncQueue<WSInboundEvent> events;
     router.start(events);
-    for (WSInboundEvent event : {WSInboundEvent(chip(QStringLiteral("mood"), 0.9)), WSInboundEvent(delta("Hi.")),
-                                 WSInboundEvent(card(QStringLiteral("p"))), WSInboundEvent(transition("Discovery", 1)),
+    for (WSInboundEvent event : {WSInboundEvent(chipEvent(QStringLiteral("mood"), 0.9)), WSInboundEvent(finalRepDelta("Hi.")),
+                                 WSInboundEvent(cardEvent(QStringLiteral("p"))), WSInboundEvent(transition("Discovery", 1)),
                                  WSInboundEvent(candidateOf<SignalCandidate>("budget_confirmed")),
                                  WSInboundEvent(DiscoveryTick{.type = "discovery.tick", .itemId = "r1"})})
         events.push(event);

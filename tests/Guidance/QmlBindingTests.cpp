@@ -14,7 +14,7 @@ using namespace tx;
 
 namespace {
 
-CardUpdate card(QString phrase) {
+CardUpdate cardWithKeyFact(QString phrase) {
     CardUpdate update;
     update.type = QStringLiteral("card.update");
     update.phrase = phrase;
@@ -22,7 +22,7 @@ CardUpdate card(QString phrase) {
     return update;
 }
 
-TranscriptDelta delta(QString text) {
+TranscriptDelta partialRepDelta(QString text) {
     return TranscriptDelta{
         .type = "transcript.delta", .version = 1, .timestamp = {}, .speaker = "rep", .text = text, .isFinal = false};
 }
@@ -55,8 +55,8 @@ TEST(GuidanceQml, BindingsFollowTheHubsModels) {
     EXPECT_FALSE(view->property("phrase").isValid() && !view->property("phrase").isNull());
     EXPECT_EQ(view->property("mood").toString(), "Neutral");
 
-    QCoro::waitFor(hub->consume(card(QStringLiteral("How many people?"))));
-    QCoro::waitFor(hub->consume(delta(QStringLiteral("we should"))));
+    QCoro::waitFor(hub->consume(cardWithKeyFact(QStringLiteral("How many people?"))));
+    QCoro::waitFor(hub->consume(partialRepDelta(QStringLiteral("we should"))));
     EXPECT_TRUE(view->property("cardEngine").toBool());
     EXPECT_EQ(view->property("phrase").toString(), "How many people?");
     EXPECT_EQ(view->property("facts").toInt(), 1);
@@ -144,8 +144,8 @@ TEST(GuidanceQml, TheTranscriptListReportsOneRowPerDeltaAndItsWordsWordByWord) {
     TranscriptViewModel transcript;
     std::unique_ptr<QObject> view(component.createWithInitialProperties({{"transcript", QVariant::fromValue(&transcript)}}));
     ASSERT_TRUE(view) << component.errorString().toStdString();
-    transcript.applyTranscriptDelta(delta(QStringLiteral("we should")));
-    transcript.applyTranscriptDelta(delta(QStringLiteral("we should meet")));
+    transcript.applyTranscriptDelta(partialRepDelta(QStringLiteral("we should")));
+    transcript.applyTranscriptDelta(partialRepDelta(QStringLiteral("we should meet")));
     ASSERT_EQ(view->property("count").toInt(), 1);
     QObject* row = nullptr;
     QMetaObject::invokeMethod(view.get(), "objectAt", Q_RETURN_ARG(QObject*, row), Q_ARG(int, 0));

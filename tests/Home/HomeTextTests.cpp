@@ -1,11 +1,12 @@
 #include "Home/HomeText.h"
+#include "SharedFixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace tx::hometext {
 namespace {
 
-const QTimeZone kBerlin("Europe/Berlin");
+using tx::test::kBerlin;
 const QTimeZone kUtc = QTimeZone::utc();
 
 QDateTime utc(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc()); }

@@ -1,3 +1,4 @@
+#include "EndedEvents.h"
 #include "Journal.h"
 #include "WaitUntil.h"
 
@@ -45,7 +46,7 @@ private:
     Journal& m_journal;
 };
 
-WSInboundEvent ended(const char* name) { return CallEnded{{}, 1, {}, QString::fromLatin1(name)}; }
+using tx::test::ended;
 
 // Main-thread consumers are handed back to their thread for deletion.
 std::shared_ptr<SlowConsumer> makeConsumer(const char* name, Journal& journal) {

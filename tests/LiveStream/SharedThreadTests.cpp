@@ -1,4 +1,5 @@
 #include "FakeTransport.h"
+#include "EndedEvents.h"
 #include "Journal.h"
 #include "ManualClock.h"
 #include "WaitUntil.h"
@@ -72,7 +73,7 @@ private:
     std::atomic<bool>& m_called;
 };
 
-WSInboundEvent ended(const char* name) { return CallEnded{{}, 1, {}, QString::fromLatin1(name)}; }
+using tx::test::ended;
 
 class SharedThreadTest : public ::testing::Test {
 protected:

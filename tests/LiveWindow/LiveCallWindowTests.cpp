@@ -8,7 +8,7 @@ using namespace tx::test;
 namespace {
 
 // Each socket gets a line of transcript, so a new socket counts as a recovery.
-constexpr auto kTalk =
+constexpr auto kTalkOnEachSocket =
     R"({"at_ms": 100, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:00Z", "speaker": "customer", "text": "We are looking at options for the team.", "is_final": true}})";
 // Every socket is dropped as soon as it opens.
 constexpr auto kDropAtOnce = R"({"at_ms": 0, "drop": true})";
@@ -19,7 +19,7 @@ TEST_F(MainWindowTest, ADroppedConnectionShowsOnlyTheReconnectBannerAndRecovers)
     holdReconnects();
     auto& window = show({{QStringLiteral("frozenNow"), settledNow()}});
     ASSERT_TRUE(window.root);
-    startCall(scenario(kTalk));
+    startCall(scenario(kTalkOnEachSocket));
     const QString callID = currentCall();
     // The line has reached the window before the drop.
     ASSERT_TRUE(waitFor([&] { return window.find(QStringLiteral("transcriptList"))->property("count").toInt() == 1; }));

@@ -2,6 +2,7 @@
 // calls: the development backend's live endpoint plays the events, the
 // controller and the guidance hub take them in, the window draws them.
 #include "MainWindowFixture.h"
+#include "SharedFixtures.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QUuid kGermanScript(QStringLiteral("3b7e9f20-1a2c-4d3e-9f4a-5b6c7d8e9f01"));
+using tx::test::kGermanScript;
 
 constexpr auto kTalk =
     R"({"at_ms": 20, "message": {"type": "transcript.delta", "version": 1, "timestamp": "2026-12-16T10:00:02Z", "speaker": "customer", "text": "Sure, we are looking at options for the team.", "is_final": true}})";

@@ -1,11 +1,12 @@
 #include "SessionTestSupport.h"
+#include "SharedFixtures.h"
 
 using namespace tx;
 using namespace tx::test;
 
 namespace {
 
-const QUuid kGermanScript(QStringLiteral("3b7e9f20-1a2c-4d3e-9f4a-5b6c7d8e9f01"));
+using tx::test::kGermanScript;
 
 QStringList discoveryIDs(const CoachingViewModels& hub) {
     QStringList ids;

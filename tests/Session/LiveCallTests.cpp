@@ -1,4 +1,5 @@
 #include "SessionTestSupport.h"
+#include "SharedFixtures.h"
 
 #include <QDir>
 
@@ -9,7 +10,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QUuid kDiscoveryScript(QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b"));
-const QUuid kGermanScript(QStringLiteral("3b7e9f20-1a2c-4d3e-9f4a-5b6c7d8e9f01"));
+using tx::test::kGermanScript;
 const QUuid kDraftScript(QStringLiteral("c81d4fae-7dec-41d0-a765-00a0c91e6bf6"));
 
 int threadCount() {

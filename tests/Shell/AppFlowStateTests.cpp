@@ -1,4 +1,5 @@
 #include "Shell/AppFlowState.h"
+#include "ShellTestSupport.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -6,24 +7,10 @@
 #include <gtest/gtest.h>
 
 using namespace tx;
+using namespace tx::test;
 using Screen = AppFlowState::AppScreen;
 
 namespace {
-
-QDateTime at(const char* text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate); }
-
-struct SessionFlag : PreFlightFlagHolding {
-    bool passed = false;
-    bool hasPassedPreFlight() const override { return passed; }
-    void setHasPassedPreFlight(bool value) override { passed = value; }
-};
-
-struct FakeRun : PreFlightRun {
-    bool passed = false;
-    std::optional<QString> seat;
-    bool overallPassed() const override { return passed; }
-    std::optional<QString> preFlightSeatID() const override { return seat; }
-};
 
 class AppFlowStateTest : public ::testing::Test {
 protected:

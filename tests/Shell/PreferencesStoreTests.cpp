@@ -1,4 +1,5 @@
 #include "Shell/PreferencesStore.h"
+#include "ShellTestSupport.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -6,10 +7,9 @@
 #include <gtest/gtest.h>
 
 using namespace tx;
+using tx::test::at;
 
 namespace {
-
-QDateTime at(const char* text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate); }
 
 const QString kHere = QString(64, u'a');
 const QString kElsewhere = QString(64, u'b');

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "Screenshots.h"
+#include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_ShellPlugin)
 
 using namespace tx;
+using tx::test::FakeRun;
+using tx::test::SessionFlag;
 using Root = TalvoranexApp::RootScreen;
 using Screen = AppFlowState::AppScreen;
 
@@ -39,17 +42,6 @@ public:
 
     bool loaded = false;
     std::optional<AuthUser> user;
-};
-
-struct SessionFlag : PreFlightFlagHolding {
-    bool passed = false;
-    bool hasPassedPreFlight() const override { return passed; }
-    void setHasPassedPreFlight(bool value) override { passed = value; }
-};
-
-struct FakeRun : PreFlightRun {
-    bool overallPassed() const override { return false; }
-    std::optional<QString> preFlightSeatID() const override { return std::nullopt; }
 };
 
 class RootSceneTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "ManualClock.h"
+#include "SharedFixtures.h"
 #include "Summary/AppointmentSlot.h"
 #include "WaitUntil.h"
 
@@ -13,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QTimeZone kBerlin("Europe/Berlin");
+using tx::test::kBerlin;
 
 // The controller's booking operations, scripted.
 class ScriptedBooking : public AppointmentBookingProviding {

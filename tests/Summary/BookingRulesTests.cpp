@@ -1,4 +1,5 @@
 #include "Summary/BookingRules.h"
+#include "SharedFixtures.h"
 #include "Summary/SummaryText.h"
 
 #include <QJsonDocument>
@@ -14,7 +15,7 @@ using namespace tx::booking;
 
 namespace {
 
-const QTimeZone kBerlin("Europe/Berlin");
+using tx::test::kBerlin;
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);

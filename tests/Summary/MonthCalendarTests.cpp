@@ -1,4 +1,5 @@
 #include "Summary/LocalTime.h"
+#include "SharedFixtures.h"
 #include "Summary/MonthCalendar.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@ using namespace tx;
 
 namespace {
 
-const QTimeZone kBerlin("Europe/Berlin");
+using tx::test::kBerlin;
 
 QDateTime berlin(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), kBerlin).toUTC();

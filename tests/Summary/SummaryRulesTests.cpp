@@ -1,4 +1,5 @@
 #include "Summary/SummaryRules.h"
+#include "SharedFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using Mode = Coaching::EngineSessionMode;
 
 namespace {
 
-const QTimeZone kBerlin("Europe/Berlin");
+using tx::test::kBerlin;
 
 TEST(SummaryRules, SubtitleJoinsWhatIsKnown) {
     const struct {

@@ -53,6 +53,15 @@ inline bool isWholeNumber(const QJsonValue& v) {
     return v.isDouble() && std::isfinite(v.toDouble()) && v.toDouble() == std::trunc(v.toDouble());
 }
 
+// A whole number a double holds exactly, or nothing.
+inline std::optional<qint64> wholeNumber(const QJsonValue& v) {
+    if (!isWholeNumber(v) || std::fabs(v.toDouble()) > 9.0e15) return std::nullopt;
+    return static_cast<qint64>(v.toDouble());
+}
+
+// One audio frame on the wire: 50 ms of 16 kHz mono 16-bit PCM.
+constexpr int kFrameBytes = 1600;
+
 inline std::optional<int> queryInt(const QHttpServerRequest& request, const QString& name) {
     bool ok = false;
     const int value = request.query().queryItemValue(name).toInt(&ok);

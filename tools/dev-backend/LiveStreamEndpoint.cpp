@@ -1,6 +1,7 @@
 #include "LiveStreamEndpoint.h"
 
 #include "DevBackend.h"
+#include "HttpReplies.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,15 +19,6 @@
 
 namespace tx::dev {
 namespace {
-
-constexpr int kFrameBytes = 1600;  // 50 ms of 16 kHz mono 16-bit PCM
-
-std::optional<qint64> wholeNumber(const QJsonValue& v) {
-    if (!v.isDouble()) return std::nullopt;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.0e15) return std::nullopt;
-    return static_cast<qint64>(d);
-}
 
 bool isUtcDate(const QJsonValue& v) {
     const QString text = v.toString();

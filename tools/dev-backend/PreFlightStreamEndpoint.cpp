@@ -1,6 +1,7 @@
 #include "PreFlightStreamEndpoint.h"
 
 #include "DevBackend.h"
+#include "HttpReplies.h"
 #include "LiveStreamEndpoint.h"
 
 #include <QHttpServer>
@@ -15,8 +16,6 @@
 namespace tx::dev {
 
 namespace {
-
-constexpr int kFrameBytes = 1600;
 
 constexpr std::array<std::pair<PreFlightScenario, const char*>, 14> kNames{{
     {PreFlightScenario::Pass, "pass"},
@@ -42,13 +41,6 @@ std::optional<QString> recordIDOf(const QUrl& url) {
         parts[2] != QLatin1StringView("pre-flight") || parts[3].isEmpty() || parts[4] != QLatin1StringView("stream"))
         return std::nullopt;
     return parts[3];
-}
-
-std::optional<qint64> wholeNumber(const QJsonValue& v) {
-    if (!v.isDouble()) return std::nullopt;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.0e15) return std::nullopt;
-    return static_cast<qint64>(d);
 }
 
 // UTC with whole seconds: "2026-12-16T08:00:00Z".

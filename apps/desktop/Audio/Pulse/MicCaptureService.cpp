@@ -10,7 +10,6 @@ namespace tx {
 namespace {
 
 constexpr std::chrono::milliseconds kFragment{20};
-constexpr std::uint32_t kFallbackRate = 48000;
 constexpr std::chrono::milliseconds kReopenInterval = PaConnection::kReconnectDelay;
 
 }  // namespace
@@ -131,7 +130,7 @@ tl::expected<AudioFrameStream, AudioCaptureError> MicCaptureService::startCaptur
 
     // The source's own rate; the server mixes its channels down to mono for us.
     const QString sourceName = source.value_or(server->defaultSourceName);
-    std::uint32_t rate = server->sampleRate ? server->sampleRate : kFallbackRate;
+    std::uint32_t rate = server->sampleRate ? server->sampleRate : PaConnection::kFallbackSampleRate;
     if (const auto sources = connection.sources())
         for (const PaSourceInfo& info : *sources)
             if (info.name == sourceName) rate = info.sampleSpec.rate;

@@ -73,6 +73,8 @@ public:
     static constexpr std::chrono::milliseconds kReconnectDelay{1000};
     static constexpr std::chrono::milliseconds kPollInterval{20};
     static constexpr std::chrono::seconds kFailureLogInterval{60};
+    // The rate captures open at when the server does not say its own.
+    static constexpr std::uint32_t kFallbackSampleRate = 48000;
 
     static PaConnection& shared();
 

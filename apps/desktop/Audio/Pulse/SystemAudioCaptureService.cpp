@@ -6,7 +6,6 @@
 namespace tx {
 
 namespace {
-constexpr std::uint32_t kFallbackRate = 48000;
 using Kind = SystemAudioCaptureError::Kind;
 }  // namespace
 
@@ -108,7 +107,7 @@ SystemAudioCaptureService::Result SystemAudioCaptureService::buildTap(const QLis
     }
 
     const auto server = connection.serverInfo();
-    const std::uint32_t rate = server && server->sampleRate ? server->sampleRate : kFallbackRate;
+    const std::uint32_t rate = server && server->sampleRate ? server->sampleRate : PaConnection::kFallbackSampleRate;
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 1};
 
     auto packer =

@@ -24,7 +24,7 @@ constexpr auto kTokenExpiryBuffer = 10s;
 constexpr auto kFirstRetry = 2s;
 constexpr auto kLongestRetry = 60s;
 
-const Logger& logger() {
+const Logger& authLogger() {
     static const Logger log("auth");
     return log;
 }
@@ -122,7 +122,7 @@ signals:
 
 AuthClient::AuthClient(Options options, QObject* parent)
     : AuthStateProviding(parent), m_options(std::move(options)), m_origin(auth::frontendApiOrigin(m_options.publishableKey)) {
-    if (!m_origin) logger().error(QStringLiteral("The publishable key names no usable sign-in service"));
+    if (!m_origin) authLogger().error(QStringLiteral("The publishable key names no usable sign-in service"));
 }
 
 AuthClient::~AuthClient() { m_lifetime.cancel(); }
@@ -155,7 +155,7 @@ QCoro::Task<> AuthClient::load() {
     auto reading = m_options.secrets->read(kClientTokenKey);
     const auto stored = co_await reading;
     if (!self) co_return;
-    if (!stored) logger().error(QStringLiteral("Couldn't read the stored sign-in: %1").arg(Log::priv(stored.error())));
+    if (!stored) authLogger().error(QStringLiteral("Couldn't read the stored sign-in: %1").arg(Log::priv(stored.error())));
     if (!stored || !*stored || !isUsableToken(**stored)) {
         setLoaded();
         co_return;
@@ -180,7 +180,7 @@ QCoro::Task<> AuthClient::load() {
             setLoaded();
             co_return;
         }
-        logger().info(QStringLiteral("Couldn't load the stored session (%1); retrying in %2 s")
+        authLogger().info(QStringLiteral("Couldn't load the stored session (%1); retrying in %2 s")
                           .arg(Log::priv(describe(answer.error())))
                           .arg(std::chrono::duration_cast<std::chrono::seconds>(delay).count()));
         auto sleeping = m_options.sleep(delay, m_lifetime);
@@ -226,7 +226,7 @@ QCoro::Task<AuthResult<AuthClient::Answer>> AuthClient::send(QByteArray verb, QS
     // Refused before anything of the answer is kept: its client record would
     // be a sign-in without a token to keep it.
     if (issuedHeader.size() > kMaxAuthTokenChars) {
-        logger().error(QStringLiteral("Refused a client token of %1 characters").arg(issuedHeader.size()));
+        authLogger().error(QStringLiteral("Refused a client token of %1 characters").arg(issuedHeader.size()));
         co_return tl::unexpected(AuthError{.kind = AuthError::Kind::TokenTooLong, .status = status});
     }
     const QString issued = QString::fromLatin1(issuedHeader);
@@ -235,7 +235,7 @@ QCoro::Task<AuthResult<AuthClient::Answer>> AuthClient::send(QByteArray verb, QS
         auto writing = m_options.secrets->write(kClientTokenKey, issued);
         const auto written = co_await writing;
         if (!self) co_return tl::unexpected(AuthError{.kind = AuthError::Kind::Transport});
-        if (!written) logger().error(QStringLiteral("Couldn't store the sign-in: %1").arg(Log::priv(written.error())));
+        if (!written) authLogger().error(QStringLiteral("Couldn't store the sign-in: %1").arg(Log::priv(written.error())));
     }
 
     const QJsonDocument document = QJsonDocument::fromJson(*received);
@@ -254,7 +254,7 @@ QCoro::Task<> AuthClient::forgetClientToken() {
     auto removing = m_options.secrets->remove(kClientTokenKey);
     const auto removed = co_await removing;
     if (self && !removed)
-        logger().error(QStringLiteral("Couldn't remove the stored sign-in: %1").arg(Log::priv(removed.error())));
+        authLogger().error(QStringLiteral("Couldn't remove the stored sign-in: %1").arg(Log::priv(removed.error())));
 }
 
 void AuthClient::applyClient(std::optional<ClientRecord> client) {
@@ -398,7 +398,7 @@ QCoro::Task<AuthResult<QString>> AuthClient::fetchToken(QString sessionID, std::
     // It would go out as a header with every backend request. Without a
     // usable token the session serves nothing: end it here and say why.
     if (jwt.size() > kMaxAuthTokenChars) {
-        logger().error(QStringLiteral("Refused a session token of %1 characters; signing out").arg(jwt.size()));
+        authLogger().error(QStringLiteral("Refused a session token of %1 characters; signing out").arg(jwt.size()));
         const AuthError refused{.kind = AuthError::Kind::TokenTooLong, .status = 200};
         m_refusal = describe(refused);
         auto forgetting = forgetClientToken();
@@ -429,7 +429,7 @@ void AuthClient::requestSignOut() {
         auto signingOut = client->signOut();
         const auto result = co_await signingOut;
         if (!result)
-            logger().error(QStringLiteral("Sign-out didn't reach the service: %1").arg(Log::priv(describe(result.error()))));
+            authLogger().error(QStringLiteral("Sign-out didn't reach the service: %1").arg(Log::priv(describe(result.error()))));
     }(this));
 }
 

@@ -11,7 +11,7 @@
 namespace tx {
 namespace {
 
-const Logger& logger() {
+const Logger& secretStoreLogger() {
     static const Logger log("secret-store");
     return log;
 }
@@ -48,7 +48,7 @@ KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(
 bool KeychainSecretStore::fellBackToMemory(int error, const QString& text) {
     if (error != QKeychain::NoBackendAvailable && error != QKeychain::NotImplemented && error != QKeychain::OtherError)
         return false;
-    if (!m_memoryOnly) logger().error(QStringLiteral("No Secret Service (%1); the sign-in is kept for this run only").arg(text));
+    if (!m_memoryOnly) secretStoreLogger().error(QStringLiteral("No Secret Service (%1); the sign-in is kept for this run only").arg(text));
     m_memoryOnly = true;
     return true;
 }

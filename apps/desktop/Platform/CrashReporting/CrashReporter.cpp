@@ -15,7 +15,7 @@
 namespace tx::platform {
 namespace {
 
-const Logger& logger() {
+const Logger& crashLogger() {
     static const Logger log("crash-reporter");
     return log;
 }
@@ -117,12 +117,12 @@ std::unique_ptr<CrashReporter> CrashReporter::start(const CrashReporterOptions& 
     QString reason;
     const auto dsn = CrashDsn::parse(options.dsn, &reason);
     if (!dsn) {
-        logger().error(QStringLiteral("Crash reporting not started: the DSN is unusable (%1)").arg(reason));
+        crashLogger().error(QStringLiteral("Crash reporting not started: the DSN is unusable (%1)").arg(reason));
         return nullptr;
     }
     if (!storage.mkpath(kPendingDir) || !QFile::setPermissions(storage.path(), kPrivateFolder) ||
         !QFile::setPermissions(storage.filePath(kPendingDir), kPrivateFolder)) {
-        logger().error(QStringLiteral("Crash reporting not started: cannot write %1").arg(Log::priv(storage.path())));
+        crashLogger().error(QStringLiteral("Crash reporting not started: cannot write %1").arg(Log::priv(storage.path())));
         return nullptr;
     }
     return std::unique_ptr<CrashReporter>(new CrashReporter(options, *dsn, storage, network, std::move(now)));
@@ -236,7 +236,7 @@ QJsonObject CrashReporter::crashEvent(const CrashRecord& record, const QDateTime
 
 void CrashReporter::saveSession() {
     if (!writePrivately(m_storage.filePath(kSessionFile), QJsonDocument(m_session).toJson(QJsonDocument::Compact)))
-        logger().error(QStringLiteral("Could not keep the session for crash reports"));
+        crashLogger().error(QStringLiteral("Could not keep the session for crash reports"));
 }
 
 void CrashReporter::writeSession(const QString& status, bool init) {
@@ -270,7 +270,7 @@ void CrashReporter::queueEnvelope(const QList<QPair<QByteArray, QJsonObject>>& i
                              .arg(m_now().toMSecsSinceEpoch(), 15, 10, QChar(u'0'))
                              .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     if (!writePrivately(m_storage.filePath(kPendingDir + u'/' + name), envelope)) {
-        logger().error(QStringLiteral("Could not keep a crash report for sending"));
+        crashLogger().error(QStringLiteral("Could not keep a crash report for sending"));
         return;
     }
     // Oldest dropped beyond the cap.
@@ -313,11 +313,11 @@ void CrashReporter::sendNext(QStringList files) {
         if (status >= 200 && status < 300) {
             QFile::remove(path);
         } else if (status >= 400 && status < 500 && status != 429) {
-            logger().error(QStringLiteral("A crash report was refused with HTTP %1 and dropped").arg(status));
+            crashLogger().error(QStringLiteral("A crash report was refused with HTTP %1 and dropped").arg(status));
             QFile::remove(path);
         } else {
             // The service is unreachable or busy: keep the rest for the next start.
-            logger().info(QStringLiteral("Crash reports kept for later (HTTP %1)").arg(status));
+            crashLogger().info(QStringLiteral("Crash reports kept for later (HTTP %1)").arg(status));
             files.clear();
         }
         sendNext(std::move(files));

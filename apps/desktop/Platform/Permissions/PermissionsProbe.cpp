@@ -8,7 +8,7 @@
 namespace tx::platform {
 
 namespace {
-const Logger& logger() {
+const Logger& permissionsLogger() {
     static const Logger log("permissions");
     return log;
 }
@@ -40,13 +40,13 @@ bool PermissionsProbe::openSettings(const QString& pane, const ProgramFinder& fi
         const QString executable = find(candidate.program);
         if (executable.isEmpty()) continue;
         if (launch(executable, candidate.arguments)) {
-            logger().info(QStringLiteral("Opened %1 for %2").arg(candidate.program, pane));
+            permissionsLogger().info(QStringLiteral("Opened %1 for %2").arg(candidate.program, pane));
             return true;
         }
-        logger().error(QStringLiteral("Could not start %1 for %2").arg(candidate.program, pane));
+        permissionsLogger().error(QStringLiteral("Could not start %1 for %2").arg(candidate.program, pane));
         return false;
     }
-    logger().info(QStringLiteral("No sound settings installed; nothing opened for %1").arg(pane));
+    permissionsLogger().info(QStringLiteral("No sound settings installed; nothing opened for %1").arg(pane));
     return false;
 }
 
