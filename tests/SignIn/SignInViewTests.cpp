@@ -74,6 +74,7 @@ protected:
 };
 
 TEST_F(SignInViewTest, PasswordFormEnablingAndReturn) {
+    EXPECT_TRUE(find("brandMark")->isVisible()) << "the mark's icon is not in the bundle";
     EXPECT_FALSE(enabled("signInButton"));
     EXPECT_TRUE(find("errorText") && !find("errorText")->isVisible());
     typeInto("entry", "rep@talvoranex.dev", find("emailField"));

@@ -183,10 +183,12 @@ QVariantMap AppObjects::windowProperties() {
 void AppObjects::adoptMainWindow(QQuickWindow* window) {
     orderlyQuit->guardWindow(window);
     settingsScene->setMainWindow(window);
-    // Drawn on the render thread; the menu is built on the window's.
+    // Drawn on the render thread; the menu is built on the window's, queued
+    // so that whatever else waits for the first frame runs before it.
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [window] { QMetaObject::invokeMethod(window, "buildApplicationMenu"); }, Qt::SingleShotConnection);
+        [window] { QMetaObject::invokeMethod(window, "buildApplicationMenu", Qt::QueuedConnection); },
+        Qt::SingleShotConnection);
 }
 
 void AppObjects::windowShown() {

@@ -1,24 +1,21 @@
 import QtQuick
 import Talvoranex.Shell
-import Talvoranex.Session
-import Talvoranex.Home
-import Talvoranex.PreFlight
-import Talvoranex.App
-import Talvoranex.Settings
 
 // The main window as the application shows it: the shell's screen switch
 // with every subsystem's screen in its row.
 MainWindow {
     id: window
 
-    required property CoachingSessionState session
-    required property WelcomeViewModel welcomeViewModel
-    required property HomeViewModel homeViewModel
-    required property ScriptSelectionViewModel scriptSelection
-    required property CaptureTargetViewModel captureTarget
-    required property CallScreenStates callScreens
-    required property SettingsScene settingsScene
-    required property SettingsNavigator settingsNavigator
+    // Untyped, so that no screen's module is imported before its screen
+    // first shows; each screen's file gives them their types.
+    required property QtObject session
+    required property QtObject welcomeViewModel
+    required property QtObject homeViewModel
+    required property QtObject scriptSelection
+    required property QtObject captureTarget
+    required property QtObject callScreens
+    required property QtObject settingsScene
+    required property QtObject settingsNavigator
 
     openSettings: () => window.settingsScene.openSettings()
 

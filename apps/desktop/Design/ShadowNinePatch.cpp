@@ -1,6 +1,7 @@
 #include "Design/ShadowNinePatch.h"
 
 #include <QCache>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
@@ -22,11 +23,6 @@ struct LookKey {
     bool operator==(const LookKey&) const = default;
 };
 size_t qHash(const LookKey& key, size_t seed = 0) { return qHashMulti(seed, key.cornerRadius, key.blur, key.color); }
-
-QCache<LookKey, ShadowNinePatch::Patch>& patches() {
-    static QCache<LookKey, ShadowNinePatch::Patch> cache(64);
-    return cache;
-}
 
 // A separable Gaussian over the alpha of a row-major buffer, in place.
 void blurAlpha(std::vector<float>& alpha, int width, int height, int reach, double deviation) {
@@ -52,6 +48,20 @@ void blurAlpha(std::vector<float>& alpha, int width, int height, int reach, doub
     };
     run(alpha, pass, 1, 0);
     run(pass, alpha, 0, 1);
+}
+
+// Each window renders on a thread of its own, so the shared cache is locked,
+// and a patch leaves it as a copy (its image shared): an entry another window
+// evicts frees nothing still being drawn.
+ShadowNinePatch::Patch cachedShadowPatch(int cornerRadius, int blur, const QColor& color) {
+    static QMutex mutex;
+    static QCache<LookKey, ShadowNinePatch::Patch> cache(64);
+    const LookKey key{cornerRadius, blur, color.rgb()};
+    const QMutexLocker lock(&mutex);
+    if (const auto* cached = cache.object(key)) return *cached;
+    auto patch = ShadowNinePatch::render(cornerRadius, blur, color);
+    cache.insert(key, new ShadowNinePatch::Patch(patch));
+    return patch;
 }
 
 }  // namespace
@@ -128,12 +138,7 @@ QSGNode* ShadowNinePatch::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     }
     const int radius = int(std::lround(std::min({m_cornerRadius, width() / 2, height() / 2})));
     // The colour's alpha is the node's opacity: a fading shadow blurs nothing anew.
-    const LookKey key{radius, int(std::lround(std::max<qreal>(m_blur, 0))), m_color.rgb()};
-    Patch* patch = patches().object(key);
-    if (!patch) {
-        patch = new Patch(render(key.cornerRadius, key.blur, m_color));
-        patches().insert(key, patch);
-    }
+    const Patch patch = cachedShadowPatch(radius, int(std::lround(std::max<qreal>(m_blur, 0))), m_color);
     if (!root) {
         root = new QSGOpacityNode;
         root->appendChildNode(window()->createNinePatchNode());
@@ -142,12 +147,12 @@ QSGNode* ShadowNinePatch::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     root->setOpacity(m_color.alphaF());
     auto* node = static_cast<QSGNinePatchNode*>(root->firstChild());
     if (m_lookDirty) {
-        node->setTexture(window()->createTextureFromImage(patch->image));
+        node->setTexture(window()->createTextureFromImage(patch.image));
         m_lookDirty = false;
     }
     // An item smaller than the fixed edges squeezes them evenly.
-    const QRectF bounds = QRectF(0, m_offsetY, width(), height()).adjusted(-patch->pad, -patch->pad, patch->pad, patch->pad);
-    const qreal edge = std::min<qreal>(patch->border, std::min(bounds.width(), bounds.height()) / 2);
+    const QRectF bounds = QRectF(0, m_offsetY, width(), height()).adjusted(-patch.pad, -patch.pad, patch.pad, patch.pad);
+    const qreal edge = std::min<qreal>(patch.border, std::min(bounds.width(), bounds.height()) / 2);
     node->setBounds(bounds);
     node->setPadding(edge, edge, edge, edge);
     node->setDevicePixelRatio(1);

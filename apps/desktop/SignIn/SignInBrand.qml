@@ -27,14 +27,15 @@ ColumnLayout {
             radius: TalvoranexMetrics.warmSignInTileCornerRadius
             color: TalvoranexColors.warmChrome
         }
-        // The mark is decoded once and shared through the image cache; a
-        // missing mark leaves the plain tile.
+        // The mark comes from the 80 px icon (two pixels per point), so the
+        // first screen decodes no 1024 px image. A missing mark leaves the
+        // plain tile.
         Image {
             objectName: "brandMark"
             anchors.centerIn: parent
             width: TalvoranexMetrics.warmSignInIconSize
             height: TalvoranexMetrics.warmSignInIconSize
-            source: ResourceBundle.url("AppIcon-1024", "png")
+            source: ResourceBundle.url("AppIcon-80", "png")
             sourceSize: Qt.size(2 * width, 2 * height)
             fillMode: Image.PreserveAspectCrop
             smooth: true
