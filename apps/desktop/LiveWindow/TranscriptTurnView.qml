@@ -144,21 +144,44 @@ Column {
 
             Repeater {
                 model: root.words
-                delegate: TxText {
+                // The word's fade is on this wrapper, so it reaches the blur
+                // effect too, which the layer puts beside the text.
+                delegate: Item {
                     id: word
+                    // The blur radius the word clears as it enters, in points.
+                    property real blur: 0
+                    readonly property string text: model.text
                     objectName: "word-" + model.id
-                    text: model.text
-                    font: root.wordFont
-                    color: root.wordColor
+                    implicitWidth: label.implicitWidth
+                    implicitHeight: label.implicitHeight
                     opacity: 0
+
+                    TxText {
+                        id: label
+                        text: word.text
+                        font: root.wordFont
+                        color: root.wordColor
+                        // Only while it clears, and only where shaders run:
+                        // the software renderer draws the fade alone.
+                        layer.enabled: word.blur > 0 && label.GraphicsInfo.shaderType === GraphicsInfo.RhiShader
+                        layer.sourceRect: Qt.rect(-3, -3, label.width + 6, label.height + 6)
+                        layer.effect: WordBlur { radius: word.blur; margin: 3 }
+                    }
+
                     Component.onCompleted: {
                         const q = LiveWindowRules.wordProgress(LiveWindowRules.secondsSince(model.appearedAt, root.frozenNow))
                         word.opacity = q
+                        word.blur = 1.5 * (1 - q)
                         if (q >= 1 || root.frozenNow) return
                         wordFade.duration = (1 - q) * 170
+                        blurClear.duration = wordFade.duration
                         wordFade.start()
+                        blurClear.start()
                     }
                     OpacityAnimator { id: wordFade; target: word; to: 1 }
+                    // On the GUI thread: a uniform animator on the render
+                    // thread outlived words the list destroyed mid-entrance.
+                    NumberAnimation { id: blurClear; target: word; property: "blur"; to: 0 }
                 }
             }
 
