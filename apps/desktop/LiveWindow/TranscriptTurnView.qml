@@ -192,17 +192,19 @@ Column {
                 height: TalvoranexMetrics.warmCaretHeight
                 Rectangle {
                     id: caretBar
-                    property real now: LiveWindowRules.secondsAt(root.frozenNow)
                     x: TalvoranexMetrics.warmCaretLeadingGap
                     width: TalvoranexMetrics.warmCaretWidth
                     height: parent.height
                     color: TalvoranexColors.warmAccentInk
-                    opacity: LiveWindowRules.caretOpacity(caretBar.now)
+                    opacity: root.frozenNow ? LiveWindowRules.caretOpacity(LiveWindowRules.secondsAt(root.frozenNow)) : 1
                 }
-                // The caret's pulse follows the wall clock; nothing else of the turn runs per frame.
-                FrameAnimation {
+                // The pulse, down to 0.25 and back in 1.4 s, runs on the
+                // render thread; nothing of the turn runs per frame.
+                SequentialAnimation {
                     running: root.hasCaret && !root.frozenNow
-                    onTriggered: caretBar.now = LiveWindowRules.secondsAt(null)
+                    loops: Animation.Infinite
+                    OpacityAnimator { target: caretBar; from: 1; to: 0.25; duration: 700; easing.type: Easing.OutSine }
+                    OpacityAnimator { target: caretBar; from: 0.25; to: 1; duration: 700; easing.type: Easing.InSine }
                 }
             }
         }
