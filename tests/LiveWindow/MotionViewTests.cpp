@@ -32,7 +32,7 @@ struct Moving {
 };
 
 // A property held part-way through its motion by a frozen instant.
-struct Held {
+struct HeldMidMotion {
     const char* item;
     const char* property;
     double value;
@@ -43,7 +43,7 @@ struct Change {
     const char* name;
     std::function<void(CoachingViewModels&, CoachingSessionState&)> trigger;
     QList<Moving> moving;
-    QList<Held> held = {};
+    QList<HeldMidMotion> held = {};
     const char* screenshot = nullptr;
 };
 
@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, EveryMotionRunsOverItsTime) {
                 EXPECT_GE(arrived->atMs, 0.8 * m.durationMs);
             }
         }
-        for (const Held& h : change.held) {
+        for (const HeldMidMotion& h : change.held) {
             SCOPED_TRACE(std::string(h.item) + "." + h.property);
             if (h.needsShaders && !shadersRun) continue;
             QQuickItem* item = findItem(window.root.get(), QString::fromLatin1(h.item),

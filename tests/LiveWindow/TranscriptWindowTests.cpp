@@ -80,7 +80,7 @@ bool anchorAtBottom(QQuickItem* list) {
 
 // The anchor after the last turn is in view: at the list's bottom edge once
 // the turns fill it.
-bool endInView(QQuickItem* list) {
+bool transcriptEndInView(QQuickItem* list) {
     const auto* anchor = qobject_cast<const QQuickItem*>(QmlViewWindow::findVisual(list, QStringLiteral("transcript-bottom-anchor")));
     return anchor && list->mapFromItem(anchor, QPointF(0, anchor->height())).y() <= list->height() + 0.5
            && (anchorAtBottom(list) || list->property("contentHeight").toDouble() < list->height());
@@ -211,7 +211,7 @@ TEST_F(MainWindowTest, TheListReachesItsEndWhenFramesComeLate) {
         // A frame drawn before the new turn, reported only now.
         QMetaObject::invokeMethod(&window.window, "frameSwapped", Qt::DirectConnection);
         const QString row = QStringLiteral("turn-") + transcript->turns().constLast().id.toString();
-        ASSERT_TRUE(waitFor([&] { return QmlViewWindow::findVisual(list, row) && endInView(list); }, 2000));
+        ASSERT_TRUE(waitFor([&] { return QmlViewWindow::findVisual(list, row) && transcriptEndInView(list); }, 2000));
     }
     EXPECT_GT(list->property("contentHeight").toDouble(), list->height());
     window.screenshot(QStringLiteral("transcript-end-after-late-frames"));

@@ -14,7 +14,7 @@ bool hasTextBeyondBlanks(const QString& text) {
 
 QList<TranscriptWord> newWords(const QString& text, const QDateTime& now) { return replaceTranscriptWords({}, text, now); }
 
-TranscriptTurn& noteWords(TranscriptTurn& turn) {
+TranscriptTurn& noteTurnWords(TranscriptTurn& turn) {
     turn.wordCount = int(turn.words.size());
     turn.latestAt = latestMoment(turn);
     return turn;
@@ -26,14 +26,14 @@ void TranscriptTurnList::appendTurn(TranscriptTurn turn) {
     auto words = std::make_unique<TranscriptWordList>(this);
     words->assign(turn.words);
     m_words.push_back(std::move(words));
-    append(std::move(noteWords(turn)));
+    append(std::move(noteTurnWords(turn)));
 }
 
 void TranscriptTurnList::updateTurn(qsizetype row, TranscriptTurn turn) {
     auto& words = m_words.at(row);
     if (!words) words = std::make_unique<TranscriptWordList>(this);
     words->assign(turn.words);
-    replace(row, std::move(noteWords(turn)));
+    replace(row, std::move(noteTurnWords(turn)));
 }
 
 void TranscriptTurnList::clearTurns() {
