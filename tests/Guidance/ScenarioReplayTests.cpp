@@ -135,8 +135,10 @@ TEST_F(ScenarioReplay, CardEngineCallWithoutAScript) {
     EXPECT_EQ(transcriptTexts(*hub),
               (QStringList{"rep!:Thanks for making time today.", "customer!:Sure, we are looking at options for the team."}));
     const auto& turn = hub->transcript()->turns()[1];
-    EXPECT_EQ(turn.words[0].appearedAt, turn.createdAt);  // carried over from the partial text
-    EXPECT_EQ(turn.words.last().appearedAt, turn.lastUpdatedAt);
+    // Settled by the end of the call: the record keeps the count and newest moment of its words.
+    EXPECT_TRUE(turn.words.isEmpty());
+    EXPECT_EQ(turn.wordCount, 9);
+    EXPECT_EQ(turn.latestAt, turn.lastUpdatedAt);
 
     const ChipMap& chips = hub->chips()->chips();
     EXPECT_EQ(chips[ChipKind::Mood].visualState, ChipVisualState::Positive);

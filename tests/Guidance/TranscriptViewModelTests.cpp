@@ -211,7 +211,7 @@ TEST_F(TranscriptTest, TheViewsReadEachTurnsTextNewestMomentAndLastWordCount) {
     EXPECT_NE(first.data(role("words")).value<QObject*>(), nullptr);
 }
 
-TEST_F(TranscriptTest, FinalTurnsLetGoOfTheirWordListsAfterTheThreshold) {
+TEST_F(TranscriptTest, FinalTurnsLetGoOfTheirWordsAfterTheThreshold) {
     apply(delta("customer", "we are looking", true));
     apply(delta("rep", "still talking"));
     auto* list = model.turnList();
@@ -232,6 +232,10 @@ TEST_F(TranscriptTest, FinalTurnsLetGoOfTheirWordListsAfterTheThreshold) {
         EXPECT_EQ(list->index(row).data(wordsRole).value<QObject*>(), nullptr);
     }
     EXPECT_EQ(list->index(0).data(list->roleNames().key("displayText")).toString(), "we are looking");
-    EXPECT_EQ(turns()[1].words.size(), 2);
+    // The records keep only what a settled turn is drawn and followed by.
+    EXPECT_TRUE(turns()[1].words.isEmpty());
+    EXPECT_EQ(turns()[1].wordCount, 2);
+    EXPECT_EQ(model.lastTurnWordCount(), 2);
+    EXPECT_EQ(list->index(1).data(list->roleNames().key("latestAt")).toDateTime(), turns()[1].createdAt);
     EXPECT_EQ(changed.size(), 3);  // the close, then one release each
 }

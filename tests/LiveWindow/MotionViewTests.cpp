@@ -31,10 +31,20 @@ struct Moving {
     int durationMs;
 };
 
+// A property held part-way through its motion by a frozen instant.
+struct HeldMidMotion {
+    const char* item;
+    const char* property;
+    double value;
+    bool needsShaders;  // drawn only where shaders run
+};
+
 struct Change {
     const char* name;
     std::function<void(CoachingViewModels&, CoachingSessionState&)> trigger;
     QList<Moving> moving;
+    QList<HeldMidMotion> held = {};
+    const char* screenshot = nullptr;
 };
 
 struct Sample {
@@ -120,9 +130,24 @@ TEST_F(MainWindowTest, EveryMotionRunsOverItsTime) {
              session.applyWSConnectionState(WSConnectionState::connected());
          },
          {{"coachingErrorBanner", nullptr, "opacity", 200}, {"reconnectingBanner", nullptr, "opacity", 200}}},
+        // Last: the frozen instant stops every motion after it.
+        {"a word is held half-way in",
+         [&window](CoachingViewModels& models, CoachingSessionState&) {
+             auto delta = withEnvelope<TranscriptDelta>("transcript.delta");
+             delta.speaker = QStringLiteral("rep");
+             delta.text = QStringLiteral("Understood");
+             models.transcript()->applyTranscriptDelta(delta);
+             // Before the word is drawn: the window lays the new turn out on its next frame.
+             const QDateTime appeared = models.transcript()->turns().constLast().words.constFirst().appearedAt;
+             window.root->setProperty("frozenNow", appeared.addMSecs(85));
+         },
+         {},
+         {{"word-", "opacity", 0.5, false}, {"wordBlur", "radius", 0.75, true}},
+         "word-half-way-in"},
     };
 
     const bool timedByTheClock = QGuiApplication::platformName() == QLatin1String("offscreen");
+    const bool shadersRun = window.window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         int longest = 0;
@@ -157,6 +182,15 @@ TEST_F(MainWindowTest, EveryMotionRunsOverItsTime) {
                 EXPECT_GE(arrived->atMs, 0.8 * m.durationMs);
             }
         }
+        for (const HeldMidMotion& h : change.held) {
+            SCOPED_TRACE(std::string(h.item) + "." + h.property);
+            if (h.needsShaders && !shadersRun) continue;
+            QQuickItem* item = findItem(window.root.get(), QString::fromLatin1(h.item),
+                                        h.needsShaders ? QString() : QStringLiteral("Understood"));
+            ASSERT_TRUE(item);
+            EXPECT_NEAR(valueOf(item, h.property), h.value, 0.01);
+        }
+        if (change.screenshot) window.screenshot(QString::fromLatin1(change.screenshot));
     }
     window.screenshot(QStringLiteral("motions-done"));
 }

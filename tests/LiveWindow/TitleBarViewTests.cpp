@@ -56,7 +56,7 @@ TEST_F(TitleBarTest, ALiveCallShowsThePillTheFrozenTimerAndEndsThroughTheControl
     const auto look = livewindow::livePulse(design::secondsSinceReferenceDate(frozen));
     EXPECT_NEAR(dot->opacity(), look.opacity, 1e-6);
     EXPECT_NEAR(dot->scale(), look.scale, 1e-6);
-    EXPECT_FALSE(view->find<QObject>(QStringLiteral("livePulseFrames"))->property("running").toBool());
+    EXPECT_FALSE(view->find<QObject>(QStringLiteral("livePulse"))->property("running").toBool());
     view->screenshot(QStringLiteral("titlebar-live"));
 
     EXPECT_TRUE(view->click(QStringLiteral("endCallButton")));

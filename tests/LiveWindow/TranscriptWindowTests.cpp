@@ -78,6 +78,14 @@ bool anchorAtBottom(QQuickItem* list) {
     return item && std::abs(list->mapFromItem(item, QPointF(0, item->height())).y() - list->height()) < 0.5;
 }
 
+// The anchor after the last turn is in view: at the list's bottom edge once
+// the turns fill it.
+bool transcriptEndInView(QQuickItem* list) {
+    const auto* anchor = qobject_cast<const QQuickItem*>(QmlViewWindow::findVisual(list, QStringLiteral("transcript-bottom-anchor")));
+    return anchor && list->mapFromItem(anchor, QPointF(0, anchor->height())).y() <= list->height() + 0.5
+           && (anchorAtBottom(list) || list->property("contentHeight").toDouble() < list->height());
+}
+
 // Three notches of the wheel up over the item, as a mouse sends them.
 void wheelUp(QQuickWindow& window, QQuickItem* item) {
     const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -182,4 +190,29 @@ TEST_F(MainWindowTest, ARepWhoScrolledUpStaysWhileATurnFinalises) {
     session->keepCallGoing();
     ASSERT_TRUE(waitFor([&] { return transcript->turns().size() == 14; }));
     ASSERT_TRUE(waitFor([&] { return anchorAtBottom(list); }));
+}
+
+TEST_F(MainWindowTest, TheListReachesItsEndWhenFramesComeLate) {
+    auto& window = show();
+    ASSERT_TRUE(window.root);
+    startCall(QList<dev::ScenarioStep>{});
+    auto* list = window.find(QStringLiteral("transcriptList"));
+    auto* transcript = screen->viewModels()->transcript();
+    for (int i = 0; i < 14; ++i) {
+        SCOPED_TRACE(i);
+        TranscriptDelta delta;
+        delta.type = QStringLiteral("transcript.delta");
+        delta.version = 1;
+        delta.timestamp = QDateTime::currentDateTimeUtc();
+        delta.speaker = i % 2 ? QStringLiteral("customer") : QStringLiteral("rep");
+        delta.text = QStringLiteral("Turn %1, long enough to wrap onto a second line in the column.").arg(i);
+        delta.isFinal = true;
+        transcript->applyTranscriptDelta(delta);
+        // A frame drawn before the new turn, reported only now.
+        QMetaObject::invokeMethod(&window.window, "frameSwapped", Qt::DirectConnection);
+        const QString row = QStringLiteral("turn-") + transcript->turns().constLast().id.toString();
+        ASSERT_TRUE(waitFor([&] { return QmlViewWindow::findVisual(list, row) && transcriptEndInView(list); }, 2000));
+    }
+    EXPECT_GT(list->property("contentHeight").toDouble(), list->height());
+    window.screenshot(QStringLiteral("transcript-end-after-late-frames"));
 }

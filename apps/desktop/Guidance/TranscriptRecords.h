@@ -38,11 +38,15 @@ struct TranscriptTurn {
 public:
     QUuid id;
     TranscriptSpeaker speaker = TranscriptSpeaker::Rep;
+    // Empty once the turn has settled: it can change no more.
     QList<TranscriptWord> words;
     QString rawText;
     bool isFinal = false;
     QDateTime createdAt;
     QDateTime lastUpdatedAt;
+    // What a settled turn keeps of its words: their number and latestMoment().
+    int wordCount = 0;
+    QDateTime latestAt;
 
     bool operator==(const TranscriptTurn&) const = default;
 };

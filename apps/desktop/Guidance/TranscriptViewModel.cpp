@@ -14,20 +14,26 @@ bool hasTextBeyondBlanks(const QString& text) {
 
 QList<TranscriptWord> newWords(const QString& text, const QDateTime& now) { return replaceTranscriptWords({}, text, now); }
 
+TranscriptTurn& noteTurnWords(TranscriptTurn& turn) {
+    turn.wordCount = int(turn.words.size());
+    turn.latestAt = latestMoment(turn);
+    return turn;
+}
+
 }  // namespace
 
 void TranscriptTurnList::appendTurn(TranscriptTurn turn) {
     auto words = std::make_unique<TranscriptWordList>(this);
     words->assign(turn.words);
     m_words.push_back(std::move(words));
-    append(std::move(turn));
+    append(std::move(noteTurnWords(turn)));
 }
 
 void TranscriptTurnList::updateTurn(qsizetype row, TranscriptTurn turn) {
     auto& words = m_words.at(row);
     if (!words) words = std::make_unique<TranscriptWordList>(this);
     words->assign(turn.words);
-    replace(row, std::move(turn));
+    replace(row, std::move(noteTurnWords(turn)));
 }
 
 void TranscriptTurnList::clearTurns() {
@@ -41,7 +47,9 @@ void TranscriptTurnList::releaseSettledWords(const QDateTime& before) {
         if (!m_words[row] || !turn.isFinal || turn.lastUpdatedAt >= before) continue;
         // A view may still hold the list until it has read the change.
         m_words[row].release()->deleteLater();
-        notifyRowChanged(row);
+        TranscriptTurn settled = turn;
+        settled.words = {};
+        replace(row, std::move(settled));
     }
 }
 
@@ -57,14 +65,10 @@ QVariant TranscriptTurnList::extraData(qsizetype row, int role) const {
     switch (role - firstExtraRole()) {
     case 0:
         return QVariant::fromValue(static_cast<QObject*>(m_words.at(row).get()));
-    case 1: {
-        QStringList texts;
-        texts.reserve(turn.words.size());
-        for (const TranscriptWord& word : turn.words) texts.append(word.text);
-        return texts.join(QLatin1Char(' '));
-    }
+    case 1:
+        return tokenizeTranscript(turn.rawText).join(QLatin1Char(' '));
     case 2:
-        return latestMoment(turn);
+        return turn.latestAt;
     default:
         return {};
     }

@@ -20,16 +20,18 @@ using TranscriptWordList = RecordList<TranscriptWord>;
 
 // The turns for the views: one row per turn, updated in place. A row's
 // "words" role is that turn's own word list, changed word by word, for as
-// long as words can still enter; a settled final turn lets it go and is
-// drawn from "displayText". "latestAt" is its newest moment.
+// long as words can still enter; a settled final turn lets it go, in the
+// record as well, and is drawn from "displayText". "latestAt" is its newest
+// moment.
 class TranscriptTurnList final : public RecordList<TranscriptTurn> {
 public:
     explicit TranscriptTurnList(QObject* parent = nullptr) : RecordList<TranscriptTurn>(parent) {}
 
+    // Both note the turn's word count and newest moment.
     void appendTurn(TranscriptTurn turn);
     void updateTurn(qsizetype row, TranscriptTurn turn);
     void clearTurns();
-    // Drops the word lists of final turns last changed before `before`.
+    // Drops the words of final turns last changed before `before`.
     void releaseSettledWords(const QDateTime& before);
     // Null once the turn has let its list go.
     TranscriptWordList* words(qsizetype row) const { return m_words.at(row).get(); }
@@ -63,7 +65,7 @@ public:
     const QList<TranscriptTurn>& turns() const { return m_turns.rows(); }
     TranscriptTurnList* turnList() { return &m_turns; }
     bool isAutoFinalizing() const { return m_autoFinalizeTask.has_value(); }
-    int lastTurnWordCount() const { return turns().isEmpty() ? -1 : int(turns().constLast().words.size()); }
+    int lastTurnWordCount() const { return turns().isEmpty() ? -1 : turns().constLast().wordCount; }
 
     void applyTranscriptDelta(const TranscriptDelta& delta);
     void resetForNewCall();

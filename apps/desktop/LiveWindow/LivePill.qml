@@ -29,9 +29,9 @@ Item {
 
         Rectangle {
             id: dot
-            // The frame clock; a frozen instant overrides it.
-            property real now: LiveWindowRules.secondsAt(null)
-            readonly property real t: root.frozenNow ? LiveWindowRules.secondsAt(root.frozenNow) : now
+            // A frozen instant draws the dot as it is then; otherwise the
+            // pulse below moves it.
+            readonly property real frozenAt: root.frozenNow ? LiveWindowRules.secondsAt(root.frozenNow) : 0
 
             objectName: "liveDot"
             anchors.verticalCenter: parent.verticalCenter
@@ -39,8 +39,8 @@ Item {
             height: width
             radius: width / 2
             color: TalvoranexColors.warmAccent
-            scale: LiveWindowRules.livePulseScale(t)
-            opacity: LiveWindowRules.livePulseOpacity(t)
+            scale: root.frozenNow ? LiveWindowRules.livePulseScale(dot.frozenAt) : 1
+            opacity: root.frozenNow ? LiveWindowRules.livePulseOpacity(dot.frozenAt) : 1
             Accessible.ignored: true
         }
 
@@ -53,9 +53,19 @@ Item {
         }
     }
 
-    FrameAnimation {
-        objectName: "livePulseFrames"
+    // Every display frame on the render thread, with no binding woken: a
+    // half sine down to 0.82 and 0.35 and back, 1.6 s a beat.
+    SequentialAnimation {
+        objectName: "livePulse"
         running: !root.frozenNow && root.visible
-        onTriggered: dot.now = LiveWindowRules.secondsAt(null)
+        loops: Animation.Infinite
+        ParallelAnimation {
+            ScaleAnimator { target: dot; from: 1; to: 0.82; duration: 800; easing.type: Easing.OutSine }
+            OpacityAnimator { target: dot; from: 1; to: 0.35; duration: 800; easing.type: Easing.OutSine }
+        }
+        ParallelAnimation {
+            ScaleAnimator { target: dot; from: 0.82; to: 1; duration: 800; easing.type: Easing.InSine }
+            OpacityAnimator { target: dot; from: 0.35; to: 1; duration: 800; easing.type: Easing.InSine }
+        }
     }
 }

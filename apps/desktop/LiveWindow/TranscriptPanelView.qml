@@ -83,30 +83,25 @@ Item {
             frozenNow: root.frozenNow
         }
 
-        // The newest text stays in view as turns and words arrive; nothing
-        // else moves the list (a finalised turn, added punctuation, the
-        // panel's first showing), so a rep who scrolled up stays there.
+        // New turns and words bring the newest text into view; nothing else
+        // does (a finalised turn, added punctuation, the panel's first
+        // showing), so a rep who scrolled up stays there. Rows settle their
+        // layout over the next frames, later still when frames come late,
+        // so the list keeps its end in view through every change of its
+        // height until the rep moves it.
         function scrollToBottom() {
             list.followsEnd = true
-            list.repMoved = false
             Qt.callLater(list.toEnd)
         }
-        function toEnd() { if (!list.repMoved) list.positionViewAtEnd() }
-        // Rows of the same update may settle their layout only when the
-        // frame is drawn; until then the list stays on the anchor, unless
-        // the rep moves it first.
+        function toEnd() { if (list.followsEnd) list.positionViewAtEnd() }
         property bool followsEnd: false
-        property bool repMoved: false
+        function repMovesIt() { list.followsEnd = false }
         onContentHeightChanged: if (list.followsEnd) Qt.callLater(list.toEnd)
         onOriginYChanged: if (list.followsEnd) Qt.callLater(list.toEnd)
-        onMovementStarted: {
-            list.followsEnd = false
-            list.repMoved = true
-        }
+        onMovementStarted: list.repMovesIt()
         Connections {
-            target: list.Window.window
-            enabled: list.followsEnd
-            function onFrameSwapped() { list.followsEnd = false }
+            target: list.ScrollBar.vertical
+            function onPressedChanged() { if (list.ScrollBar.vertical.pressed) list.repMovesIt() }
         }
     }
 

@@ -144,21 +144,44 @@ Column {
 
             Repeater {
                 model: root.words
-                delegate: TxText {
+                // The word's fade is on this wrapper, so it reaches the blur
+                // effect too, which the layer puts beside the text.
+                delegate: Item {
                     id: word
+                    // The blur radius the word clears as it enters, in points.
+                    property real blur: 0
+                    readonly property string text: model.text
                     objectName: "word-" + model.id
-                    text: model.text
-                    font: root.wordFont
-                    color: root.wordColor
+                    implicitWidth: label.implicitWidth
+                    implicitHeight: label.implicitHeight
                     opacity: 0
+
+                    TxText {
+                        id: label
+                        text: word.text
+                        font: root.wordFont
+                        color: root.wordColor
+                        // Only while it clears, and only where shaders run:
+                        // the software renderer draws the fade alone.
+                        layer.enabled: word.blur > 0 && label.GraphicsInfo.shaderType === GraphicsInfo.RhiShader
+                        layer.sourceRect: Qt.rect(-3, -3, label.width + 6, label.height + 6)
+                        layer.effect: WordBlur { radius: word.blur; margin: 3 }
+                    }
+
                     Component.onCompleted: {
                         const q = LiveWindowRules.wordProgress(LiveWindowRules.secondsSince(model.appearedAt, root.frozenNow))
                         word.opacity = q
+                        word.blur = 1.5 * (1 - q)
                         if (q >= 1 || root.frozenNow) return
                         wordFade.duration = (1 - q) * 170
+                        blurClear.duration = wordFade.duration
                         wordFade.start()
+                        blurClear.start()
                     }
                     OpacityAnimator { id: wordFade; target: word; to: 1 }
+                    // On the GUI thread: a uniform animator on the render
+                    // thread outlived words the list destroyed mid-entrance.
+                    NumberAnimation { id: blurClear; target: word; property: "blur"; to: 0 }
                 }
             }
 
@@ -169,17 +192,19 @@ Column {
                 height: TalvoranexMetrics.warmCaretHeight
                 Rectangle {
                     id: caretBar
-                    property real now: LiveWindowRules.secondsAt(root.frozenNow)
                     x: TalvoranexMetrics.warmCaretLeadingGap
                     width: TalvoranexMetrics.warmCaretWidth
                     height: parent.height
                     color: TalvoranexColors.warmAccentInk
-                    opacity: LiveWindowRules.caretOpacity(caretBar.now)
+                    opacity: root.frozenNow ? LiveWindowRules.caretOpacity(LiveWindowRules.secondsAt(root.frozenNow)) : 1
                 }
-                // The caret's pulse follows the wall clock; nothing else of the turn runs per frame.
-                FrameAnimation {
+                // The pulse, down to 0.25 and back in 1.4 s, runs on the
+                // render thread; nothing of the turn runs per frame.
+                SequentialAnimation {
                     running: root.hasCaret && !root.frozenNow
-                    onTriggered: caretBar.now = LiveWindowRules.secondsAt(null)
+                    loops: Animation.Infinite
+                    OpacityAnimator { target: caretBar; from: 1; to: 0.25; duration: 700; easing.type: Easing.OutSine }
+                    OpacityAnimator { target: caretBar; from: 0.25; to: 1; duration: 700; easing.type: Easing.InSine }
                 }
             }
         }
