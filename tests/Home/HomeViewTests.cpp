@@ -13,6 +13,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <cmath>
+#include <functional>
+
 namespace tx::test {
 namespace {
 
@@ -225,6 +228,55 @@ TEST_F(HomeViewTest, HeaderShowsTheUpdateAndNarrowsThePill) {
     EXPECT_FALSE(shown("pillHeadline"));
     EXPECT_TRUE(shown("pillCredits"));
     screenshot("header-narrower-credits-only");
+}
+
+// At the window's smallest size the header gives way (the status pill first,
+// then the date line, then the greeting) and the cards narrow with the
+// window: nothing shown reaches past its edges, with or without an update.
+TEST_F(HomeViewTest, AtTheMinimumWidthEveryHeaderControlAndCardLiesInsideTheWindow) {
+    UpdateAvailabilityModel updates;
+    QQmlEngine::setObjectOwnership(&updates, QQmlEngine::CppOwnership);
+    storePass(backend.state().seatID(), clock.now());
+    show(560, 520);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight(); }));
+    auto* content = view->property("scrollView").value<QQuickItem*>()->property("contentItem").value<QQuickItem*>();
+    const auto outside = [&] {
+        waitUntil([] { return false; }, 300);
+        QStringList found;  // class, name and horizontal extent of each
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (!child->isVisible() || child->width() <= 0) continue;
+                const QRectF box = child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
+                if (box.left() < -0.5 || box.right() > window.width() + 0.5)
+                    found << QStringLiteral("%1 \"%2\" %3..%4")
+                                 .arg(QString::fromLatin1(child->metaObject()->className()), child->objectName())
+                                 .arg(box.left())
+                                 .arg(box.right());
+                walk(child);
+            }
+        };
+        walk(content);
+        return found.join(QLatin1Char('\n')).toStdString();
+    };
+    EXPECT_EQ(outside(), "");
+    EXPECT_TRUE(find<QQuickItem>("pillCredits")->isVisible());
+    screenshot("min-width");
+
+    view->setProperty("updateAvailability", QVariant::fromValue(&updates));
+    view->setProperty("onInstallUpdate", engine.evaluate(QStringLiteral("(function() {})")).toVariant());
+    updates.didFindValidUpdate(QStringLiteral("2.4.0"));
+    ASSERT_TRUE(waitUntil([this] { return find<QQuickItem>("updatePill")->isVisible(); }, 2000));
+    EXPECT_EQ(outside(), "");
+    // The pill has given way to the update, and the greeting is cut only at 0.7 of its size.
+    EXPECT_FALSE(find<QQuickItem>("pillHeadline")->isVisible() && find<QQuickItem>("pillCredits")->isVisible());
+    auto* greeting = find<QQuickItem>("greeting");
+    const int fullSize = greeting->property("fullFont").value<QFont>().pixelSize();
+    EXPECT_LT(greeting->property("font").value<QFont>().pixelSize(), fullSize);
+    if (greeting->property("truncated").toBool()) {
+        EXPECT_EQ(greeting->property("font").value<QFont>().pixelSize(), int(std::floor(fullSize * 0.7)));
+    }
+    screenshot("min-width-update-available");
 }
 
 // While a call is starting the button shows the spinner in place of its icon.
