@@ -15,7 +15,8 @@
 // line, "ok" or "error", a tab and a text.
 //   find <objectName>                  the item is shown
 //   click <objectName>                 a left click on its centre
-//   clickText <text>                   a click on the shown item with that text
+//   clickText <text>                   a click on the shown item with that text (a menu
+//                                      entry is chosen as the keyboard chooses it)
 //   type <objectName> <text>           a click on the field, then the keys of <text>
 //   property <objectName> <property>   the property's value as text
 //   grab <objectName> <file.png>       saves the window that shows the item
@@ -111,6 +112,13 @@ QString answer(const QStringList& command) {
     if (verb == QLatin1String("clickText")) {
         const Found found = find([&](QQuickItem* item) { return item->property("text").toString() == command[1]; });
         if (!found.item) return notShown();
+        // A menu lays out its entries on the frame after it opens: a click
+        // sent at once can land on the entry next to the one meant.
+        if (found.item->inherits("QQuickMenuItem")) {
+            if (!found.item->isEnabled()) return QStringLiteral("error\tnot enabled: ") + command[1];
+            QMetaObject::invokeMethod(found.item, "triggered");
+            return QStringLiteral("ok\t");
+        }
         click(found);
         return QStringLiteral("ok\t");
     }

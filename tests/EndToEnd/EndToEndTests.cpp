@@ -281,8 +281,9 @@ protected:
         return failed(QStringLiteral("nothing shown says ") + text);
     }
     // Opens a menu with a click on `row` and picks `text`, until `shown` shows
-    // it in `property`: a menu still laying itself out may take the click meant
-    // for one entry as one on another, and a user tries again.
+    // it in `property`. The remote control chooses a menu entry by its signal,
+    // not by a click on a menu still laying itself out; the retry stays until
+    // runs show it is no longer needed.
     ::testing::AssertionResult choose(const QString& row, const QString& text, const QString& shown, const QString& key) {
         // Already chosen (the pre-flight remembers the call application): a
         // click on the text would hit the row itself, not the menu.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QJSValue>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -294,6 +295,61 @@ TEST_F(HomeViewTest, StartingShowsTheSpinner) {
     ASSERT_TRUE(waitUntil([&] { return home->isStartingCall(); }, 2000));
     EXPECT_TRUE(spinner->isVisible());
     screenshot("wide-starting");
+    ASSERT_TRUE(waitUntil([&] { return !home->isStartingCall(); }, 5000));
+}
+
+// The call application chosen from its menu, then the consent row and Start
+// clicked at once: each press does what it says. A poll tick that finds the
+// same applications leaves the open menu's entries as they are, so a press on
+// one is never taken by an entry built under the pointer.
+TEST_F(HomeViewTest, ClicksRightAfterChoosingTheCallAppTickAndStart) {
+    processes = {AudioProcess{4242, QStringLiteral("Example Call"), QStringLiteral("com.example.CallApp"),
+                              QStringLiteral("/opt/example/call"), true}};
+    storePass(backend.state().seatID(), clock.now());
+    show(1240, 780);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight() && capture->pickerApps().size() == 1; }));
+    const auto press = [this](QQuickItem* item) {
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &event);
+        }
+    };
+    auto* row = find<QQuickItem>("captureRow");
+    QObject* menu = nullptr;
+    for (QObject* child : row->findChildren<QObject*>())
+        if (child->inherits("QQuickMenu")) menu = child;
+    ASSERT_TRUE(menu);
+    press(row);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }, 2000));
+    const auto entry = [&](const QString& text) -> QQuickItem* {
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+            if (item && item->property("text").toString() == text) return item;
+        }
+        return nullptr;
+    };
+    QPointer<QQuickItem> app = entry(QStringLiteral("Example Call"));
+    ASSERT_TRUE(app);
+    screenshot("wide-call-app-menu");
+
+    // One tick of the poll, which finds the same application.
+    ASSERT_TRUE(waitUntil([this] { return pollClock.pendingSleepers() > 0; }, 2000));
+    const std::size_t ticks = pollClock.requestedSleeps().size();
+    pollClock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(waitUntil([&] { return pollClock.requestedSleeps().size() > ticks; }, 2000));
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(entry(QStringLiteral("Example Call")), app.data());
+
+    QMetaObject::invokeMethod(app, "triggered");
+    press(find<QQuickItem>("consent-attestation-toggle"));
+    press(find<QQuickItem>("startButton"));
+    EXPECT_EQ(capture->status().kind, CaptureStatus::Kind::Ready);
+    EXPECT_TRUE(session->consentAttestedForNextCall());
+    EXPECT_TRUE(waitUntil([this] { return requests(QStringLiteral("POST /v1/calls")) == 1; }, 2000));
     ASSERT_TRUE(waitUntil([&] { return !home->isStartingCall(); }, 5000));
 }
 
