@@ -262,7 +262,7 @@ TEST_F(HomeViewTest, AtTheMinimumWidthEveryHeaderControlAndCardLiesInsideTheWind
     };
     EXPECT_EQ(outside(), "");
     EXPECT_TRUE(find<QQuickItem>("pillCredits")->isVisible());
-    screenshot("min-width");
+    screenshot("min-width-no-update");
 
     view->setProperty("updateAvailability", QVariant::fromValue(&updates));
     view->setProperty("onInstallUpdate", engine.evaluate(QStringLiteral("(function() {})")).toVariant());

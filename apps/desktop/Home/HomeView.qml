@@ -127,8 +127,8 @@ Item {
                                 id: greeting
                                 objectName: "greeting"
                                 readonly property font fullFont: TalvoranexFonts.tracked(TalvoranexFonts.warmGreeting, -0.78)
-                                // Narrower than its full size: it shrinks to 0.7 of it, then it is cut.
-                                readonly property real fit: Math.max(0.7, Math.min(1, width / Math.ceil(greetingMetrics.advanceWidth)))
+                                // Given less than its full width it shrinks, to 0.7 of its size at most, and only then is cut.
+                                readonly property real fit: Math.max(0.7, Math.min(1, width / Math.max(1, Math.ceil(greetingMetrics.advanceWidth))))
                                 Layout.fillWidth: true
                                 // Its room, from the full size: the size it is drawn at must not feed back.
                                 Layout.preferredWidth: Math.ceil(greetingMetrics.advanceWidth)
