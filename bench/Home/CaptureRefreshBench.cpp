@@ -77,6 +77,13 @@ struct ChosenApp {
         model.select(model.pickerApps().first());
         return model.status().kind == CaptureStatus::Kind::Ready;
     }
+    // Remembered but not running: each tick also looks for it among all processes.
+    bool gone() {
+        preferences.setCaptureTarget(
+            PersistedCaptureTarget::app(QStringLiteral("com.example.Gone"), QStringLiteral("Gone"), std::nullopt));
+        model.refresh();
+        return model.status().kind == CaptureStatus::Kind::NotRunning;
+    }
 };
 
 // One refresh all on this (the GUI) thread, as after a choice of the user's:
@@ -96,13 +103,19 @@ void BM_CaptureTargetRefresh(benchmark::State& state) {
 // median tick's, gui_block_p95_ms the 95th percentile's. The GUI thread's
 // context switches over the worst 5 % of ticks (involuntary: preempted for
 // another task; voluntary: it waited) tell waiting for a core from work; its
-// CPU time says nothing here, the probe keeps it spinning.
-void BM_CaptureTargetPollTick(benchmark::State& state) {
+// CPU time says nothing here, the probe keeps it spinning. Every tick finds
+// what the one before found: notifications_per_tick counts the model's change
+// signals, each of which re-evaluates Home's bindings.
+void BM_CaptureTargetPollTick(benchmark::State& state, bool (ChosenApp::*choose)()) {
     ChosenApp chosen;
-    if (!chosen.ready()) {
-        state.SkipWithError("the call application is not listed or did not resolve");
+    if (!(chosen.*choose)()) {
+        state.SkipWithError("the remembered application did not reach its status");
         return;
     }
+    double notifications = 0;
+    const auto count = [&notifications] { ++notifications; };
+    QObject::connect(&chosen.model, &CaptureTargetViewModel::statusChanged, count);
+    QObject::connect(&chosen.model, &CaptureTargetViewModel::pickerAppsChanged, count);
     QElapsedTimer sinceTurn;
     double longest = 0;
     struct Tick {
@@ -146,6 +159,7 @@ void BM_CaptureTargetPollTick(benchmark::State& state) {
     }
     state.counters["gui_involuntary_worst"] = worstSwitches / double(perTick.size() - worst);
     state.counters["gui_voluntary_worst"] = worstWaits / double(perTick.size() - worst);
+    state.counters["notifications_per_tick"] = notifications / double(perTick.size());
 }
 
 void configure(benchmark::internal::Benchmark* bench) {
@@ -156,7 +170,8 @@ void configure(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_OneClientListing)->Apply(configure);
 BENCHMARK(BM_CaptureTargetRefresh)->Apply(configure);
-BENCHMARK(BM_CaptureTargetPollTick)->Apply(configure);
+BENCHMARK_CAPTURE(BM_CaptureTargetPollTick, app_playing, &ChosenApp::ready)->Apply(configure);
+BENCHMARK_CAPTURE(BM_CaptureTargetPollTick, app_gone, &ChosenApp::gone)->Apply(configure);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

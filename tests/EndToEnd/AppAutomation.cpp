@@ -14,8 +14,9 @@
 // Protocol: one command a line, its fields separated by tabs; one answer a
 // line, "ok" or "error", a tab and a text.
 //   find <objectName>                  the item is shown
-//   click <objectName>                 a left click on its centre
-//   clickText <text>                   a click on the shown item with that text
+//   click <objectName>                 a left click on its centre (the first one on screen)
+//   clickText <text>                   a click on the shown item with that text (a menu
+//                                      entry is chosen as the keyboard chooses it)
 //   type <objectName> <text>           a click on the field, then the keys of <text>
 //   property <objectName> <property>   the property's value as text
 //   grab <objectName> <file.png>       saves the window that shows the item
@@ -72,6 +73,14 @@ Found findNamed(const QString& name) {
     return find([&name](QQuickItem* item) { return item->objectName() == name; });
 }
 
+// What a click can reach: the item's centre inside its window. A start bar
+// sliding out below the window's edge still shows its copy of the start
+// controls for a moment; a click sent there reaches nothing.
+bool onScreen(QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    return item->window() && QRectF(QPointF(0, 0), QSizeF(item->window()->size())).contains(centre);
+}
+
 void collectNames(QQuickItem* root, QStringList& names) {
     for (QQuickItem* child : root->childItems()) {
         if (!child->isVisible() || child->opacity() <= 0) continue;
@@ -109,8 +118,16 @@ QString answer(const QStringList& command) {
     }
     if (command.size() < 2) return QStringLiteral("error\tmissing argument");
     if (verb == QLatin1String("clickText")) {
-        const Found found = find([&](QQuickItem* item) { return item->property("text").toString() == command[1]; });
+        const Found found =
+            find([&](QQuickItem* item) { return item->property("text").toString() == command[1] && onScreen(item); });
         if (!found.item) return notShown();
+        // A menu lays out its entries on the frame after it opens: a click
+        // sent at once can land on the entry next to the one meant.
+        if (found.item->inherits("QQuickMenuItem")) {
+            if (!found.item->isEnabled()) return QStringLiteral("error\tnot enabled: ") + command[1];
+            QMetaObject::invokeMethod(found.item, "triggered");
+            return QStringLiteral("ok\t");
+        }
         click(found);
         return QStringLiteral("ok\t");
     }
@@ -118,7 +135,10 @@ QString answer(const QStringList& command) {
     if (!found.item) return notShown();
     if (verb == QLatin1String("find")) return QStringLiteral("ok\t");
     if (verb == QLatin1String("click")) {
-        click(found);
+        const Found reachable =
+            find([&](QQuickItem* item) { return item->objectName() == command[1] && onScreen(item); });
+        if (!reachable.item) return QStringLiteral("error\tnot on screen: ") + command[1];
+        click(reachable);
         return QStringLiteral("ok\t");
     }
     if (verb == QLatin1String("close")) {

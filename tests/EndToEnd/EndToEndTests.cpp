@@ -253,16 +253,17 @@ protected:
         if (auto shown = showsProperty(name, QStringLiteral("enabled"), QStringLiteral("true")); !shown) return shown;
         return run({QStringLiteral("click"), name});
     }
-    // Ticks a check row: clicked again while it reads unticked, as a user
-    // would when the window relaid itself out under the first click.
+    // Ticks a check row: clicked again while it reads unticked. Clicks were
+    // lost on the copy of the row in Home's start bar while the bar slid out
+    // below the window's edge; the remote control now clicks only a copy on
+    // screen, and the retry stays until runs show it is no longer needed.
     ::testing::AssertionResult tick(const QString& name) {
         if (waitUntil([&] { return property(name, QStringLiteral("ticked")) == QLatin1String("true") || !click(name); }))
             return showsProperty(name, QStringLiteral("ticked"), QStringLiteral("true"));
         return failed(name + QStringLiteral(" could not be ticked"));
     }
     // Starts the call from Home and waits for the call screen. The start
-    // button is pressed again while Home still shows: a press sometimes
-    // does not reach it right after Home re-lays itself out.
+    // button is pressed again while Home still shows (see tick()).
     ::testing::AssertionResult startCall() {
         if (auto enabled = showsProperty(QStringLiteral("startButton"), QStringLiteral("enabled"), QStringLiteral("true")); !enabled)
             return enabled;
@@ -281,8 +282,9 @@ protected:
         return failed(QStringLiteral("nothing shown says ") + text);
     }
     // Opens a menu with a click on `row` and picks `text`, until `shown` shows
-    // it in `property`: a menu still laying itself out may take the click meant
-    // for one entry as one on another, and a user tries again.
+    // it in `property`. The remote control chooses a menu entry by its signal,
+    // not by a click on a menu still laying itself out; the retry stays until
+    // runs show it is no longer needed.
     ::testing::AssertionResult choose(const QString& row, const QString& text, const QString& shown, const QString& key) {
         // Already chosen (the pre-flight remembers the call application): a
         // click on the text would hit the row itself, not the menu.

@@ -1,5 +1,7 @@
 #include "HomeTestSupport.h"
 
+#include <QSignalSpy>
+
 namespace tx::test {
 namespace {
 
@@ -99,6 +101,30 @@ TEST_F(CaptureTargetModelTest, ShowAllSourcesSwitchesThePickerList) {
     EXPECT_EQ(model.pickerApps().size(), 2);
     model.setShowAllSources(false);
     EXPECT_EQ(model.pickerApps().size(), 1);
+}
+
+// A tick that finds what the one before found says nothing (each change
+// signal re-evaluates Home), and a choice made while a tick lists is not
+// undone by that tick's reading of the choice before it.
+TEST_F(CaptureTargetModelTest, ATickSaysOnlyWhatChangedAndKeepsAChoiceMadeWhileItListed) {
+    model.refresh();
+    QSignalSpy statusChanges(&model, &CaptureTargetViewModel::statusChanged);
+    QSignalSpy appChanges(&model, &CaptureTargetViewModel::pickerAppsChanged);
+    QCoro::waitFor(model.refreshInBackground());
+    EXPECT_EQ(statusChanges.size(), 0);
+    EXPECT_EQ(appChanges.size(), 0);
+
+    auto tick = model.refreshInBackground();  // reads the choice now, then lists on its own thread
+    model.select(AudioProcessGroup::grouped(callApps).first());
+    EXPECT_EQ(statusChanges.size(), 1);
+    QCoro::waitFor(std::move(tick));
+    EXPECT_EQ(model.status().kind, CaptureStatus::Kind::Ready);
+    EXPECT_EQ(statusChanges.size(), 1);
+
+    everything.removeFirst();
+    QCoro::waitFor(model.refreshInBackground());
+    EXPECT_EQ(model.status(), CaptureStatus::notRunning(QStringLiteral("Meet")));
+    EXPECT_EQ(appChanges.size(), 1);
 }
 
 TEST_F(CaptureTargetModelTest, PollTicksAtOnceThenEveryCadenceUntilCancelled) {

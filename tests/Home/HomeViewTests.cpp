@@ -8,10 +8,14 @@
 #include <QDir>
 #include <QJSValue>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include <cmath>
+#include <functional>
 
 namespace tx::test {
 namespace {
@@ -227,6 +231,55 @@ TEST_F(HomeViewTest, HeaderShowsTheUpdateAndNarrowsThePill) {
     screenshot("header-narrower-credits-only");
 }
 
+// At the window's smallest size the header gives way (the status pill first,
+// then the date line, then the greeting) and the cards narrow with the
+// window: nothing shown reaches past its edges, with or without an update.
+TEST_F(HomeViewTest, AtTheMinimumWidthEveryHeaderControlAndCardLiesInsideTheWindow) {
+    UpdateAvailabilityModel updates;
+    QQmlEngine::setObjectOwnership(&updates, QQmlEngine::CppOwnership);
+    storePass(backend.state().seatID(), clock.now());
+    show(560, 520);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight(); }));
+    auto* content = view->property("scrollView").value<QQuickItem*>()->property("contentItem").value<QQuickItem*>();
+    const auto outside = [&] {
+        waitUntil([] { return false; }, 300);
+        QStringList found;  // class, name and horizontal extent of each
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (!child->isVisible() || child->width() <= 0) continue;
+                const QRectF box = child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
+                if (box.left() < -0.5 || box.right() > window.width() + 0.5)
+                    found << QStringLiteral("%1 \"%2\" %3..%4")
+                                 .arg(QString::fromLatin1(child->metaObject()->className()), child->objectName())
+                                 .arg(box.left())
+                                 .arg(box.right());
+                walk(child);
+            }
+        };
+        walk(content);
+        return found.join(QLatin1Char('\n')).toStdString();
+    };
+    EXPECT_EQ(outside(), "");
+    EXPECT_TRUE(find<QQuickItem>("pillCredits")->isVisible());
+    screenshot("min-width-no-update");
+
+    view->setProperty("updateAvailability", QVariant::fromValue(&updates));
+    view->setProperty("onInstallUpdate", engine.evaluate(QStringLiteral("(function() {})")).toVariant());
+    updates.didFindValidUpdate(QStringLiteral("2.4.0"));
+    ASSERT_TRUE(waitUntil([this] { return find<QQuickItem>("updatePill")->isVisible(); }, 2000));
+    EXPECT_EQ(outside(), "");
+    // The pill has given way to the update, and the greeting is cut only at 0.7 of its size.
+    EXPECT_FALSE(find<QQuickItem>("pillHeadline")->isVisible() && find<QQuickItem>("pillCredits")->isVisible());
+    auto* greeting = find<QQuickItem>("greeting");
+    const int fullSize = greeting->property("fullFont").value<QFont>().pixelSize();
+    EXPECT_LT(greeting->property("font").value<QFont>().pixelSize(), fullSize);
+    if (greeting->property("truncated").toBool()) {
+        EXPECT_EQ(greeting->property("font").value<QFont>().pixelSize(), int(std::floor(fullSize * 0.7)));
+    }
+    screenshot("min-width-update-available");
+}
+
 // While a call is starting the button shows the spinner in place of its icon.
 TEST_F(HomeViewTest, StartingShowsTheSpinner) {
     storePass(backend.state().seatID(), clock.now());
@@ -242,6 +295,61 @@ TEST_F(HomeViewTest, StartingShowsTheSpinner) {
     ASSERT_TRUE(waitUntil([&] { return home->isStartingCall(); }, 2000));
     EXPECT_TRUE(spinner->isVisible());
     screenshot("wide-starting");
+    ASSERT_TRUE(waitUntil([&] { return !home->isStartingCall(); }, 5000));
+}
+
+// The call application chosen from its menu, then the consent row and Start
+// clicked at once: each press does what it says. A poll tick that finds the
+// same applications leaves the open menu's entries as they are, so a press on
+// one is never taken by an entry built under the pointer.
+TEST_F(HomeViewTest, ClicksRightAfterChoosingTheCallAppTickAndStart) {
+    processes = {AudioProcess{4242, QStringLiteral("Example Call"), QStringLiteral("com.example.CallApp"),
+                              QStringLiteral("/opt/example/call"), true}};
+    storePass(backend.state().seatID(), clock.now());
+    show(1240, 780);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight() && capture->pickerApps().size() == 1; }));
+    const auto press = [this](QQuickItem* item) {
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &event);
+        }
+    };
+    auto* row = find<QQuickItem>("captureRow");
+    QObject* menu = nullptr;
+    for (QObject* child : row->findChildren<QObject*>())
+        if (child->inherits("QQuickMenu")) menu = child;
+    ASSERT_TRUE(menu);
+    press(row);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }, 2000));
+    const auto entry = [&](const QString& text) -> QQuickItem* {
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+            if (item && item->property("text").toString() == text) return item;
+        }
+        return nullptr;
+    };
+    QPointer<QQuickItem> app = entry(QStringLiteral("Example Call"));
+    ASSERT_TRUE(app);
+    screenshot("wide-call-app-menu");
+
+    // One tick of the poll, which finds the same application.
+    ASSERT_TRUE(waitUntil([this] { return pollClock.pendingSleepers() > 0; }, 2000));
+    const std::size_t ticks = pollClock.requestedSleeps().size();
+    pollClock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(waitUntil([&] { return pollClock.requestedSleeps().size() > ticks; }, 2000));
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(entry(QStringLiteral("Example Call")), app.data());
+
+    QMetaObject::invokeMethod(app, "triggered");
+    press(find<QQuickItem>("consent-attestation-toggle"));
+    press(find<QQuickItem>("startButton"));
+    EXPECT_EQ(capture->status().kind, CaptureStatus::Kind::Ready);
+    EXPECT_TRUE(session->consentAttestedForNextCall());
+    EXPECT_TRUE(waitUntil([this] { return requests(QStringLiteral("POST /v1/calls")) == 1; }, 2000));
     ASSERT_TRUE(waitUntil([&] { return !home->isStartingCall(); }, 5000));
 }
 

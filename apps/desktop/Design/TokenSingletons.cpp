@@ -1,5 +1,8 @@
 #include "Design/TokenSingletons.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tx::design {
 
 QFont FontTokens::jakarta(double size, JakartaWeight weight) const {
@@ -13,5 +16,11 @@ QFont FontTokens::tracked(const QFont& font, double tracking) const {
 }
 
 QFont FontTokens::monospacedDigits(const QFont& font) const { return TalvoranexFonts::monospacedDigits(font); }
+
+QFont FontTokens::scaled(const QFont& font, double factor) const {
+    QFont copy = font;
+    copy.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * factor))));
+    return copy;
+}
 
 }  // namespace tx::design

@@ -82,6 +82,9 @@ public:
     Q_INVOKABLE QFont tracked(const QFont& font, double tracking) const;
     // A copy of a font whose digits all have one width, for counters and clocks.
     Q_INVOKABLE QFont monospacedDigits(const QFont& font) const;
+    // A copy of a font at `factor` of its pixel size, rounded down: text that
+    // shrinks to fit before it is cut.
+    Q_INVOKABLE QFont scaled(const QFont& font, double factor) const;
 };
 
 }  // namespace tx::design

@@ -77,36 +77,57 @@ void CaptureTargetViewModel::selectMicOnly() {
     refresh();
 }
 
-void CaptureTargetViewModel::refresh() { apply(m_processList()); }
+void CaptureTargetViewModel::refresh() {
+    apply(read(m_processList(), m_showAllSources, m_preferences.captureTarget(), m_isBundleRunning));
+}
 
 QCoro::Task<> CaptureTargetViewModel::refreshInBackground() {
     QPointer<CaptureTargetViewModel> self(this);
-    auto listing = invokeOn<QList<AudioProcess>>(m_listingContext, m_processList);
-    const QList<AudioProcess> running = co_await listing;
-    if (self) self->apply(running);
+    // Grouping and resolving run with the listing: looking for a remembered
+    // application that is not playing reads every process's cgroup.
+    auto listing = invokeOn<Reading>(m_listingContext, [list = m_processList, showAll = m_showAllSources,
+                                                        target = m_preferences.captureTarget(), isRunning = m_isBundleRunning] {
+        return read(list(), showAll, target, isRunning);
+    });
+    Reading reading = co_await listing;
+    // A choice made meanwhile refreshed at once: this reading is of the one before.
+    if (!self || reading.showAllSources != self->m_showAllSources || reading.target != self->m_preferences.captureTarget())
+        co_return;
+    self->apply(std::move(reading));
 }
 
-void CaptureTargetViewModel::apply(const QList<AudioProcess>& running) {
+CaptureTargetViewModel::Reading CaptureTargetViewModel::read(const QList<AudioProcess>& running, bool showAllSources,
+                                                             std::optional<PersistedCaptureTarget> target,
+                                                             const BundleRunning& isBundleRunning) {
     // One listing serves both: the picker filters it, the status resolves in all of it.
-    m_pickerApps = AudioProcessGroup::grouped(m_showAllSources ? running : ProcessAudioFinder::callApplications(running));
-    emit pickerAppsChanged();
-    recomputeStatus(running);
+    Reading reading{showAllSources, std::move(target),
+                    AudioProcessGroup::grouped(showAllSources ? running : ProcessAudioFinder::callApplications(running)), {}};
+    const auto& chosen = reading.target;
+    if (!chosen) {
+        reading.status = CaptureStatus::noneChosen();
+    } else if (chosen->kind == PersistedCaptureTarget::Kind::MicOnly) {
+        reading.status = CaptureStatus::micOnly();
+    } else if (auto group = CaptureTargetResolution::resolve(*chosen, AudioProcessGroup::grouped(running))) {
+        reading.status = CaptureStatus::ready(std::move(*group));
+    } else if (isBundleRunning(chosen->bundleID)) {
+        reading.status = CaptureStatus::runningNoAudio(chosen->displayName);
+    } else {
+        reading.status = CaptureStatus::notRunning(chosen->displayName);
+    }
+    return reading;
 }
 
-void CaptureTargetViewModel::recomputeStatus(const QList<AudioProcess>& running) {
-    const auto target = m_preferences.captureTarget();
-    if (!target) {
-        m_status = CaptureStatus::noneChosen();
-    } else if (target->kind == PersistedCaptureTarget::Kind::MicOnly) {
-        m_status = CaptureStatus::micOnly();
-    } else if (auto group = CaptureTargetResolution::resolve(*target, AudioProcessGroup::grouped(running))) {
-        m_status = CaptureStatus::ready(std::move(*group));
-    } else if (m_isBundleRunning(target->bundleID)) {
-        m_status = CaptureStatus::runningNoAudio(target->displayName);
-    } else {
-        m_status = CaptureStatus::notRunning(target->displayName);
+void CaptureTargetViewModel::apply(Reading reading) {
+    // A tick that finds what the last one found says nothing: each change
+    // signal re-evaluates Home's bindings.
+    if (reading.pickerApps != m_pickerApps) {
+        m_pickerApps = std::move(reading.pickerApps);
+        emit pickerAppsChanged();
     }
-    emit statusChanged();
+    if (reading.status != m_status) {
+        m_status = std::move(reading.status);
+        emit statusChanged();
+    }
 }
 
 QCoro::Task<> CaptureTargetViewModel::pollLoop(CancelToken cancel) {

@@ -29,8 +29,9 @@ bool isApplicationRunning(const std::optional<QString>& bundleID);
 
 // The customer-audio picker's model: the applications it offers, the
 // show-all switch and the remembered choice's status. Main thread only;
-// lives for the whole process. The poll lists the sound server's clients on
-// a thread of its own, so the main thread only groups and resolves them.
+// lives for the whole process. The poll lists the sound server's clients,
+// groups them and resolves the choice on a thread of its own; the main thread
+// only applies what changed.
 class CaptureTargetViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -62,7 +63,7 @@ public:
 
     // Refreshes at once, then every poll cadence, until `cancel`.
     QCoro::Task<> pollLoop(CancelToken cancel);
-    // One tick of the poll: lists on the listing thread, then applies here.
+    // One tick of the poll: reads on the listing thread, then applies here.
     QCoro::Task<> refreshInBackground();
     // Lists and applies at once, after the user's own choices.
     void refresh();
@@ -76,8 +77,17 @@ signals:
     void showAllSourcesChanged();
 
 private:
-    void apply(const QList<AudioProcess>& running);
-    void recomputeStatus(const QList<AudioProcess>& running);
+    // What one listing shows, for the choice and switch it was read with.
+    struct Reading {
+        bool showAllSources = false;
+        std::optional<PersistedCaptureTarget> target;
+        QList<AudioProcessGroup> pickerApps;
+        CaptureStatus status;
+    };
+    // Pure: runs on the listing thread for the poll.
+    static Reading read(const QList<AudioProcess>& running, bool showAllSources,
+                        std::optional<PersistedCaptureTarget> target, const BundleRunning& isBundleRunning);
+    void apply(Reading reading);
 
     PreferencesStoring& m_preferences;
     ProcessList m_processList;

@@ -122,17 +122,30 @@ Item {
                         ColumnLayout {
                             spacing: TalvoranexMetrics.warmHomeGreetingGap
                             Layout.fillWidth: true
+                            TextMetrics { id: greetingMetrics; font: greeting.fullFont; text: greeting.text }
                             TxText {
+                                id: greeting
                                 objectName: "greeting"
+                                readonly property font fullFont: TalvoranexFonts.tracked(TalvoranexFonts.warmGreeting, -0.78)
+                                // Given less than its full width it shrinks, to 0.7 of its size at most, and only then is cut.
+                                readonly property real fit: Math.max(0.7, Math.min(1, width / Math.max(1, Math.ceil(greetingMetrics.advanceWidth))))
                                 Layout.fillWidth: true
+                                // Its room, from the full size: the size it is drawn at must not feed back.
+                                Layout.preferredWidth: Math.ceil(greetingMetrics.advanceWidth)
                                 text: HomeTexts.greeting(root.greetingName, root.frozenNow)
-                                font: TalvoranexFonts.tracked(TalvoranexFonts.warmGreeting, -0.78)
+                                font: TalvoranexFonts.scaled(fullFont, fit)
                                 color: TalvoranexColors.warmInk
-                                fontSizeMode: Text.HorizontalFit
-                                minimumPixelSize: Math.round(font.pixelSize * 0.7)
                                 elide: Text.ElideRight
                             }
-                            TxText { id: dateLine; objectName: "dateLine"; text: HomeTexts.dateLine(root.frozenNow); font: TalvoranexFonts.warmGreetingDate; color: TalvoranexColors.warmLabel }
+                            TxText {
+                                id: dateLine
+                                objectName: "dateLine"
+                                Layout.fillWidth: true
+                                text: HomeTexts.dateLine(root.frozenNow)
+                                font: TalvoranexFonts.warmGreetingDate
+                                color: TalvoranexColors.warmLabel
+                                elide: Text.ElideRight
+                            }
                         }
                         HomeHeaderCluster {
                             objectName: "headerCluster"
@@ -146,7 +159,8 @@ Item {
                             displayName: root.displayName
                             email: root.email
                             frozenNow: root.frozenNow
-                            // What the date line, which is never cut, leaves it.
+                            // What the date line leaves it at its full width: the pill
+                            // gives way first, then the date line and the greeting.
                             offeredWidth: headerRow.width - headerRow.spacing - dateLine.implicitWidth
                         }
                     }
