@@ -10,7 +10,8 @@ build="${TX_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTX_BUILD_BENCHMARKS=OFF \
+# Line tables (-g1) are all a sanitizer report needs, and build faster than full debug information.
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DTX_BUILD_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
 targets=()
 labels=()
