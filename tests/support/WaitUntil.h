@@ -20,4 +20,11 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10
     return true;
 }
 
+// Delivers what is posted, deferred deletes included, as the event loop would
+// on its next turn: a test that ends here leaves no task or object waiting.
+inline void runPendingEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace tx::test
