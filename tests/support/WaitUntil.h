@@ -20,10 +20,12 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10
     return true;
 }
 
-// Delivers what is posted, deferred deletes included, as the event loop would
-// on its next turn: a test that ends here leaves no task or object waiting.
+// Runs the event loop until it has nothing left to do (for at most a second:
+// a repeating timer never lets it idle), then the deferred deletes: a test
+// that ends here leaves no task waiting on a posted call or a zero-delay
+// timer, and no object waiting to be deleted.
 inline void runPendingEvents() {
-    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
