@@ -103,6 +103,8 @@ protected:
     QStringList callbacks;
     LogCapture logs;
 
+    void TearDown() override { runPendingEvents(); }
+
     // Plays every message line, one at a time, while the clock follows its time.
     void replay(const char* scenario) {
         recordCallbacks(*hub, callbacks);

@@ -5,6 +5,8 @@
 #include "Home/MicrophoneChoice.h"
 #include "Shell/UpdateAvailabilityModel.h"
 
+#include "QmlViewWindow.h"
+
 #include <QDir>
 #include <QJSValue>
 #include <QMouseEvent>
@@ -33,6 +35,7 @@ public:
     }
     void TearDown() override {
         view.reset();
+        QmlViewWindow::dropCachedImages();
         HomeTest::TearDown();
     }
 

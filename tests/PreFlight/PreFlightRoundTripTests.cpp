@@ -17,6 +17,7 @@ namespace {
 
 class RoundTripAgainstDevBackend : public ::testing::Test {
 protected:
+    void TearDown() override { runPendingEvents(); }
     PreFlightRoundTrip roundTrip(std::chrono::milliseconds deadline = 3s) const {
         return PreFlightRoundTrip(std::make_shared<QtWebSocketTransport>(), dev.backend.baseUrl(), deadline, 50ms, 2);
     }
@@ -83,6 +84,9 @@ TEST_F(RoundTripAgainstDevBackend, ScriptedAnswers) {
         QString outcome;  // describe() of the failure, or "3" for the count
         int records;
         QString finalLine;  // the last "pre-flight" log line, empty for none
+        // An attempt's deadline: short where an attempt must time out, long
+        // where each ends on its own (slow builds take seconds for one).
+        std::chrono::milliseconds deadline = 30s;
     };
     const QList<Case> cases{
         {dev::PreFlightScenario::Create500, "http 500", 2, "Pre-flight server check failed on attempt 2 (record none): http 500"},
@@ -97,8 +101,8 @@ TEST_F(RoundTripAgainstDevBackend, ScriptedAnswers) {
         {dev::PreFlightScenario::RepBytesString, "PreFlightRoundTripError.incomplete", 1, "PreFlightRoundTripError.incomplete"},
         {dev::PreFlightScenario::NoTranscriptCount, "PreFlightRoundTripError.incomplete", 1,
          "PreFlightRoundTripError.incomplete"},
-        {dev::PreFlightScenario::Silent, "PreFlightRoundTripError.timedOut", 2, "PreFlightRoundTripError.timedOut"},
-        {dev::PreFlightScenario::SilentFirstAttempt, "3", 2, ""},
+        {dev::PreFlightScenario::Silent, "PreFlightRoundTripError.timedOut", 2, "PreFlightRoundTripError.timedOut", 1500ms},
+        {dev::PreFlightScenario::SilentFirstAttempt, "3", 2, "", 6s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(dev::toWire(c.scenario).toStdString());
@@ -106,7 +110,7 @@ TEST_F(RoundTripAgainstDevBackend, ScriptedAnswers) {
         dev.stream->setScenario(c.scenario);
         log.clear();
         created = 0;
-        const auto result = run(tone(12), 1500ms);
+        const auto result = run(tone(12), c.deadline);
         EXPECT_EQ(result ? QString::number(*result) : PreFlightRoundTrip::describe(result.error()), c.outcome);
         EXPECT_EQ(created, c.records);
         const QStringList lines = log.messages("pre-flight");

@@ -5,6 +5,7 @@
 #include "DevBackend.h"
 #include "Design/BundledFontRegistrar.h"
 #include "PulseTest.h"
+#include "QmlViewWindow.h"
 #include "SignInStandIn.h"
 #include "WaitUntil.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QJSValue>
 #include <QJsonArray>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -23,6 +25,8 @@
 #include <QTest>
 
 #include "App/AppPlugins.h"
+
+#include <algorithm>
 
 using namespace tx;
 using Root = TalvoranexApp::RootScreen;
@@ -68,7 +72,19 @@ protected:
         });
     }
 
-    void TearDown() override { qDeleteAll(engine.rootObjects()); }
+    void TearDown() override {
+        qDeleteAll(engine.rootObjects());
+        // The application keeps its sign-in client and network until exit, and
+        // each request ends by its deadline. A test ends mid-load instead: its
+        // requests (a session token the loads wait for, say) are let end here,
+        // so nothing waits on them when the objects go.
+        if (!objects) return;
+        test::runPendingEvents();
+        EXPECT_TRUE(test::waitUntil([this] {
+            return std::ranges::none_of(objects->network.findChildren<QNetworkReply*>(), &QNetworkReply::isRunning);
+        }));
+        test::QmlViewWindow::dropCachedImages();
+    }
 
     void showWindow() {
         engine.setInitialProperties(objects->windowProperties());

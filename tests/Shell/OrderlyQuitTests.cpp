@@ -3,7 +3,8 @@
 #include "Core/Logging.h"
 #include "WaitUntil.h"
 
-#include <QCoroSignal>
+#include <QCoroFuture>
+#include <QPromise>
 #include <QTest>
 #include <QWindow>
 
@@ -20,11 +21,12 @@ namespace {
 class OrderlyQuitTest : public ::testing::Test {
 protected:
     OrderlyQuit make(std::chrono::milliseconds bound = 5000ms) {
+        callEnd.start();
         return OrderlyQuit({
             .inCall = [this] { return inCall; },
             .endCall = [this]() -> QCoro::Task<> {
                 ++endCalls;
-                auto ended = qCoro(&callEnd, &QObject::objectNameChanged);
+                auto ended = callEnd.future();
                 co_await ended;
                 inCall = false;
             },
@@ -32,13 +34,15 @@ protected:
             .bound = bound,
         });
     }
-    void endTheCall() { callEnd.setObjectName(QStringLiteral("ended")); }
+    void endTheCall() { callEnd.finish(); }
 
     LogCapture logs;
     bool inCall = false;
     int endCalls = 0;
     int quits = 0;
-    QObject callEnd;
+    // A promise, not a signal: awaiting a signal with Qt's private tag binds a
+    // null reference.
+    QPromise<void> callEnd;
 };
 
 TEST_F(OrderlyQuitTest, OutsideACallItQuitsAtOnce) {

@@ -195,7 +195,13 @@ TEST_F(SignInFlowTest, ASignInRunsToItsEndAfterTheScreenIsGone) {
     flow->performSignIn();
     EXPECT_TRUE(flow->isLoading());
     flow.reset();
-    ASSERT_TRUE(test::waitUntil([&] { return requestsTo("/touch") == 1; }));
+    // Its last step is the client reading the answer to the organisation's
+    // activation; the stand-in seeing the request is not the end yet.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto session = client->currentSession();
+        return session && session->lastActiveOrganizationID == QString("org_dev_talvoranex");
+    }));
+    EXPECT_EQ(requestsTo("/touch"), 1);
     EXPECT_EQ(client->currentUser()->id, "user_dev_rep");
 }
 

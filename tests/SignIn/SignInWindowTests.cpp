@@ -2,6 +2,7 @@
 #include "Shell/TalvoranexApp.h"
 #include "SignIn/SignInFlow.h"
 
+#include "QmlViewWindow.h"
 #include "Screenshots.h"
 #include "SignInTestSupport.h"
 #include "WaitUntil.h"
@@ -34,6 +35,10 @@ protected:
         app = std::make_unique<TalvoranexApp>(TalvoranexApp::Parts{
             .preferences = preferences, .updateAvailability = availability, .updater = updater, .auth = client.get()});
         client->start();
+    }
+    void TearDown() override {
+        created.reset();
+        QmlViewWindow::dropCachedImages();
     }
 
     QQuickItem* find(const char* name) { return findItem(window->contentItem(), QLatin1StringView(name), true); }

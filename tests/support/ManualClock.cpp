@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tx::test {
 
@@ -30,7 +31,19 @@ struct ManualClock::State {
     }
 };
 
-ManualClock::ManualClock(QDateTime start) : m_state(std::make_shared<State>()) { m_state->start = start; }
+// Ends the sleepers that remain, as cancelled, when the clock's last copy goes.
+struct ManualClock::LastCopy {
+    std::shared_ptr<State> state;
+    ~LastCopy() {
+        QMutexLocker lock(&state->mutex);
+        for (auto& s : std::exchange(state->sleepers, {})) state->wake(s, false);
+    }
+};
+
+ManualClock::ManualClock(QDateTime start)
+    : m_state(std::make_shared<State>()), m_copies(std::make_shared<LastCopy>(m_state)) {
+    m_state->start = start;
+}
 
 QDateTime ManualClock::now() const {
     QMutexLocker lock(&m_state->mutex);

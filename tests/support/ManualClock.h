@@ -14,7 +14,8 @@ namespace tx::test {
 
 // A clock that moves only when the test says so. Sleepers created through
 // sleepFunction() resume (on their own thread's event loop) once advance()
-// passes their deadline, or with false when their token is cancelled.
+// passes their deadline, or with false when their token is cancelled or the
+// clock's last copy goes (so no test leaves a sleeping task behind).
 class ManualClock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC));
@@ -35,8 +36,12 @@ private:
     struct Sleeper;
     struct State;
     struct SleepAwaiter;
+    struct LastCopy;
     static QCoro::Task<bool> sleep(std::shared_ptr<State> state, std::chrono::nanoseconds duration, CancelToken token);
     std::shared_ptr<State> m_state;
+    // Counts the clock's copies apart from m_state, which sleeping tasks and
+    // the clock functions hold as well.
+    std::shared_ptr<LastCopy> m_copies;
 };
 
 }  // namespace tx::test

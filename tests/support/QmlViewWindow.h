@@ -38,7 +38,10 @@ public:
         window.show();
         waitUntil([this] { return window.isExposed(); }, 5000);
     }
-    virtual ~QmlViewWindow() { root.reset(); }
+    virtual ~QmlViewWindow() {
+        root.reset();
+        dropCachedImages();
+    }
     QmlViewWindow(const QmlViewWindow&) = delete;
     QmlViewWindow& operator=(const QmlViewWindow&) = delete;
 
@@ -63,6 +66,20 @@ public:
         const QImage image = window.grabWindow();
         EXPECT_FALSE(image.isNull());
         saveScreenshot(image, subsystem_, name);
+    }
+
+    // Qt's image cache keeps images nobody shows until a window goes, and
+    // the scene graph their textures until its next frame. Items whose
+    // deletion is still posted hold theirs: delete them, let a window go, then
+    // draw a frame, so a view's images are gone before the test ends.
+    static void dropCachedImages() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        { QQuickWindow purging; }
+        QQuickWindow drawn;
+        drawn.resize(8, 8);
+        drawn.show();
+        waitUntil([&drawn] { return drawn.isExposed(); }, 5000);
+        drawn.grabWindow();
     }
 
     // The first object of that name and type as QObject::findChild finds it.

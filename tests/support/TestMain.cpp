@@ -1,3 +1,5 @@
+#include "WaitUntil.h"
+
 #include <QGuiApplication>
 #include <QRegularExpression>
 
@@ -40,5 +42,9 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     g_previousHandler = qInstallMessageHandler(failOnQmlWarnings);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Tasks ended as the last test's objects went resume on the next turn of
+    // the event loop: give them that turn, so they end before the leak check.
+    tx::test::runPendingEvents();
+    return result;
 }
