@@ -248,10 +248,15 @@ protected:
         if (answer.startsWith(QLatin1String("ok"))) return ::testing::AssertionSuccess();
         return failed(command.join(QLatin1Char(' ')) + QStringLiteral(": ") + answer);
     }
-    // A click on an enabled item, as soon as it is shown.
+    // A click on an enabled item, as soon as it is shown and its centre is
+    // inside the window: a screen sliding in shows its items before that.
     ::testing::AssertionResult click(const QString& name) {
         if (auto shown = showsProperty(name, QStringLiteral("enabled"), QStringLiteral("true")); !shown) return shown;
-        return run({QStringLiteral("click"), name});
+        const QStringList command{QStringLiteral("click"), name};
+        QString answer;
+        if (waitUntil([&] { return (answer = automation.send(command)).startsWith(QLatin1String("ok")); }))
+            return ::testing::AssertionSuccess();
+        return failed(command.join(QLatin1Char(' ')) + QStringLiteral(": ") + answer);
     }
     // Ticks a check row: clicked again while it reads unticked. Clicks were
     // lost on the copy of the row in Home's start bar while the bar slid out
