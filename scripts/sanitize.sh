@@ -37,6 +37,17 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_init
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 selection=()
 if [ ${#labels[@]} -gt 0 ]; then selection=(-L "^($(IFS='|'; echo "${labels[*]}"))\$"); fi
+
+# The end-to-end tests run the application on Mesa's OpenGL. Mesa unloads its
+# driver at exit while memory the driver allocated is referenced only from its
+# own data, and LeakSanitizer reports that memory from an unknown module, which
+# no suppression can name. Preloaded, the driver stays mapped and its memory
+# reachable.
+mesa_driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)
+if [ -n "$mesa_driver" ] && { [ $# -eq 0 ] || [[ " $* " == *" EndToEnd "* ]]; }; then
+  export LD_PRELOAD="$mesa_driver${LD_PRELOAD:+:$LD_PRELOAD}"
+  ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+fi
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 --parallel "$jobs" \
   --exclude-regex '\.UnderXvfb$' "${selection[@]}"
