@@ -54,18 +54,18 @@ Item {
     }
 
     // Every display frame on the render thread, with no binding woken: a
-    // half sine down to 0.82 and 0.35 and back, 1.6 s a beat.
+    // half sine down to the pulse's low and back.
     SequentialAnimation {
         objectName: "livePulse"
         running: !root.frozenNow && root.visible
         loops: Animation.Infinite
         ParallelAnimation {
-            ScaleAnimator { target: dot; from: 1; to: 0.82; duration: 800; easing.type: Easing.OutSine }
-            OpacityAnimator { target: dot; from: 1; to: 0.35; duration: 800; easing.type: Easing.OutSine }
+            ScaleAnimator { target: dot; from: 1; to: LiveWindowRules.livePulseLowScale; duration: LiveWindowRules.livePulseHalfPeriodMs; easing.type: Easing.OutSine }
+            OpacityAnimator { target: dot; from: 1; to: LiveWindowRules.livePulseLowOpacity; duration: LiveWindowRules.livePulseHalfPeriodMs; easing.type: Easing.OutSine }
         }
         ParallelAnimation {
-            ScaleAnimator { target: dot; from: 0.82; to: 1; duration: 800; easing.type: Easing.InSine }
-            OpacityAnimator { target: dot; from: 0.35; to: 1; duration: 800; easing.type: Easing.InSine }
+            ScaleAnimator { target: dot; from: LiveWindowRules.livePulseLowScale; to: 1; duration: LiveWindowRules.livePulseHalfPeriodMs; easing.type: Easing.InSine }
+            OpacityAnimator { target: dot; from: LiveWindowRules.livePulseLowOpacity; to: 1; duration: LiveWindowRules.livePulseHalfPeriodMs; easing.type: Easing.InSine }
         }
     }
 }

@@ -101,8 +101,9 @@ bool isOverlayCondition(std::optional<ConnectionBannerState> state) {
 
 PulseLook livePulse(double t) {
     if (!std::isfinite(t)) return {};
-    const double s = std::sin(std::numbers::pi * std::fmod(t, 1.6) / 1.6);
-    return {1 + (0.82 - 1) * s, 1 + (0.35 - 1) * s};
+    const double period = kLivePulse.periodSeconds;
+    const double s = std::sin(std::numbers::pi * std::fmod(t, period) / period);
+    return {1 + (kLivePulse.low.scale - 1) * s, 1 + (kLivePulse.low.opacity - 1) * s};
 }
 
 StatusPill statusPill(const QString& status, bool german) {
@@ -195,7 +196,8 @@ double wordProgress(double a) {
 
 double caretOpacity(double t) {
     if (!std::isfinite(t)) return 1;
-    return 1 + 0.75 * std::sin(-std::numbers::pi * std::fmod(t, 1.4) / 1.4);
+    const double period = kCaretPulse.periodSeconds;
+    return 1 + (kCaretPulse.low.opacity - 1) * std::sin(std::numbers::pi * std::fmod(t, period) / period);
 }
 
 double secondsUntilSettled(const QDateTime& latest, const QDateTime& now) { return 0.25 - secondsBetween(latest, now); }

@@ -46,7 +46,14 @@ struct PulseLook {
     double scale = 1;
     double opacity = 1;
 };
-// The LIVE dot: 1.6 s period, down to 0.82 scale and 0.35 opacity mid-period.
+// A pulse from full size and opacity down to `low` at mid-period and back.
+struct PulseShape {
+    double periodSeconds;
+    PulseLook low;
+};
+inline constexpr PulseShape kLivePulse{1.6, {0.82, 0.35}};
+inline constexpr PulseShape kCaretPulse{1.4, {1, 0.25}};
+// The LIVE dot at `t`, along kLivePulse.
 PulseLook livePulse(double t);
 
 // The coaching status pill: its label and tone ("none", "positive", "caution").
@@ -79,7 +86,7 @@ QString goalSpokenLabel(const QString& label, const QString& status, const QStri
 double headerProgress(double secondsSinceCreated);
 // Entrance progress of a word, 0 to 1 over its first 0.17 s.
 double wordProgress(double secondsSinceAppeared);
-// The open turn's caret: full opacity down to 0.25 and back every 1.4 s.
+// The open turn's caret at `t`, along kCaretPulse.
 double caretOpacity(double t);
 // Seconds until a turn whose newest moment is `latest` has settled (0.25 s
 // after it); zero or less once it has.
@@ -111,6 +118,17 @@ public:
     Q_INVOKABLE QString captureBanner(const QVariant& state) const;
     Q_INVOKABLE double livePulseScale(double t) const;
     Q_INVOKABLE double livePulseOpacity(double t) const;
+    // The pulses' shapes, for the animators that run them on the render thread.
+    Q_PROPERTY(int livePulseHalfPeriodMs READ livePulseHalfPeriodMs CONSTANT)
+    Q_PROPERTY(double livePulseLowScale READ livePulseLowScale CONSTANT)
+    Q_PROPERTY(double livePulseLowOpacity READ livePulseLowOpacity CONSTANT)
+    Q_PROPERTY(int caretHalfPeriodMs READ caretHalfPeriodMs CONSTANT)
+    Q_PROPERTY(double caretLowOpacity READ caretLowOpacity CONSTANT)
+    static int livePulseHalfPeriodMs() { return int(livewindow::kLivePulse.periodSeconds * 500); }
+    static double livePulseLowScale() { return livewindow::kLivePulse.low.scale; }
+    static double livePulseLowOpacity() { return livewindow::kLivePulse.low.opacity; }
+    static int caretHalfPeriodMs() { return int(livewindow::kCaretPulse.periodSeconds * 500); }
+    static double caretLowOpacity() { return livewindow::kCaretPulse.low.opacity; }
     // Seconds from the reference date to `frozenNow` when it is a date, else to now.
     // label and tone of the status pill; `language` is a Coaching.GuidanceLanguage.
     Q_INVOKABLE QVariantMap statusPill(const QString& status, int language) const;

@@ -148,8 +148,10 @@ Column {
                 // effect too, which the layer puts beside the text.
                 delegate: Item {
                     id: word
-                    // The blur radius the word clears as it enters, in points.
+                    // The blur radius the word clears as it enters, and the
+                    // room around the word it spreads into, in points.
                     property real blur: 0
+                    readonly property real blurRoom: 3
                     readonly property string text: model.text
                     objectName: "word-" + model.id
                     implicitWidth: label.implicitWidth
@@ -164,8 +166,8 @@ Column {
                         // Only while it clears, and only where shaders run:
                         // the software renderer draws the fade alone.
                         layer.enabled: word.blur > 0 && label.GraphicsInfo.shaderType === GraphicsInfo.RhiShader
-                        layer.sourceRect: Qt.rect(-3, -3, label.width + 6, label.height + 6)
-                        layer.effect: WordBlur { radius: word.blur; margin: 3 }
+                        layer.sourceRect: Qt.rect(-word.blurRoom, -word.blurRoom, label.width + 2 * word.blurRoom, label.height + 2 * word.blurRoom)
+                        layer.effect: WordBlur { radius: word.blur; margin: word.blurRoom }
                     }
 
                     Component.onCompleted: {
@@ -198,13 +200,13 @@ Column {
                     color: TalvoranexColors.warmAccentInk
                     opacity: root.frozenNow ? LiveWindowRules.caretOpacity(LiveWindowRules.secondsAt(root.frozenNow)) : 1
                 }
-                // The pulse, down to 0.25 and back in 1.4 s, runs on the
-                // render thread; nothing of the turn runs per frame.
+                // The pulse runs on the render thread; nothing of the turn
+                // runs per frame.
                 SequentialAnimation {
                     running: root.hasCaret && !root.frozenNow
                     loops: Animation.Infinite
-                    OpacityAnimator { target: caretBar; from: 1; to: 0.25; duration: 700; easing.type: Easing.OutSine }
-                    OpacityAnimator { target: caretBar; from: 0.25; to: 1; duration: 700; easing.type: Easing.InSine }
+                    OpacityAnimator { target: caretBar; from: 1; to: LiveWindowRules.caretLowOpacity; duration: LiveWindowRules.caretHalfPeriodMs; easing.type: Easing.OutSine }
+                    OpacityAnimator { target: caretBar; from: LiveWindowRules.caretLowOpacity; to: 1; duration: LiveWindowRules.caretHalfPeriodMs; easing.type: Easing.InSine }
                 }
             }
         }
