@@ -22,7 +22,13 @@ Item {
     property bool cardChanging: false
     onCardChanged: {
         root.cardChanging = true
-        Qt.callLater(() => root.cardChanging = false)
+        cardSettled.restart()
+    }
+    // Owned by the view, so it cannot fire after the view has gone.
+    Timer {
+        id: cardSettled
+        interval: 0
+        onTriggered: root.cardChanging = false
     }
 
     implicitHeight: section.implicitHeight

@@ -48,7 +48,12 @@ Item {
         if (!root.appearedAt) root.appearedAt = new Date()
         finishTimer.start()
         // The first layout is placed, not animated; later layout changes ease.
-        Qt.callLater(() => root.layoutAnimated = true)
+        firstLayoutPlaced.start()
+    }
+    Timer {
+        id: firstLayoutPlaced
+        interval: 0
+        onTriggered: root.layoutAnimated = true
     }
 
     // The 1.6 s animation: a frame clock of at most 30 per second, then the final state for good.
