@@ -310,6 +310,19 @@ TEST_F(AuthClientTest, AnEndedSessionReloadsTheClientAndSignsOut) {
 
 TEST_F(AuthClientTest, OverlongTokensAndAnswersAreRefusedWithTheirOwnErrors) {
     auto client = loadedClient();
+    // An answer just under the cap is read and parsed whole.
+    const QByteArray padding(kMaxAuthAnswerBytes - 4096, 'p');
+    backend->setFault("POST", "/v1/client/sign_ins",
+                      {.status = 200,
+                       .body = R"({"response":{"object":"sign_in_attempt","id":"sia_large","status":"needs_first_factor",)"
+                               R"("supported_first_factors":[{"strategy":"email_code","email_address_id":"idn_1"}],"notes":")" +
+                               padding + R"("},"client":null})",
+                       .times = 1});
+    const auto large = wait(client->signInWithPassword(QStringLiteral("rep@talvoranex.dev"), kPassword));
+    ASSERT_TRUE(large) << describe(large.error()).toStdString();
+    EXPECT_EQ(large->id, QStringLiteral("sia_large"));
+    EXPECT_EQ(large->supportedFirstFactors.value(0).emailAddressID, QStringLiteral("idn_1"));
+
     // An answer past the cap, sent whole by the service.
     backend->setFault("POST", "/v1/client/sign_ins", {.status = 200, .body = QByteArray(2 * kMaxAuthAnswerBytes, ' '), .times = 1});
     const auto tooLarge = wait(client->signInWithPassword(QStringLiteral("rep@talvoranex.dev"), kPassword));

@@ -121,7 +121,11 @@ signals:
 };
 
 AuthClient::AuthClient(Options options, QObject* parent)
-    : AuthStateProviding(parent), m_options(std::move(options)), m_origin(auth::frontendApiOrigin(m_options.publishableKey)) {
+    : AuthStateProviding(parent),
+      m_options(std::move(options)),
+      m_origin(auth::frontendApiOrigin(m_options.publishableKey)),
+      m_answerParser(std::make_unique<QObject>()) {
+    m_answerParser->moveToThread(m_answerThread.thread());
     if (!m_origin) authLogger().error(QStringLiteral("The publishable key names no usable sign-in service"));
 }
 
@@ -238,7 +242,9 @@ QCoro::Task<AuthResult<AuthClient::Answer>> AuthClient::send(QByteArray verb, QS
         if (!written) authLogger().error(QStringLiteral("Couldn't store the sign-in: %1").arg(Log::priv(written.error())));
     }
 
-    const QJsonDocument document = QJsonDocument::fromJson(*received);
+    auto parsing = invokeOn<QJsonDocument>(m_answerParser.get(), [bytes = *received] { return QJsonDocument::fromJson(bytes); });
+    const QJsonDocument document = co_await parsing;
+    if (!self) co_return tl::unexpected(AuthError{.kind = AuthError::Kind::Transport});
     const QJsonObject object = document.object();
     if (status < 200 || status > 299) co_return tl::unexpected(serviceError(status, object));
     if (!document.isObject()) co_return tl::unexpected(badAnswer(status));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Clocks.h"
+#include "Core/SerialExecutor.h"
 #include "Platform/Auth/AuthError.h"
 #include "Platform/Auth/AuthRecords.h"
 #include "Platform/Auth/AuthState.h"
@@ -107,6 +108,11 @@ private:
     bool m_started = false;
     std::optional<QString> m_refusal;
     CancelToken m_lifetime;  // cancelled when the client goes away: ends the load retries
+    // Answers are parsed off the GUI thread: one near the size cap takes long
+    // enough to stall the window. The parser lives on the thread and goes
+    // after the thread has stopped.
+    std::unique_ptr<QObject> m_answerParser;
+    ExecutorThread m_answerThread{"auth-answers"};
 
     struct CachedToken {
         QString jwt;
