@@ -43,7 +43,7 @@ Item {
                 // change: a value that widens its cell moves the next one over
                 // that time, while the value text itself changes at once.
                 move: Transition {
-                    XAnimator { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut }
+                    NumberAnimation { property: "x"; duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut }
                 }
                 Repeater {
                     model: modelData

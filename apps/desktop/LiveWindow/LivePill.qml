@@ -53,19 +53,21 @@ Item {
         }
     }
 
-    // Every display frame on the render thread, with no binding woken: a
-    // half sine down to the pulse's low and back.
+    // A half sine down to the pulse's low and back. Plain animations, not
+    // animators: without a display's vsync (the software renderer, a virtual
+    // X server) animators draw as many frames as the machine can, these as
+    // many as the 60 Hz animation clock.
     SequentialAnimation {
         objectName: "livePulse"
         running: !root.frozenNow && root.visible
         loops: Animation.Infinite
         ParallelAnimation {
-            ScaleAnimator { target: dot; from: 1; to: LiveWindowRules.livePulseLowScale; duration: LiveWindowRules.livePulseHalfPeriodMs; easing.type: Easing.OutSine }
-            OpacityAnimator { target: dot; from: 1; to: LiveWindowRules.livePulseLowOpacity; duration: LiveWindowRules.livePulseHalfPeriodMs; easing.type: Easing.OutSine }
+            NumberAnimation { target: dot; property: "scale"; from: 1; to: LiveWindowRules.livePulseLowScale; duration: LiveWindowRules.livePulseHalfPeriodMs; easing.type: Easing.OutSine }
+            NumberAnimation { target: dot; property: "opacity"; from: 1; to: LiveWindowRules.livePulseLowOpacity; duration: LiveWindowRules.livePulseHalfPeriodMs; easing.type: Easing.OutSine }
         }
         ParallelAnimation {
-            ScaleAnimator { target: dot; from: LiveWindowRules.livePulseLowScale; to: 1; duration: LiveWindowRules.livePulseHalfPeriodMs; easing.type: Easing.InSine }
-            OpacityAnimator { target: dot; from: LiveWindowRules.livePulseLowOpacity; to: 1; duration: LiveWindowRules.livePulseHalfPeriodMs; easing.type: Easing.InSine }
+            NumberAnimation { target: dot; property: "scale"; from: LiveWindowRules.livePulseLowScale; to: 1; duration: LiveWindowRules.livePulseHalfPeriodMs; easing.type: Easing.InSine }
+            NumberAnimation { target: dot; property: "opacity"; from: LiveWindowRules.livePulseLowOpacity; to: 1; duration: LiveWindowRules.livePulseHalfPeriodMs; easing.type: Easing.InSine }
         }
     }
 }

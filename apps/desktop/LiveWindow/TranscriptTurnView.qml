@@ -100,8 +100,8 @@ Column {
 
             ParallelAnimation {
                 id: headerEntrance
-                OpacityAnimator { id: headerFade; target: header; to: 1 }
-                YAnimator { id: headerRise; target: header; to: 0 }
+                NumberAnimation { id: headerFade; target: header; property: "opacity"; to: 1 }
+                NumberAnimation { id: headerRise; target: header; property: "y"; to: 0 }
             }
         }
     }
@@ -180,9 +180,7 @@ Column {
                         wordFade.start()
                         blurClear.start()
                     }
-                    OpacityAnimator { id: wordFade; target: word; to: 1 }
-                    // On the GUI thread: a uniform animator on the render
-                    // thread outlived words the list destroyed mid-entrance.
+                    NumberAnimation { id: wordFade; target: word; property: "opacity"; to: 1 }
                     NumberAnimation { id: blurClear; target: word; property: "blur"; to: 0 }
                 }
             }
@@ -200,13 +198,12 @@ Column {
                     color: TalvoranexColors.warmAccentInk
                     opacity: root.frozenNow ? LiveWindowRules.caretOpacity(LiveWindowRules.secondsAt(root.frozenNow)) : 1
                 }
-                // The pulse runs on the render thread; nothing of the turn
-                // runs per frame.
+                // Only the bar's opacity changes per frame; nothing of the turn.
                 SequentialAnimation {
                     running: root.hasCaret && !root.frozenNow
                     loops: Animation.Infinite
-                    OpacityAnimator { target: caretBar; from: 1; to: LiveWindowRules.caretLowOpacity; duration: LiveWindowRules.caretHalfPeriodMs; easing.type: Easing.OutSine }
-                    OpacityAnimator { target: caretBar; from: LiveWindowRules.caretLowOpacity; to: 1; duration: LiveWindowRules.caretHalfPeriodMs; easing.type: Easing.InSine }
+                    NumberAnimation { target: caretBar; property: "opacity"; from: 1; to: LiveWindowRules.caretLowOpacity; duration: LiveWindowRules.caretHalfPeriodMs; easing.type: Easing.OutSine }
+                    NumberAnimation { target: caretBar; property: "opacity"; from: LiveWindowRules.caretLowOpacity; to: 1; duration: LiveWindowRules.caretHalfPeriodMs; easing.type: Easing.InSine }
                 }
             }
         }

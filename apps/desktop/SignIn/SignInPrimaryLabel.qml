@@ -43,7 +43,7 @@ Item {
                 y: spinner.height / 2 - height / 2 + (spinner.height / 2 - height / 2) * Math.sin(index * Math.PI / 4)
             }
         }
-        RotationAnimator on rotation {
+        RotationAnimation on rotation {
             running: spinner.visible
             from: 0
             to: 360

@@ -19,7 +19,7 @@ Canvas {
         context.arc(width / 2, height / 2, Math.min(width, height) / 2 - 1.5, 0, Math.PI * 1.5)
         context.stroke()
     }
-    RotationAnimator on rotation {
+    RotationAnimation on rotation {
         running: root.visible
         from: 0
         to: 360
