@@ -2,10 +2,15 @@
 
 #include "Design/AppMenuIcon.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
 
 namespace tx {
 
@@ -18,6 +23,28 @@ std::optional<AudioProcessGroup> resolve(const PersistedCaptureTarget& target, c
 
 }  // namespace CaptureTargetResolution
 
+namespace {
+
+// A process's /proc/<pid>/cgroup, in as few calls as it takes: the scan
+// below reads it for every process, and each call into the kernel counts.
+QByteArray readCgroupFile(const char* pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%s/cgroup", pid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    QByteArray text;
+    char chunk[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, chunk, sizeof chunk)) > 0) {
+        text.append(chunk, got);
+        if (got < ssize_t(sizeof chunk)) break;  // a short read is the whole file
+    }
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
+
 bool isApplicationRunning(const std::optional<QString>& bundleID) {
     if (!bundleID || bundleID->isEmpty()) return false;
     // systemd escapes "-" inside an application ID as "\x2d".
@@ -25,13 +52,14 @@ bool isApplicationRunning(const std::optional<QString>& bundleID) {
     escaped.replace(QLatin1Char('-'), QLatin1String("\\x2d"));
     const QRegularExpression unit(QStringLiteral("app-(?:[^/]*-)?%1(?:-[^/-]+\\.scope|@[^/]*\\.service|\\.service)")
                                       .arg(QRegularExpression::escape(escaped)));
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pid : pids) {
-        bool numeric = false;
-        pid.toInt(&numeric);
-        if (!numeric) continue;
-        QFile cgroup(QStringLiteral("/proc/%1/cgroup").arg(pid));
-        if (cgroup.open(QIODevice::ReadOnly) && unit.match(QString::fromUtf8(cgroup.readAll())).hasMatch()) return true;
+    // Most processes are ruled out by a byte search, without the expression.
+    const QByteArray needle = escaped.toUtf8();
+    std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), &::closedir);
+    if (!proc) return false;
+    while (const dirent* entry = ::readdir(proc.get())) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;  // not a process
+        const QByteArray cgroup = readCgroupFile(entry->d_name);
+        if (cgroup.contains(needle) && unit.match(QString::fromUtf8(cgroup)).hasMatch()) return true;
     }
     return false;
 }
