@@ -170,19 +170,6 @@ TEST(ObjectionsSignalsView, CardsFollowTheFiresAndChipsCollectBelow) {
     view->screenshot(QStringLiteral("objections-signal-with-chips"));
 }
 
-// The hub can change the card in the very update after which the window closes.
-TEST(ObjectionsSignalsView, AViewClosedRightAfterACardChangeLeavesNothingPending) {
-    ObjectionsSignalsViewModel model;
-    auto view = std::make_unique<LiveView>(
-        QStringLiteral("ObjectionsSignalsView.qml"),
-        QVariantMap{{QStringLiteral("viewModel"), LiveView::model(&model)}, {QStringLiteral("frozenNow"), kFrozenNow}},
-        QSize(420, 360));
-    ASSERT_TRUE(view->root);
-    deliver(model, objection(QStringLiteral("price")));
-    view.reset();
-    runPendingEvents();  // a QML warning here fails the test
-}
-
 namespace {
 
 std::unique_ptr<LiveView> showObjections(ObjectionsSignalsViewModel& model, int width) {
@@ -212,6 +199,16 @@ QList<QRectF> chipPlaces(const LiveView& view, const QString& flowName) {
 }
 
 }  // namespace
+
+// The hub can change the card in the very update after which the window closes.
+TEST(ObjectionsSignalsView, AViewClosedRightAfterACardChangeLeavesNothingPending) {
+    ObjectionsSignalsViewModel model;
+    auto view = showObjections(model, 420);
+    ASSERT_TRUE(view->root);
+    deliver(model, objection(QStringLiteral("price")));
+    view.reset();
+    runPendingEvents();  // a QML warning here fails the test
+}
 
 TEST(ObjectionsSignalsView, SignalChipsWrapInOrderAndAWideChipOverflowsAlone) {
     ObjectionsSignalsViewModel model;
