@@ -32,6 +32,16 @@ Rectangle {
 // finished its entrance by then, so the pictures show it drawn in full.
 inline QDateTime settledNow() { return QDateTime::currentDateTimeUtc().addSecs(30); }
 
+// An event of `type` as the wire would bring it now, for a test to fill in.
+template <typename T>
+T withEnvelope(const char* type) {
+    T record;
+    record.type = QString::fromLatin1(type);
+    record.version = 1;
+    record.timestamp = QDateTime::currentDateTimeUtc();
+    return record;
+}
+
 // A scenario written out in the test, one JSON line a step.
 inline QList<dev::ScenarioStep> scenario(const char* jsonLines) {
     QString reason;

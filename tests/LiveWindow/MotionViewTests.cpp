@@ -57,15 +57,6 @@ double valueOf(QQuickItem* item, const char* property) {
     return value.canConvert<double>() ? value.toDouble() : std::nan("");
 }
 
-template <typename T>
-T withEnvelope(const char* type) {
-    T record;
-    record.type = QString::fromLatin1(type);
-    record.version = 1;
-    record.timestamp = QDateTime::currentDateTimeUtc();
-    return record;
-}
-
 }  // namespace
 
 TEST_F(MainWindowTest, EveryMotionRunsOverItsTime) {

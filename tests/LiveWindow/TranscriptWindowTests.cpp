@@ -200,10 +200,7 @@ TEST_F(MainWindowTest, TheListReachesItsEndWhenFramesComeLate) {
     auto* transcript = screen->viewModels()->transcript();
     for (int i = 0; i < 14; ++i) {
         SCOPED_TRACE(i);
-        TranscriptDelta delta;
-        delta.type = QStringLiteral("transcript.delta");
-        delta.version = 1;
-        delta.timestamp = QDateTime::currentDateTimeUtc();
+        auto delta = withEnvelope<TranscriptDelta>("transcript.delta");
         delta.speaker = i % 2 ? QStringLiteral("customer") : QStringLiteral("rep");
         delta.text = QStringLiteral("Turn %1, long enough to wrap onto a second line in the column.").arg(i);
         delta.isFinal = true;

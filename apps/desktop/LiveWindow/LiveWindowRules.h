@@ -118,7 +118,7 @@ public:
     Q_INVOKABLE QString captureBanner(const QVariant& state) const;
     Q_INVOKABLE double livePulseScale(double t) const;
     Q_INVOKABLE double livePulseOpacity(double t) const;
-    // The pulses' shapes, for the animators that run them on the render thread.
+    // The pulses' shapes, for the animations that run them.
     Q_PROPERTY(int livePulseHalfPeriodMs READ livePulseHalfPeriodMs CONSTANT)
     Q_PROPERTY(double livePulseLowScale READ livePulseLowScale CONSTANT)
     Q_PROPERTY(double livePulseLowOpacity READ livePulseLowOpacity CONSTANT)
