@@ -100,9 +100,9 @@ void BM_CaptureTargetRefresh(benchmark::State& state) {
 // One tick of Home's poll: the listing on the model's listing thread, the
 // rest here. The GUI thread's longest stretch away from its event loop in
 // each tick (a zero-interval timer measures the gaps): gui_block_ms is the
-// median tick's, gui_block_p95_ms the 95th percentile's. The GUI thread's
-// context switches over the worst 5 % of ticks (involuntary: preempted for
-// another task; voluntary: it waited) tell waiting for a core from work; its
+// median tick's, gui_block_worst_ms the worst tick's. The GUI thread's
+// context switches in the worst tick (involuntary: preempted for another
+// task; voluntary: it waited) tell waiting for a core from work; its
 // CPU time says nothing here, the probe keeps it spinning. Every tick finds
 // what the one before found: notifications_per_tick counts the model's change
 // signals, each of which re-evaluates Home's bindings.
@@ -112,6 +112,9 @@ void BM_CaptureTargetPollTick(benchmark::State& state, bool (ChosenApp::*choose)
         state.SkipWithError("the remembered application did not reach its status");
         return;
     }
+    // The choice is written now: left to the event loop, the settings file's
+    // flush (with its fdatasync) would land in the first tick.
+    chosen.settings.sync();
     double notifications = 0;
     const auto count = [&notifications] { ++notifications; };
     QObject::connect(&chosen.model, &CaptureTargetViewModel::statusChanged, count);
@@ -149,21 +152,19 @@ void BM_CaptureTargetPollTick(benchmark::State& state, bool (ChosenApp::*choose)
     }
     std::sort(perTick.begin(), perTick.end(), [](const Tick& a, const Tick& b) { return a.longestMs < b.longestMs; });
     state.counters["gui_block_ms"] = perTick[perTick.size() / 2].longestMs;
-    const std::size_t worst = perTick.size() * 95 / 100;
-    state.counters["gui_block_p95_ms"] = perTick[worst].longestMs;
-    double worstSwitches = 0;
-    double worstWaits = 0;
-    for (std::size_t at = worst; at < perTick.size(); ++at) {
-        worstSwitches += double(perTick[at].involuntarySwitches);
-        worstWaits += double(perTick[at].voluntarySwitches);
-    }
-    state.counters["gui_involuntary_worst"] = worstSwitches / double(perTick.size() - worst);
-    state.counters["gui_voluntary_worst"] = worstWaits / double(perTick.size() - worst);
+    const Tick& worst = perTick.back();
+    state.counters["gui_block_worst_ms"] = worst.longestMs;
+    state.counters["gui_involuntary_worst"] = double(worst.involuntarySwitches);
+    state.counters["gui_voluntary_worst"] = double(worst.voluntarySwitches);
     state.counters["notifications_per_tick"] = notifications / double(perTick.size());
 }
 
 void configure(benchmark::internal::Benchmark* bench) {
     bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(15)->ReportAggregatesOnly(true);
+    // The worst tick of all repetitions: "never" is a maximum, not a median.
+    bench->ComputeStatistics("max", [](const std::vector<double>& values) {
+        return *std::max_element(values.begin(), values.end());
+    });
 }
 
 }  // namespace
