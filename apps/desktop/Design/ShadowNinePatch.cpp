@@ -9,6 +9,7 @@
 #include <QSGOpacityNode>
 #include <QSGTexture>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,30 +25,35 @@ struct LookKey {
 };
 size_t qHash(const LookKey& key, size_t seed = 0) { return qHashMulti(seed, key.cornerRadius, key.blur, key.color); }
 
-// A separable Gaussian over the alpha of a row-major buffer, in place.
+// A separable Gaussian over the alpha of a row-major buffer, in place. Each
+// pass runs tap by tap over whole rows, which the compiler vectorises; every
+// value still sums its taps in ascending order, as a direct convolution does.
 void blurAlpha(std::vector<float>& alpha, int width, int height, int reach, double deviation) {
     if (reach <= 0 || deviation <= 0) return;
     std::vector<float> kernel(size_t(2 * reach + 1));
     float sum = 0;
-    for (int i = -reach; i <= reach; ++i) sum += kernel[size_t(i + reach)] = float(std::exp(-(i * i) / (2 * deviation * deviation)));
+    for (int i = -reach; i <= reach; ++i)
+        sum += kernel[size_t(i + reach)] = float(std::exp(-(i * i) / (2 * deviation * deviation)));
     for (float& weight : kernel) weight /= sum;
-    std::vector<float> pass(alpha.size());
-    const auto run = [&](const std::vector<float>& from, std::vector<float>& to, int dx, int dy) {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                float value = 0;
-                for (int i = -reach; i <= reach; ++i) {
-                    const int sx = x + i * dx;
-                    const int sy = y + i * dy;
-                    if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
-                    value += kernel[size_t(i + reach)] * from[size_t(sy * width + sx)];
-                }
-                to[size_t(y * width + x)] = value;
-            }
+    std::vector<float> pass(alpha.size(), 0.0f);
+    for (int y = 0; y < height; ++y) {
+        const float* from = alpha.data() + size_t(y) * size_t(width);
+        float* to = pass.data() + size_t(y) * size_t(width);
+        for (int i = -reach; i <= reach; ++i) {
+            const float weight = kernel[size_t(i + reach)];
+            // The x whose tap x + i lies inside the row.
+            for (int x = std::max(0, -i); x < std::min(width, width - i); ++x) to[x] += weight * from[x + i];
         }
-    };
-    run(alpha, pass, 1, 0);
-    run(pass, alpha, 0, 1);
+    }
+    std::fill(alpha.begin(), alpha.end(), 0.0f);
+    for (int y = 0; y < height; ++y) {
+        float* to = alpha.data() + size_t(y) * size_t(width);
+        for (int i = std::max(-reach, -y); i <= std::min(reach, height - 1 - y); ++i) {
+            const float weight = kernel[size_t(i + reach)];
+            const float* from = pass.data() + size_t(y + i) * size_t(width);
+            for (int x = 0; x < width; ++x) to[x] += weight * from[x];
+        }
+    }
 }
 
 // Each window renders on a thread of its own, so the shared cache is locked,
@@ -82,8 +88,10 @@ ShadowNinePatch::Patch ShadowNinePatch::render(int cornerRadius, int blur, const
         painter.fillPath(path, Qt::black);
     }
     std::vector<float> alpha(size_t(side * side));
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) alpha[size_t(y * side + x)] = float(qAlpha(shape.pixel(x, y))) / 255.0f;
+    for (int y = 0; y < side; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        for (int x = 0; x < side; ++x) alpha[size_t(y * side + x)] = float(qAlpha(line[x])) / 255.0f;
+    }
     blurAlpha(alpha, side, side, blur, (blur + 1) / 3.3333);
     patch.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < side; ++y) {
