@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 
 #include <atomic>
 
@@ -46,8 +47,16 @@ void BundledFontRegistrar::registered() {
     static const bool once = [] {
         // A failed file is not retried: text in its face falls back to a
         // substitute font, which is all a retry could give as well.
-        for (const QString& file : fontFilesInOrder(ResourceBundle::root() + QStringLiteral("/Fonts")))
-            QFontDatabase::addApplicationFont(file);
+        for (const QString& file : fontFilesInOrder(ResourceBundle::root() + QStringLiteral("/Fonts"))) {
+            // A stored resource is read in place: copying the 1.6 MB of
+            // faces out of the executable was a fair share of each start.
+            const QResource resource(file);
+            if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+                QFontDatabase::addApplicationFontFromData(
+                    QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size()));
+            else
+                QFontDatabase::addApplicationFont(file);
+        }
         registrationDone.store(true, std::memory_order_release);
         return true;
     }();
