@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    tx::BundledFontRegistrar::hideSystemCopies();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Talvoranex"));
     QGuiApplication::setApplicationVersion(info.value(QStringLiteral("CFBundleShortVersionString")).toString());

@@ -1,6 +1,7 @@
 #include "Design/BundledFontRegistrar.h"
 #include "Design/DesignTokens.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 // Takes the resource bundle out of the process (outside any namespace, as
 // Qt's resource macros require).
@@ -84,10 +88,11 @@ TEST(Fonts, EveryTokenResolvesToItsFace) {
 }
 
 // These tests run with no system fonts, so a face can only come from the
-// bundle (fontconfig adds its generic aliases).
+// bundle (fontconfig adds its generic aliases). Every family found is one
+// that system copies are hidden of.
 TEST(Fonts, OnlyTheBundledFamiliesAreInstalled) {
     (void)TalvoranexFonts::warmEyebrow();
-    const QStringList bundled{"JetBrains Mono", "Material Icons", "Plus Jakarta Sans"};
+    const QStringList bundled = BundledFontRegistrar::families();
     const QStringList generic{"Monospace", "Sans Serif", "Serif"};
     const QStringList families = QFontDatabase::families();
     EXPECT_TRUE(families.contains(QStringLiteral("Plus Jakarta Sans")));
@@ -121,6 +126,42 @@ TEST(Fonts, ResourceBundleLooksUpByNameAndExtension) {
     EXPECT_FALSE(ResourceBundle::url(QStringLiteral("Missing"), QStringLiteral("png")));
     EXPECT_EQ(ResourceBundle::url(QStringLiteral("AppIcon-1024"), QStringLiteral("png")),
               QUrl(QStringLiteral("qrc:/Resources/AppIcon-1024.png")));
+}
+
+// A machine's own copy of a bundled family is hidden from fontconfig, so
+// that Qt never picks it over the bundled face. In a child process: the
+// check replaces the process's fontconfig configuration.
+TEST(Fonts, SystemCopiesOfTheBundledFamiliesAreHidden) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("fonts")));
+    ASSERT_TRUE(QFile::copy(ResourceBundle::root() + QStringLiteral("/Fonts/MaterialIcons-Regular.ttf"),
+                            dir.filePath(QStringLiteral("fonts/system-copy.ttf"))));
+    QFile config(dir.filePath(QStringLiteral("fonts.conf")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(
+        QStringLiteral("<fontconfig><dir>%1/fonts</dir><cachedir>%1/cache</cachedir></fontconfig>").arg(dir.path()).toUtf8());
+    config.close();
+    const auto copiesListed = [](FcConfig* fonts) {
+        FcPattern* family = FcNameParse(reinterpret_cast<const FcChar8*>("Material Icons"));
+        FcObjectSet* files = FcObjectSetBuild(FC_FILE, nullptr);
+        FcFontSet* listed = FcFontList(fonts, family, files);
+        const int count = listed ? listed->nfont : -1;
+        if (listed) FcFontSetDestroy(listed);
+        FcObjectSetDestroy(files);
+        FcPatternDestroy(family);
+        return count;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qputenv("FONTCONFIG_FILE", config.fileName().toLocal8Bit());
+            // The copy is there to hide: listed by the machine's configuration.
+            const int before = copiesListed(FcInitLoadConfigAndFonts());
+            BundledFontRegistrar::hideSystemCopies();
+            std::exit(before == 1 && copiesListed(nullptr) == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // Without the bundle the first font token on a shipped face stops the process.

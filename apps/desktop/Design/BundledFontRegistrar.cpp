@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QResource>
 
+#include <fontconfig/fontconfig.h>
+
 #include <atomic>
 
 namespace tx {
@@ -61,6 +63,29 @@ void BundledFontRegistrar::registered() {
         return true;
     }();
     (void)once;
+}
+
+QStringList BundledFontRegistrar::families() {
+    return {QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Plus Jakarta Sans Tabular"), QStringLiteral("JetBrains Mono"),
+            QStringLiteral("Material Icons")};
+}
+
+void BundledFontRegistrar::hideSystemCopies() {
+    // Fonts registered by the application are added to fontconfig directly
+    // and are not subject to these rules; the system's files are.
+    QByteArray rules = "<fontconfig><selectfont><rejectfont>";
+    for (const QString& family : families())
+        rules += "<pattern><patelt name=\"family\"><string>" + family.toHtmlEscaped().toUtf8() + "</string></patelt></pattern>";
+    rules += "</rejectfont></selectfont></fontconfig>";
+    FcConfig* config = FcInitLoadConfig();
+    if (!config) return;
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rules.constData()), FcTrue) ||
+        !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
+        // Qt then loads the system's configuration as it would have.
+        FcConfigDestroy(config);
+        return;
+    }
+    // Now the process's configuration for good, so its reference is kept.
 }
 
 void BundledFontRegistrar::useAsApplicationFont() { QGuiApplication::setFont(TalvoranexFonts::warmBodyCopy()); }

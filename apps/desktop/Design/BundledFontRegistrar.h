@@ -27,6 +27,15 @@ namespace BundledFontRegistrar {
 // once, the registration runs exactly once. Needs a QGuiApplication.
 void registered();
 
+// The families the bundled font files hold.
+QStringList families();
+
+// Hides the machine's own copies of the bundled families from fontconfig, so
+// that text never takes a system file of the same name over the bundled face
+// (a woff2 copy is unpacked at every start, and the choice between equal
+// faces is fontconfig's listing order). Call before the QGuiApplication.
+void hideSystemCopies();
+
 // Makes the bundled body face the application's font, so that text without
 // a font of its own (Qt's menus, dialogs and tooltips) never falls back to a
 // system face. Main thread only.
