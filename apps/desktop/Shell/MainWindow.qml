@@ -1,11 +1,10 @@
 import QtQuick
+import QtQuick.Templates as T
 import Talvoranex.Design
 import Talvoranex.Shell
 
-// The main window: the root screen switch under the application menu. A
-// plain window, so that Quick Templates loads with the menu, after the first
-// frame, rather than before the sign-in screen.
-Window {
+// The main window: the root screen switch under the application menu.
+T.ApplicationWindow {
     id: window
 
     required property TalvoranexApp app
@@ -40,19 +39,14 @@ Window {
         if (applicationMenu.status === Loader.Null)
             applicationMenu.setSource(Qt.resolvedUrl("ApplicationMenu.qml"), {mainWindow: window})
     }
-    Loader {
+    menuBar: Loader {
         id: applicationMenu
         objectName: "applicationMenu"
-        anchors.left: parent.left
-        anchors.right: parent.right
     }
 
     RootView {
         id: rootView
-        anchors.top: applicationMenu.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.fill: parent
         app: window.app
     }
 }

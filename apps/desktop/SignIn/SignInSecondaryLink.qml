@@ -1,34 +1,32 @@
 import QtQuick
+import QtQuick.Templates as T
 import Talvoranex.Design
 
 // A plain text link under the sign-in forms.
-Item {
+T.AbstractButton {
     id: control
 
     property string title
     property color color: TalvoranexColors.warmLabel
-    signal clicked()
 
-    Accessible.role: Accessible.Button
+    // Reachable with Tab; a click leaves the keyboard focus where it was (in the code entry).
+    focusPolicy: Qt.TabFocus
     Accessible.name: control.title
-    Accessible.onPressAction: if (control.enabled) control.clicked()
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
 
-    TxText {
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    WarmFocusRing {
+        showing: control.visualFocus
+        cornerRadius: 4
+    }
+
+    contentItem: TxText {
         id: label
         text: control.title
         font: TalvoranexFonts.warmSignInFooterLink
         color: control.color
-    }
-    // A click leaves the keyboard focus where it was (in the code entry).
-    MouseArea {
-        anchors.fill: parent
-        onClicked: control.clicked()
-    }
-    // Reachable with Tab, with the focus ring; Space and Return follow it.
-    WarmKeyAction {
-        cornerRadius: 4
-        onActivated: control.clicked()
     }
 }
