@@ -8,6 +8,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QStandardPaths>
 
@@ -34,17 +35,22 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    tx::BundledFontRegistrar::hideSystemCopies();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Talvoranex"));
     QGuiApplication::setApplicationVersion(info.value(QStringLiteral("CFBundleShortVersionString")).toString());
     QGuiApplication::setDesktopFileName(tx::platform::bundleIdentifier(info));
-    tx::BundledFontRegistrar::registered();
-    tx::BundledFontRegistrar::useAsApplicationFont();
 
     // Outlives every object below: the settings window is built in it.
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // The engine's loader thread reads the window's types and their modules
+    // while this thread sets up the fonts and the application's objects.
+    const QUrl mainWindow(QStringLiteral("qrc:/Talvoranex/App/TalvoranexWindow.qml"));
+    const QQmlComponent typesAhead(&engine, mainWindow, QQmlComponent::Asynchronous);
+
+    tx::BundledFontRegistrar::hideSystemCopies();
+    tx::BundledFontRegistrar::registered();
+    tx::BundledFontRegistrar::useAsApplicationFont();
 
     const std::unique_ptr<QSettings> defaults = tx::openStandardUserDefaults();
     tx::KeychainSecretStore secrets;
@@ -58,7 +64,7 @@ int main(int argc, char** argv) {
     });
 
     engine.setInitialProperties(objects.windowProperties());
-    engine.load(QUrl(QStringLiteral("qrc:/Talvoranex/App/TalvoranexWindow.qml")));
+    engine.load(mainWindow);
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     // Closing the main window, Quit and a terminating signal end a live call first.

@@ -130,7 +130,8 @@ TEST(Fonts, ResourceBundleLooksUpByNameAndExtension) {
 
 // A machine's own copy of a bundled family is hidden from fontconfig, so
 // that Qt never picks it over the bundled face. In a child process: the
-// check replaces the process's fontconfig configuration.
+// check replaces the process's fontconfig configuration. The child has its
+// QGuiApplication already, as the application has when it hides them.
 TEST(Fonts, SystemCopiesOfTheBundledFamiliesAreHidden) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -159,7 +160,8 @@ TEST(Fonts, SystemCopiesOfTheBundledFamiliesAreHidden) {
             // The copy is there to hide: listed by the machine's configuration.
             const int before = copiesListed(FcInitLoadConfigAndFonts());
             BundledFontRegistrar::hideSystemCopies();
-            std::exit(before == 1 && copiesListed(nullptr) == 0 ? 0 : 1);
+            const bool qtSeesIt = QFontDatabase::families().contains(QStringLiteral("Material Icons"));
+            std::exit(before == 1 && copiesListed(nullptr) == 0 && !qtSeesIt ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

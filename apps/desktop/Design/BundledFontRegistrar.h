@@ -33,7 +33,8 @@ QStringList families();
 // Hides the machine's own copies of the bundled families from fontconfig, so
 // that text never takes a system file of the same name over the bundled face
 // (a woff2 copy is unpacked at every start, and the choice between equal
-// faces is fontconfig's listing order). Call before the QGuiApplication.
+// faces is fontconfig's listing order). Call before Qt first resolves a font:
+// creating the QGuiApplication does not.
 void hideSystemCopies();
 
 // Makes the bundled body face the application's font, so that text without
