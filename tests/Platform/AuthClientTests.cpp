@@ -7,6 +7,7 @@
 #include "SignInStandIn.h"
 #include "WaitUntil.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -492,6 +494,47 @@ TEST_F(AuthClientTest, AKeyThatDoesNotDecodeLeavesTheClientSignedOutAndUnconfigu
     EXPECT_EQ(describe(result.error()), "The sign-in service is not configured.");
     EXPECT_EQ(wait(sessionTokenProvider(*client)()), std::nullopt);
     EXPECT_TRUE(standIn->requests().isEmpty());
+}
+
+
+// A store whose writes wait until the test lets them finish.
+class HeldSecretStore final : public SecretStore {
+public:
+    QCoro::Task<tl::expected<std::optional<QString>, QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<tl::expected<void, QString>> write(QString, QString) override {
+        ++writesStarted;
+        co_await qCoro(&release, &QTimer::timeout);
+        co_return {};
+    }
+    QCoro::Task<tl::expected<void, QString>> remove(QString) override { co_return {}; }
+
+    int writesStarted = 0;
+    QTimer release;
+};
+
+// The client and its network can go while a request waits on the store with
+// the answer in hand; the request then ends without touching either.
+TEST_F(AuthClientTest, ARequestOutlivingTheClientAndItsNetworkEndsQuietly) {
+    HeldSecretStore held;
+    held.release.setSingleShot(true);
+    auto network = std::make_unique<QNetworkAccessManager>();
+    auto client = std::make_unique<AuthClient>(AuthClient::Options{
+        .publishableKey = standIn->publishableKey(),
+        .network = network.get(),
+        .secrets = &held,
+        .now = clock.wallClock(),
+        .sleep = clock.sleepFunction(),
+    });
+    client->start();
+    secrets << kPassword;
+    auto signingIn = client->signInWithPassword(QStringLiteral("rep@talvoranex.dev"), kPassword);
+    ASSERT_TRUE(test::waitUntil([&] { return held.writesStarted == 1; }));
+
+    client.reset();
+    network.reset();
+    held.release.start(0);
+    EXPECT_FALSE(QCoro::waitFor(std::move(signingIn)));
+    test::runPendingEvents();
 }
 
 }  // namespace

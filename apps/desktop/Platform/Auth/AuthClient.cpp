@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -215,10 +217,14 @@ QCoro::Task<AuthResult<AuthClient::Answer>> AuthClient::send(QByteArray verb, QS
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
         body = auth::formBody(form);
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_options.network->sendCustomRequest(request, verb, body),
-                                                                   [](QNetworkReply* r) { r->deleteLater(); });
-    const auto received = co_await receiveCapped(reply.get(), m_options.requestTimeout);
-    if (!self) co_return tl::unexpected(AuthError{.kind = AuthError::Kind::Transport});
+    // The network deletes its replies when it goes, which this request can
+    // outlive while it waits on the store or the parser.
+    const QPointer<QNetworkReply> reply = m_options.network->sendCustomRequest(request, verb, body);
+    const auto release = qScopeGuard([reply] {
+        if (reply) reply->deleteLater();
+    });
+    const auto received = co_await receiveCapped(reply, m_options.requestTimeout);
+    if (!self || !reply) co_return tl::unexpected(AuthError{.kind = AuthError::Kind::Transport});
     if (!received) co_return tl::unexpected(received.error());
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
