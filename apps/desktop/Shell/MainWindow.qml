@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Templates as T
 import Talvoranex.Design
 import Talvoranex.Shell
 
-// The main window: the root screen switch under the application menu.
-T.ApplicationWindow {
+// The main window: the root screen switch under the application menu. A
+// plain window, so that Quick Templates loads with the menu, after the first
+// frame, rather than before the sign-in screen.
+Window {
     id: window
 
     required property TalvoranexApp app
@@ -39,14 +40,19 @@ T.ApplicationWindow {
         if (applicationMenu.status === Loader.Null)
             applicationMenu.setSource(Qt.resolvedUrl("ApplicationMenu.qml"), {mainWindow: window})
     }
-    menuBar: Loader {
+    Loader {
         id: applicationMenu
         objectName: "applicationMenu"
+        anchors.left: parent.left
+        anchors.right: parent.right
     }
 
     RootView {
         id: rootView
-        anchors.fill: parent
+        anchors.top: applicationMenu.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         app: window.app
     }
 }

@@ -1,34 +1,29 @@
 import QtQuick
-import QtQuick.Templates as T
 import QtQuick.Layouts
 import Talvoranex.Design
 
 // The sign-in screen's primary button: a dark capsule with a soft shadow,
-// faded and flat when disabled (also through a disabled container).
-T.AbstractButton {
+// faded and flat when disabled (also through a disabled container). Plain
+// items, not a Quick Templates button: the sign-in screen is the first one
+// drawn, and Templates' module would be loaded before it.
+Item {
     id: control
 
     property string title
     property bool isLoading: false
+    readonly property alias pressed: pointer.pressed
+    signal clicked()
 
     Layout.fillWidth: true
+    implicitWidth: label.implicitWidth
     implicitHeight: TalvoranexMetrics.warmSignInButtonHeight
     opacity: control.enabled ? 1.0 : 0.4
+    Accessible.role: Accessible.Button
     Accessible.name: control.title
-    // Space presses it as in every control; Return too, as on a form's default button.
-    Keys.onReturnPressed: if (control.enabled) control.clicked()
-    Keys.onEnterPressed: if (control.enabled) control.clicked()
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 
-    contentItem: SignInPrimaryLabel {
-        title: control.title
-        isLoading: control.isLoading
-    }
-
-    background: Item {
-        WarmFocusRing {
-            showing: control.visualFocus
-            cornerRadius: height / 2
-        }
+    Item {
+        anchors.fill: parent
         SignInShadow {
             objectName: "buttonShadow"
             anchors.fill: parent
@@ -49,5 +44,22 @@ T.AbstractButton {
                 ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
             }
         }
+    }
+
+    SignInPrimaryLabel {
+        id: label
+        anchors.fill: parent
+        title: control.title
+        isLoading: control.isLoading
+    }
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
+        onClicked: control.clicked()
+    }
+    // Tab reaches it, with the focus ring; Space and Return press it.
+    WarmKeyAction {
+        cornerRadius: height / 2
+        onActivated: control.clicked()
     }
 }
