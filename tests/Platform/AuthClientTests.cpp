@@ -496,10 +496,11 @@ TEST_F(AuthClientTest, AKeyThatDoesNotDecodeLeavesTheClientSignedOutAndUnconfigu
     EXPECT_TRUE(standIn->requests().isEmpty());
 }
 
-
 // A store whose writes wait until the test lets them finish.
 class HeldSecretStore final : public SecretStore {
 public:
+    HeldSecretStore() { release.setSingleShot(true); }
+
     QCoro::Task<tl::expected<std::optional<QString>, QString>> read(QString) override { co_return std::nullopt; }
     QCoro::Task<tl::expected<void, QString>> write(QString, QString) override {
         ++writesStarted;
@@ -516,7 +517,6 @@ public:
 // the answer in hand; the request then ends without touching either.
 TEST_F(AuthClientTest, ARequestOutlivingTheClientAndItsNetworkEndsQuietly) {
     HeldSecretStore held;
-    held.release.setSingleShot(true);
     auto network = std::make_unique<QNetworkAccessManager>();
     auto client = std::make_unique<AuthClient>(AuthClient::Options{
         .publishableKey = standIn->publishableKey(),
