@@ -136,6 +136,20 @@ Usage measureCall(benchmark::State& state, const QString& scenario, const QStrin
     return usage;
 }
 
+// The pulsing dot's window alone, or with one opaque rectangle over its
+// whole area below the dot.
+Usage dotWindowUsage(QSize size, bool covered) {
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("width"), size.width()},
+                                 {QStringLiteral("height"), size.height()},
+                                 {QStringLiteral("covered"), covered}});
+    engine.load(QUrl(QStringLiteral("qrc:/bench/PulsingDotWindow.qml")));
+    runFor(1s);
+    const Usage usage = measure(qobject_cast<QQuickWindow*>(engine.rootObjects().first()), kMeasure);
+    qDeleteAll(engine.rootObjects());
+    return usage;
+}
+
 // The call drawn in the main window against two baselines, each measured
 // alone as a share of one core: the same call beside a bare window of the
 // same size animating one pulsing dot (its capture and uplink cost more than
@@ -152,13 +166,7 @@ void BM_LiveCallCpu(benchmark::State& state) {
         const Usage baseline = measureCall(state, scenario, appRoot, false, &api, &windowSize);
         if (state.error_occurred()) return;
 
-        QQmlApplicationEngine engine;
-        engine.setInitialProperties(
-            {{QStringLiteral("width"), windowSize.width()}, {QStringLiteral("height"), windowSize.height()}});
-        engine.load(QUrl(QStringLiteral("qrc:/bench/PulsingDotWindow.qml")));
-        runFor(1s);
-        const Usage window = measure(qobject_cast<QQuickWindow*>(engine.rootObjects().first()), kMeasure);
-        qDeleteAll(engine.rootObjects());
+        const Usage window = dotWindowUsage(windowSize, false);
 
         state.SetLabel(api.toStdString());
         state.counters["call_cpu_percent"] = 100 * call.cpuShare;
@@ -172,6 +180,22 @@ void BM_LiveCallCpu(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LiveCallCpu)->ArgName("events_per_second")->Arg(20)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// What one more layer over the whole window costs where every frame is
+// drawn whole (OpenGL): the dot's window with a single opaque rectangle under
+// the dot, against the dot's window alone, at the main window's default size.
+void BM_CoveredWindowCpu(benchmark::State& state) {
+    for (auto _ : state) {
+        const QSize size(1240, 780);
+        const Usage covered = dotWindowUsage(size, true);
+        const Usage window = dotWindowUsage(size, false);
+        state.counters["covered_cpu_percent"] = 100 * covered.cpuShare;
+        state.counters["window_cpu_percent"] = 100 * window.cpuShare;
+        state.counters["covered_to_window"] = covered.cpuShare / window.cpuShare;
+        state.counters["covered_frames_per_second"] = covered.framesPerSecond;
+    }
+}
+BENCHMARK(BM_CoveredWindowCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Audio that a test hands in as fast as it likes: both captures of a call.
 class ReplayCapture final : public MicCaptureProviding, public SystemAudioCaptureProviding {

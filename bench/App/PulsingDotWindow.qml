@@ -2,8 +2,19 @@ import QtQuick
 
 // The baseline: a bare Qt Quick window animating one pulsing dot.
 Window {
+    id: root
+
+    // One opaque rectangle over the whole window, below the dot.
+    property bool covered: false
+
     visible: true
     color: "#f2efe9"
+
+    Rectangle {
+        anchors.fill: parent
+        visible: root.covered
+        color: "#ffffff"
+    }
 
     Rectangle {
         anchors.centerIn: parent
