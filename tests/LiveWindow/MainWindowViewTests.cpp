@@ -188,6 +188,21 @@ TEST_F(MainWindowTest, AGuidanceCallShowsTheSayThisCardAndReportsItDrawn) {
     EXPECT_FALSE(window.shown(QStringLiteral("v1CoachingStack")));
     const auto* intervention = screen->viewModels()->intervention();
     ASSERT_TRUE(waitFor([&] { return intervention->active().has_value() && window.shown(QStringLiteral("interventionHero")); }));
+    // While it fades in, the card lies on the column's canvas,
+    // out to its shadow's reach, with no box around it.
+    ASSERT_TRUE(waitFor([&] {
+        const double opacity = opacityOf(QStringLiteral("interventionHero"));
+        return opacity > 0.05 && opacity < 0.95;
+    }));
+    {
+        const QImage frame = window.window.grabWindow();
+        QQuickItem* card = window.find(QStringLiteral("interventionCard"));
+        const QPointF side = card->mapToScene(QPointF(0, card->height() / 2));
+        const QColor withinReach = frame.pixelColor((side + QPointF(-10, 0)).toPoint());
+        const QColor beyondReach = frame.pixelColor((side + QPointF(-16, 0)).toPoint());
+        EXPECT_LE(std::abs(withinReach.lightness() - beyondReach.lightness()), 6) << withinReach.name().toStdString();
+        saveScreenshot(frame, QStringLiteral("LiveWindow"), QStringLiteral("v2-intervention-fading-in"));
+    }
     EXPECT_EQ(window.find(QStringLiteral("interventionPhrase"))->property("phrase").toString(), intervention->active()->phrase);
     auto* report = window.find<InterventionRenderReport>(QStringLiteral("interventionRenderReport"));
     ASSERT_TRUE(report);

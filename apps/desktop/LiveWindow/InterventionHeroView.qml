@@ -28,7 +28,7 @@ Item {
     // Enters and leaves over the window's 0.2 s change of the shown sequence.
     opacity: root.shows ? 1 : 0
     visible: opacity > 0
-    Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
+    Behavior on opacity { NumberAnimation { id: fade; duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
     Layout.fillWidth: true
     // Keeps its room while it fades out; the column relays out once, not on every frame.
     implicitHeight: root.visible ? card.implicitHeight : 0
@@ -41,58 +41,82 @@ Item {
         receiptID: root.shows ? root.active.receiptID : "00000000-0000-0000-0000-000000000000"
     }
 
-    WarmCard {
-        id: card
-        objectName: "interventionCard"
-        isFocused: true
+    // While it fades, the software renderer, which repaints what changed on
+    // each frame, blends the card drawn once instead of its shadow, fill and
+    // text. That renderer's layer starts opaque black, so the layer holds the
+    // column's canvas under the card, out to the shadow's reach above and
+    // beside it and down to the next section.
+    Item {
+        id: fadingArea
+        readonly property real reach: TalvoranexMetrics.warmCardShadowRadius
+        x: -fadingArea.reach
+        y: TalvoranexMetrics.warmCardShadowY - fadingArea.reach
+        width: root.width + 2 * fadingArea.reach
+        height: root.height - fadingArea.y + TalvoranexMetrics.warmCoachingSectionGap
+        layer.enabled: fade.running && fadingArea.GraphicsInfo.api === GraphicsInfo.Software
 
-        ColumnLayout {
-            width: parent.width
-            spacing: TalvoranexMetrics.warmCardInnerGap
+        Rectangle {
+            anchors.fill: parent
+            visible: fadingArea.layer.enabled
+            color: TalvoranexColors.warmCanvas
+        }
 
-            Row {
-                id: tagRow
-                Layout.fillWidth: true
-                spacing: TalvoranexMetrics.warmPhraseEyebrowGap
-                KindChip {
-                    id: kindChip
-                    objectName: "kindChip"
-                    anchors.verticalCenter: parent.verticalCenter
-                    kind: root.hasDrawn ? root.drawn.kind : null
-                    language: root.language
-                }
-                TxText {
-                    id: tagText
-                    objectName: "interventionTag"
-                    visible: root.hasDrawn && !!root.drawn.tag && root.drawn.tag.length > 0
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, tagRow.width - kindChip.width - tagRow.spacing)
-                    text: visible ? root.drawn.tag : ""
-                    font: TalvoranexFonts.warmInterruptTag
-                    color: kindChip.ink
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-                TxText {
-                    objectName: "interventionLabel"
-                    visible: root.showsLabel
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(0, Math.min(implicitWidth, tagRow.width - kindChip.width - (tagText.visible ? tagText.width + tagRow.spacing : 0) - tagRow.spacing))
-                    text: visible ? root.drawn.label : ""
-                    font: TalvoranexFonts.warmHomePickerSubtitle
-                    color: TalvoranexColors.warmLabel
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-            }
+        WarmCard {
+            id: card
+            objectName: "interventionCard"
+            x: fadingArea.reach
+            y: -fadingArea.y
+            width: root.width
+            isFocused: true
 
-            SayThisHero {
-                objectName: "interventionPhrase"
-                heading: root.language === Coaching.GuidanceLanguage.De ? "Sag das" : "Say this"
-                phrase: root.hasDrawn ? root.drawn.phrase : ""
-                compact: true
-                // The card's own change curve when a new intervention takes its place.
-                crossFadeDuration: 200
+            ColumnLayout {
+                width: parent.width
+                spacing: TalvoranexMetrics.warmCardInnerGap
+
+                Row {
+                    id: tagRow
+                    Layout.fillWidth: true
+                    spacing: TalvoranexMetrics.warmPhraseEyebrowGap
+                    KindChip {
+                        id: kindChip
+                        objectName: "kindChip"
+                        anchors.verticalCenter: parent.verticalCenter
+                        kind: root.hasDrawn ? root.drawn.kind : null
+                        language: root.language
+                    }
+                    TxText {
+                        id: tagText
+                        objectName: "interventionTag"
+                        visible: root.hasDrawn && !!root.drawn.tag && root.drawn.tag.length > 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, tagRow.width - kindChip.width - tagRow.spacing)
+                        text: visible ? root.drawn.tag : ""
+                        font: TalvoranexFonts.warmInterruptTag
+                        color: kindChip.ink
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    TxText {
+                        objectName: "interventionLabel"
+                        visible: root.showsLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(0, Math.min(implicitWidth, tagRow.width - kindChip.width - (tagText.visible ? tagText.width + tagRow.spacing : 0) - tagRow.spacing))
+                        text: visible ? root.drawn.label : ""
+                        font: TalvoranexFonts.warmHomePickerSubtitle
+                        color: TalvoranexColors.warmLabel
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                }
+
+                SayThisHero {
+                    objectName: "interventionPhrase"
+                    heading: root.language === Coaching.GuidanceLanguage.De ? "Sag das" : "Say this"
+                    phrase: root.hasDrawn ? root.drawn.phrase : ""
+                    compact: true
+                    // The card's own change curve when a new intervention takes its place.
+                    crossFadeDuration: 200
+                }
             }
         }
     }
