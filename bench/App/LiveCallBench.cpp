@@ -7,6 +7,7 @@
 
 #include "Audio/AudioPipeline.h"
 #include "Design/BundledFontRegistrar.h"
+#include "Design/DesignTokens.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QElapsedTimer>
@@ -186,7 +187,7 @@ BENCHMARK(BM_LiveCallCpu)->ArgName("events_per_second")->Arg(20)->Arg(0)->Iterat
 // the dot, against the dot's window alone, at the main window's default size.
 void BM_CoveredWindowCpu(benchmark::State& state) {
     for (auto _ : state) {
-        const QSize size(1240, 780);
+        const QSize size(int(TalvoranexMetrics::defaultWindowWidth), int(TalvoranexMetrics::defaultWindowHeight));
         const Usage covered = dotWindowUsage(size, true);
         const Usage window = dotWindowUsage(size, false);
         state.counters["covered_cpu_percent"] = 100 * covered.cpuShare;

@@ -22,27 +22,24 @@ Item {
     Accessible.name: control.title
     Accessible.onPressAction: if (control.enabled) control.clicked()
 
-    Item {
+    SignInShadow {
+        objectName: "buttonShadow"
         anchors.fill: parent
-        SignInShadow {
-            objectName: "buttonShadow"
-            anchors.fill: parent
-            visible: control.enabled
-            cornerRadius: height / 2
-            color: Qt.rgba(TalvoranexColors.warmChrome.r, TalvoranexColors.warmChrome.g, TalvoranexColors.warmChrome.b, 0.2)
-            blurRadius: TalvoranexMetrics.warmSignInTileShadowRadius
-            offsetY: TalvoranexMetrics.warmSignInTileShadowY
-            fillColor: TalvoranexColors.warmChrome
-        }
-        Rectangle {
-            objectName: "capsule"
-            anchors.fill: parent
-            radius: height / 2
-            color: control.pressed ? TalvoranexColors.warmChromeRaised : TalvoranexColors.warmChrome
+        visible: control.enabled
+        cornerRadius: height / 2
+        color: Qt.rgba(TalvoranexColors.warmChrome.r, TalvoranexColors.warmChrome.g, TalvoranexColors.warmChrome.b, 0.2)
+        blurRadius: TalvoranexMetrics.warmSignInTileShadowRadius
+        offsetY: TalvoranexMetrics.warmSignInTileShadowY
+        fillColor: TalvoranexColors.warmChrome
+    }
+    Rectangle {
+        objectName: "capsule"
+        anchors.fill: parent
+        radius: height / 2
+        color: control.pressed ? TalvoranexColors.warmChromeRaised : TalvoranexColors.warmChrome
 
-            Behavior on color {
-                ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
-            }
+        Behavior on color {
+            ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
         }
     }
 
