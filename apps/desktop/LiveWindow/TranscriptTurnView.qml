@@ -43,6 +43,19 @@ Column {
             settleTimer.restart()
         }
     }
+    // A word starts its entrance where it stands: part-way in when it was
+    // made late, held when the window shows a frozen instant.
+    function enterWord(word, appearedAt, fade, blurClear) {
+        const q = LiveWindowRules.wordProgress(LiveWindowRules.secondsSince(appearedAt, root.frozenNow))
+        word.opacity = q
+        if (blurClear) word.blur = 1.5 * (1 - q)
+        if (q >= 1 || root.frozenNow) return
+        fade.duration = (1 - q) * 170
+        fade.start()
+        if (!blurClear) return
+        blurClear.duration = fade.duration
+        blurClear.start()
+    }
     onLatestAtChanged: updateSettled()
     onFrozenNowChanged: updateSettled()
     Component.onCompleted: {
@@ -135,6 +148,56 @@ Column {
         }
     }
 
+    // The software renderer cannot blur, so its words only fade: one text
+    // each, with no layer.
+    Component {
+        id: fadingWord
+
+        TxText {
+            id: word
+            objectName: "word-" + model.id
+            text: model.text
+            font: root.wordFont
+            color: root.wordColor
+            opacity: 0
+            Component.onCompleted: root.enterWord(word, model.appearedAt, wordFade, null)
+            NumberAnimation { id: wordFade; target: word; property: "opacity"; to: 1 }
+        }
+    }
+
+    // The word's fade is on this wrapper, so it reaches the blur effect too,
+    // which the layer puts beside the text.
+    Component {
+        id: blurringWord
+
+        Item {
+            id: word
+            // The blur radius the word clears as it enters, and the room
+            // around the word it spreads into, in points.
+            property real blur: 0
+            readonly property real blurRoom: 3
+            readonly property string text: model.text
+            objectName: "word-" + model.id
+            implicitWidth: label.implicitWidth
+            implicitHeight: label.implicitHeight
+            opacity: 0
+
+            TxText {
+                id: label
+                text: word.text
+                font: root.wordFont
+                color: root.wordColor
+                layer.enabled: word.blur > 0
+                layer.sourceRect: Qt.rect(-word.blurRoom, -word.blurRoom, label.width + 2 * word.blurRoom, label.height + 2 * word.blurRoom)
+                layer.effect: WordBlur { radius: word.blur; margin: word.blurRoom }
+            }
+
+            Component.onCompleted: root.enterWord(word, model.appearedAt, wordFade, blurClear)
+            NumberAnimation { id: wordFade; target: word; property: "opacity"; to: 1 }
+            NumberAnimation { id: blurClear; target: word; property: "blur"; to: 0 }
+        }
+    }
+
     Component {
         id: wordItems
 
@@ -144,45 +207,7 @@ Column {
 
             Repeater {
                 model: root.words
-                // The word's fade is on this wrapper, so it reaches the blur
-                // effect too, which the layer puts beside the text.
-                delegate: Item {
-                    id: word
-                    // The blur radius the word clears as it enters, and the
-                    // room around the word it spreads into, in points.
-                    property real blur: 0
-                    readonly property real blurRoom: 3
-                    readonly property string text: model.text
-                    objectName: "word-" + model.id
-                    implicitWidth: label.implicitWidth
-                    implicitHeight: label.implicitHeight
-                    opacity: 0
-
-                    TxText {
-                        id: label
-                        text: word.text
-                        font: root.wordFont
-                        color: root.wordColor
-                        // Only while it clears, and only where shaders run:
-                        // the software renderer draws the fade alone.
-                        layer.enabled: word.blur > 0 && label.GraphicsInfo.shaderType === GraphicsInfo.RhiShader
-                        layer.sourceRect: Qt.rect(-word.blurRoom, -word.blurRoom, label.width + 2 * word.blurRoom, label.height + 2 * word.blurRoom)
-                        layer.effect: WordBlur { radius: word.blur; margin: word.blurRoom }
-                    }
-
-                    Component.onCompleted: {
-                        const q = LiveWindowRules.wordProgress(LiveWindowRules.secondsSince(model.appearedAt, root.frozenNow))
-                        word.opacity = q
-                        word.blur = 1.5 * (1 - q)
-                        if (q >= 1 || root.frozenNow) return
-                        wordFade.duration = (1 - q) * 170
-                        blurClear.duration = wordFade.duration
-                        wordFade.start()
-                        blurClear.start()
-                    }
-                    NumberAnimation { id: wordFade; target: word; property: "opacity"; to: 1 }
-                    NumberAnimation { id: blurClear; target: word; property: "blur"; to: 0 }
-                }
+                delegate: root.GraphicsInfo.shaderType === GraphicsInfo.RhiShader ? blurringWord : fadingWord
             }
 
             Item {
