@@ -44,17 +44,14 @@ Column {
         }
     }
     // A word starts its entrance where it stands: part-way in when it was
-    // made late, held when the window shows a frozen instant.
-    function enterWord(word, appearedAt, fade, blurClear) {
+    // made late, held when the window shows a frozen instant. A blurring
+    // word clears its blur as it fades.
+    function enterWord(word, appearedAt, blurs) {
         const q = LiveWindowRules.wordProgress(LiveWindowRules.secondsSince(appearedAt, root.frozenNow))
         word.opacity = q
-        if (blurClear) word.blur = 1.5 * (1 - q)
-        if (q >= 1 || root.frozenNow) return
-        fade.duration = (1 - q) * 170
-        fade.start()
-        if (!blurClear) return
-        blurClear.duration = fade.duration
-        blurClear.start()
+        if (q >= 1) return
+        if (blurs) word.blur = Qt.binding(() => 1.5 * (1 - word.opacity))
+        if (!root.frozenNow) WordEntrances.fadeIn(word, (1 - q) * 170)
     }
     onLatestAtChanged: updateSettled()
     onFrozenNowChanged: updateSettled()
@@ -160,8 +157,7 @@ Column {
             font: root.wordFont
             color: root.wordColor
             opacity: 0
-            Component.onCompleted: root.enterWord(word, model.appearedAt, wordFade, null)
-            NumberAnimation { id: wordFade; target: word; property: "opacity"; to: 1 }
+            Component.onCompleted: root.enterWord(word, model.appearedAt, false)
         }
     }
 
@@ -192,9 +188,7 @@ Column {
                 layer.effect: WordBlur { radius: word.blur; margin: word.blurRoom }
             }
 
-            Component.onCompleted: root.enterWord(word, model.appearedAt, wordFade, blurClear)
-            NumberAnimation { id: wordFade; target: word; property: "opacity"; to: 1 }
-            NumberAnimation { id: blurClear; target: word; property: "blur"; to: 0 }
+            Component.onCompleted: root.enterWord(word, model.appearedAt, true)
         }
     }
 
