@@ -51,7 +51,7 @@ Column {
         word.opacity = q
         if (q >= 1) return
         if (blurs) word.blur = Qt.binding(() => 1.5 * (1 - word.opacity))
-        if (!root.frozenNow) WordEntrances.fadeIn(word, (1 - q) * 170)
+        if (!root.frozenNow) TranscriptEntrances.fadeIn(word, (1 - q) * 170)
     }
     onLatestAtChanged: updateSettled()
     onFrozenNowChanged: updateSettled()
@@ -75,22 +75,17 @@ Column {
         width: implicitWidth
         height: implicitHeight
 
-        // Rises into place while it fades in over the turn's first 0.25 s.
+        // Rises into place as it fades in over the turn's first 0.25 s.
         Row {
             id: header
 
             function enter() {
-                const p = LiveWindowRules.headerProgress(LiveWindowRules.secondsSince(root.createdAt, root.frozenNow))
-                header.opacity = p
-                header.y = (1 - p) * TalvoranexMetrics.transcriptTurnHeaderSlideOffset
-                if (p >= 1 || root.frozenNow) return
-                const ms = (1 - p) * 250
-                headerFade.duration = ms
-                headerRise.duration = ms
-                headerEntrance.start()
+                header.opacity = LiveWindowRules.headerProgress(LiveWindowRules.secondsSince(root.createdAt, root.frozenNow))
+                if (header.opacity < 1 && !root.frozenNow) TranscriptEntrances.fadeIn(header, (1 - header.opacity) * 250)
             }
 
             objectName: "turnHeader"
+            y: (1 - header.opacity) * TalvoranexMetrics.transcriptTurnHeaderSlideOffset
             spacing: TalvoranexMetrics.warmTurnHeaderGap
 
             TxText {
@@ -106,12 +101,6 @@ Column {
                 text: LiveWindowRules.turnTime(root.createdAt)
                 font: TalvoranexFonts.warmTranscriptTime
                 color: TalvoranexColors.warmLabel
-            }
-
-            ParallelAnimation {
-                id: headerEntrance
-                NumberAnimation { id: headerFade; target: header; property: "opacity"; to: 1 }
-                NumberAnimation { id: headerRise; target: header; property: "y"; to: 0 }
             }
         }
     }

@@ -1,4 +1,4 @@
-#include "LiveWindow/WordEntrances.h"
+#include "LiveWindow/TranscriptEntrances.h"
 
 #include "WaitUntil.h"
 
@@ -12,8 +12,8 @@ using tx::test::waitUntil;
 // Words fade on one clock from where they stand; a word deleted on the way
 // (its turn scrolled out of the list) is dropped, and the clock stops with
 // the last entrance and starts again with the next.
-TEST(WordEntrances, FadeEachWordFromWhereItStandsAndOutliveTheWordsTheyFade) {
-    WordEntrances entrances;
+TEST(TranscriptEntrances, FadeEachWordFromWhereItStandsAndOutliveTheWordsTheyFade) {
+    TranscriptEntrances entrances;
     QQuickItem late;
     late.setOpacity(0.5);
     auto dropped = std::make_unique<QQuickItem>();
