@@ -95,6 +95,18 @@ void wheelUp(QQuickWindow& window, QQuickItem* item) {
     QCoreApplication::sendEvent(&window, &event);
 }
 
+// How far apart two pictures of one size are, the second shifted by (dx, dy):
+// the sum of the channel differences where they overlap.
+qint64 apart(const QImage& a, const QImage& b, int dx, int dy) {
+    qint64 sum = 0;
+    for (int y = std::max(0, -dy); y < std::min(a.height(), b.height() - dy); ++y)
+        for (int x = std::max(0, -dx); x < std::min(a.width(), b.width() - dx); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x + dx, y + dy);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum;
+}
+
 // A dozen short turns, then an open one; once the client asks for help, a
 // delta closes that turn with a full stop only; once it asks to extend the
 // call, one more turn begins.
@@ -135,7 +147,7 @@ TEST_F(MainWindowTest, EveryTurnDrawsItsFinalTextAsTheV1CardsCallGoes) {
     ASSERT_TRUE(waitFor([&] {
         return drawnTurns(list) == QStringList{expected[0], QStringLiteral("Sure, we are looking at options")}
                && window.shown(QStringLiteral("caret"));
-    }));
+    })) << drawnTurns(list).join(u'|').toStdString();
     window.screenshot(QStringLiteral("transcript-partial"));
 
     ASSERT_TRUE(waitFor([&] { return transcript->turns().size() == 2 && transcript->turns().at(1).isFinal; }));
@@ -212,4 +224,52 @@ TEST_F(MainWindowTest, TheListReachesItsEndWhenFramesComeLate) {
     }
     EXPECT_GT(list->property("contentHeight").toDouble(), list->height());
     window.screenshot(QStringLiteral("transcript-end-after-late-frames"));
+}
+
+// An open turn draws each word as an item of its own; once it has settled it
+// is one text, and nothing moves: not along a line, not where the words wrap.
+TEST_F(MainWindowTest, ASettlingTurnKeepsEveryWordWhereItWasDrawn) {
+    auto& window = show({}, {1240, 780});
+    ASSERT_TRUE(window.root);
+    startCall(QList<dev::ScenarioStep>{});
+    auto* transcript = screen->viewModels()->transcript();
+    auto delta = withEnvelope<TranscriptDelta>("transcript.delta");
+    delta.speaker = QStringLiteral("customer");
+    delta.text = QStringLiteral("We looked at three vendors last quarter and none of them could handle the volume we expect "
+                                "once the summer rollout reaches every regional team next year.");
+    delta.isFinal = true;
+    transcript->applyTranscriptDelta(delta);
+    const TranscriptTurn turn = transcript->turns().constLast();
+    auto* list = window.find(QStringLiteral("transcriptList"));
+    QTest::qWait(300);  // the header and the words have come in
+
+    const auto drawnAt = [&](int msAfterLatest, const char* drawnAs) {
+        window.root->setProperty("frozenNow", latestMoment(turn).addMSecs(msAfterLatest));
+        QQuickItem* row = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            row = qobject_cast<QQuickItem*>(QmlViewWindow::findVisual(list, QStringLiteral("turn-") + turn.id.toString()));
+            return row && row->findChild<QQuickItem*>(QString::fromLatin1(drawnAs));
+        }));
+        if (!row) return QImage();
+        EXPECT_EQ(drawnWords(row), delta.text);
+        QTest::qWait(20);
+        const QRectF area = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        return window.window.grabWindow().copy(area.toAlignedRect());
+    };
+    const QImage words = drawnAt(249, "turnWords");
+    window.screenshot(QStringLiteral("transcript-turn-as-words"));
+    const QImage text = drawnAt(251, "turnText");
+    window.screenshot(QStringLiteral("transcript-turn-settled"));
+
+    // The pictures match best unshifted, and closely.
+    ASSERT_EQ(words.size(), text.size());
+    const qint64 inPlace = apart(words, text, 0, 0);
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            if (dx || dy) {
+                EXPECT_LT(inPlace, apart(words, text, dx, dy)) << dx << "," << dy;
+            }
+        }
+    }
+    EXPECT_LT(inPlace, qint64(words.width()) * words.height() / 4) << "on average a quarter of a level a pixel";
 }

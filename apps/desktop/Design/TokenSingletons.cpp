@@ -1,5 +1,7 @@
 #include "Design/TokenSingletons.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +16,8 @@ QFont FontTokens::tracked(const QFont& font, double tracking) const {
     copy.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
     return copy;
 }
+
+double FontTokens::advanceWidth(const QFont& font, const QString& text) const { return QFontMetricsF(font).horizontalAdvance(text); }
 
 QFont FontTokens::monospacedDigits(const QFont& font) const { return TalvoranexFonts::monospacedDigits(font); }
 

@@ -85,6 +85,9 @@ public:
     // A copy of a font at `factor` of its pixel size, rounded down: text that
     // shrinks to fit before it is cut.
     Q_INVOKABLE QFont scaled(const QFont& font, double factor) const;
+    // How far `text` advances in `font`, as a text item lays it out. Takes
+    // the font as an argument so that a binding follows its changes.
+    Q_INVOKABLE double advanceWidth(const QFont& font, const QString& text) const;
 };
 
 }  // namespace tx::design

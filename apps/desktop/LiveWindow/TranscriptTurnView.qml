@@ -113,8 +113,9 @@ Column {
     Component {
         id: settledText
 
-        // Spaces as wide as the 4-point gap between word items, so the
-        // settled turn breaks its lines where its words did.
+        // Spaces as wide as the 4-point gap between word items, which are as
+        // wide as the text's own advance of each word: the settled turn puts
+        // every word where it was drawn.
         TxText {
             objectName: "turnText"
             text: root.displayText
@@ -122,13 +123,12 @@ Column {
             font.pixelSize: root.wordFont.pixelSize
             font.weight: root.wordFont.weight
             font.letterSpacing: root.wordFont.letterSpacing
-            font.wordSpacing: 4 - spaceMetrics.advanceWidth(" ")
+            font.wordSpacing: 4 - TalvoranexFonts.advanceWidth(root.wordFont, " ")
             color: root.wordColor
             wrapMode: Text.WordWrap
             lineHeightMode: Text.FixedHeight
             lineHeight: wordProbe.implicitHeight + 4
             height: Math.max(0, implicitHeight - 4)
-            FontMetrics { id: spaceMetrics; font: root.wordFont }
             // A word item's height, so lines keep the pitch of the word flow.
             TxText { id: wordProbe; visible: false; text: "x"; font: root.wordFont }
         }
@@ -142,6 +142,7 @@ Column {
         TxText {
             id: word
             objectName: "word-" + model.id
+            width: TalvoranexFonts.advanceWidth(root.wordFont, word.text)
             text: model.text
             font: root.wordFont
             color: root.wordColor
@@ -163,8 +164,8 @@ Column {
             readonly property real blurRoom: 3
             readonly property string text: model.text
             objectName: "word-" + model.id
-            implicitWidth: label.implicitWidth
-            implicitHeight: label.implicitHeight
+            width: TalvoranexFonts.advanceWidth(root.wordFont, word.text)
+            height: label.implicitHeight
             opacity: 0
 
             TxText {
