@@ -241,7 +241,12 @@ TEST_F(MainWindowTest, ASettlingTurnKeepsEveryWordWhereItWasDrawn) {
     transcript->applyTranscriptDelta(delta);
     const TranscriptTurn turn = transcript->turns().constLast();
     auto* list = window.find(QStringLiteral("transcriptList"));
-    QTest::qWait(300);  // the header and the words have come in
+    // The header and the words have come in.
+    ASSERT_TRUE(waitFor([&] {
+        const auto rows = turnRows(list);
+        return !rows.isEmpty() && rows.constLast()->findChild<QQuickItem*>(QStringLiteral("turnHeader"))->opacity() == 1
+               && drawnWords(rows.constLast()) == delta.text;
+    }));
 
     const auto drawnAt = [&](int msAfterLatest, const char* drawnAs) {
         window.root->setProperty("frozenNow", latestMoment(turn).addMSecs(msAfterLatest));
