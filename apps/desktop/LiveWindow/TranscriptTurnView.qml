@@ -141,13 +141,11 @@ Column {
 
         TxText {
             id: word
-            objectName: "word-" + model.id
             width: TalvoranexFonts.advanceWidth(root.wordFont, word.text)
             text: model.text
             font: root.wordFont
             color: root.wordColor
             opacity: 0
-            Component.onCompleted: root.enterWord(word, model.appearedAt, false)
         }
     }
 
@@ -163,7 +161,6 @@ Column {
             property real blur: 0
             readonly property real blurRoom: 3
             readonly property string text: model.text
-            objectName: "word-" + model.id
             width: TalvoranexFonts.advanceWidth(root.wordFont, word.text)
             height: label.implicitHeight
             opacity: 0
@@ -177,8 +174,6 @@ Column {
                 layer.sourceRect: Qt.rect(-word.blurRoom, -word.blurRoom, label.width + 2 * word.blurRoom, label.height + 2 * word.blurRoom)
                 layer.effect: WordBlur { radius: word.blur; margin: word.blurRoom }
             }
-
-            Component.onCompleted: root.enterWord(word, model.appearedAt, true)
         }
     }
 
@@ -190,8 +185,16 @@ Column {
             spacing: 4
 
             Repeater {
+                readonly property bool blurs: root.GraphicsInfo.shaderType === GraphicsInfo.RhiShader
                 model: root.words
-                delegate: root.GraphicsInfo.shaderType === GraphicsInfo.RhiShader ? blurringWord : fadingWord
+                delegate: blurs ? blurringWord : fadingWord
+                // Names each word and starts its entrance: one handler for the
+                // turn, not one on every word.
+                onItemAdded: (index, item) => {
+                    const record = root.words.get(index)
+                    item.objectName = "word-" + record.id
+                    root.enterWord(item, record.appearedAt, blurs)
+                }
             }
 
             Item {
