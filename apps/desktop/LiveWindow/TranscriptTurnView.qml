@@ -134,55 +134,55 @@ Column {
         }
     }
 
-    // The software renderer cannot blur, so its words only fade: one text
-    // each, with no layer.
-    Component {
-        id: fadingWord
-
-        TxText {
-            id: word
-            width: TalvoranexFonts.advanceWidth(root.wordFont, word.text)
-            text: model.text
-            font: root.wordFont
-            color: root.wordColor
-            opacity: 0
-        }
-    }
-
-    // The word's fade is on this wrapper, so it reaches the blur effect too,
-    // which the layer puts beside the text.
-    Component {
-        id: blurringWord
-
-        Item {
-            id: word
-            // The blur radius the word clears as it enters, and the room
-            // around the word it spreads into, in points.
-            property real blur: 0
-            readonly property real blurRoom: 3
-            readonly property string text: model.text
-            width: TalvoranexFonts.advanceWidth(root.wordFont, word.text)
-            height: label.implicitHeight
-            opacity: 0
-
-            TxText {
-                id: label
-                text: word.text
-                font: root.wordFont
-                color: root.wordColor
-                layer.enabled: word.blur > 0
-                layer.sourceRect: Qt.rect(-word.blurRoom, -word.blurRoom, label.width + 2 * word.blurRoom, label.height + 2 * word.blurRoom)
-                layer.effect: WordBlur { radius: word.blur; margin: word.blurRoom }
-            }
-        }
-    }
-
     Component {
         id: wordItems
 
         Flow {
             objectName: "turnWords"
             spacing: 4
+
+            // The software renderer cannot blur, so its words only fade: one
+            // text each, with no layer.
+            Component {
+                id: fadingWord
+
+                TxText {
+                    id: word
+                    width: TalvoranexFonts.advanceWidth(root.wordFont, word.text)
+                    text: model.text
+                    font: root.wordFont
+                    color: root.wordColor
+                    opacity: 0
+                }
+            }
+
+            // The word's fade is on this wrapper, so it reaches the blur
+            // effect too, which the layer puts beside the text.
+            Component {
+                id: blurringWord
+
+                Item {
+                    id: word
+                    // The blur radius the word clears as it enters, and the
+                    // room around the word it spreads into, in points.
+                    property real blur: 0
+                    readonly property real blurRoom: 3
+                    readonly property string text: model.text
+                    width: TalvoranexFonts.advanceWidth(root.wordFont, word.text)
+                    height: label.implicitHeight
+                    opacity: 0
+
+                    TxText {
+                        id: label
+                        text: word.text
+                        font: root.wordFont
+                        color: root.wordColor
+                        layer.enabled: word.blur > 0
+                        layer.sourceRect: Qt.rect(-word.blurRoom, -word.blurRoom, label.width + 2 * word.blurRoom, label.height + 2 * word.blurRoom)
+                        layer.effect: WordBlur { radius: word.blur; margin: word.blurRoom }
+                    }
+                }
+            }
 
             Repeater {
                 readonly property bool blurs: root.GraphicsInfo.shaderType === GraphicsInfo.RhiShader
