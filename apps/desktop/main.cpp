@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
         .engine = engine,
     });
 
+    objects.prepareFirstScreen(engine);
     engine.setInitialProperties(objects.windowProperties());
     engine.load(mainWindow);
     if (engine.rootObjects().isEmpty()) return 1;

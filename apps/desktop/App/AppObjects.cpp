@@ -6,6 +6,7 @@
 #include "Platform/Auth/AuthError.h"
 #include "PreFlight/PreFlightState.h"
 #include "Shell/DeviceFingerprint.h"
+#include "SignIn/SignInFlow.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -178,6 +179,14 @@ QVariantMap AppObjects::windowProperties() {
         {QStringLiteral("settingsNavigator"), QVariant::fromValue(settingsNavigator.get())},
         {QStringLiteral("orderlyQuit"), QVariant::fromValue(orderlyQuit.get())},
     };
+}
+
+void AppObjects::prepareFirstScreen(QQmlEngine& engine) {
+    if (app->rootScreen() != TalvoranexApp::RootScreen::SignIn) return;
+    // The screen the main window's row loads for the sign-in.
+    m_firstScreenTypes = std::make_unique<QQmlComponent>(
+        &engine, QUrl(QStringLiteral("qrc:/Talvoranex/App/SignInScreen.qml")), QQmlComponent::Asynchronous);
+    prepareSignInFonts();
 }
 
 void AppObjects::adoptMainWindow(QQuickWindow* window) {

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QNetworkAccessManager>
+#include <QQmlComponent>
 #include <QSettings>
 #include <QVariantMap>
 
@@ -85,6 +86,11 @@ public:
 
     // The objects the main window's QML is made over.
     QVariantMap windowProperties();
+    // Before the main window loads, while the QML loader thread still reads
+    // its types: when the window will open on the sign-in screen, asks that
+    // thread for the screen's types too and gets its fonts ready here, so the
+    // screen is made without waiting for either.
+    void prepareFirstScreen(QQmlEngine& engine);
     // The main window, once loaded: closing it quits in order (a call is ended
     // first), the settings window opens over it, and its application menu is
     // built once its first frame is drawn.
@@ -117,6 +123,9 @@ public:
     std::unique_ptr<SettingsViewModel> settingsViewModel;
     std::unique_ptr<SettingsScene> settingsScene;
     std::unique_ptr<OrderlyQuit> orderlyQuit;
+
+private:
+    std::unique_ptr<QQmlComponent> m_firstScreenTypes;
 };
 
 }  // namespace tx

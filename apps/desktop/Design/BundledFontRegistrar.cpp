@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QResource>
 
@@ -86,6 +87,10 @@ void BundledFontRegistrar::hideSystemCopies() {
         return;
     }
     // Now the process's configuration for good, so its reference is kept.
+}
+
+void BundledFontRegistrar::prepare(const QList<QFont>& fonts, const QString& sample) {
+    for (const QFont& font : fonts) (void)QFontMetricsF(font).horizontalAdvance(sample);
 }
 
 void BundledFontRegistrar::useAsApplicationFont() { QGuiApplication::setFont(TalvoranexFonts::warmBodyCopy()); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -41,6 +43,11 @@ void hideSystemCopies();
 // a font of its own (Qt's menus, dialogs and tooltips) never falls back to a
 // system face. Main thread only.
 void useAsApplicationFont();
+
+// Loads each font's face and shapes the sample in it, so the first text laid
+// out in these fonts finds them ready. Main thread only: Qt keeps loaded
+// faces per thread.
+void prepare(const QList<QFont>& fonts, const QString& sample);
 
 // Whether the registration has run in this process.
 bool hasRun();

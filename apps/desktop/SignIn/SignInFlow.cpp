@@ -2,6 +2,9 @@
 
 #include "Core/Logging.h"
 #include "Core/SerialExecutor.h"
+#include "Design/BundledFontRegistrar.h"
+#include "Design/DesignTokens.h"
+#include "Design/SymbolTable.h"
 
 #include <ctime>
 
@@ -290,6 +293,19 @@ QCoro::Task<> SignInFlow::activateOrganizationIfNeeded(QPointer<SignInFlow> self
         logger().error(QStringLiteral("Couldn't activate the organization: %1").arg(Log::priv(describe(activated.error()))));
         fail(kActivationFailed + describe(activated.error()));
     }
+}
+
+void prepareSignInFonts() {
+    using namespace TalvoranexFonts;
+    BundledFontRegistrar::prepare({warmSignInTitle(), warmSignInSubtitle(), warmSignInFieldValue(), warmSignInButton(),
+                                   warmSignInFooter(), warmSignInFooterLink()},
+                                  QStringLiteral("Sign in to Talvoranex"));
+    QFont symbols(design::symbolFontFamily());
+    design::setPixelSize(symbols, TalvoranexMetrics::warmSignInFieldGlyphSize);
+    QString glyphs;
+    for (const auto* name : {u"envelope", u"lock"})
+        if (const auto glyph = design::symbolGlyph(name)) glyphs += QChar(*glyph);
+    BundledFontRegistrar::prepare({symbols}, glyphs);
 }
 
 }  // namespace tx

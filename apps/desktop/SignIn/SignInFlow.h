@@ -123,4 +123,8 @@ private:
     std::optional<SignInRecord> m_signIn;
 };
 
+// Gets the faces the sign-in screen draws with ready on this thread, so that
+// its first layout does not load them (see BundledFontRegistrar::prepare).
+void prepareSignInFonts();
+
 }  // namespace tx
