@@ -1,5 +1,6 @@
 #include "Settings/SettingsScene.h"
 
+#include "Design/ReturnKeyActivation.h"
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 #include "Screenshots.h"
 #include "SettingsTestSupport.h"
@@ -39,6 +40,16 @@ void typeText(QWindow* window, const QString& text) {
     for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
 }
 
+// The first item in `item` that Tab stops at.
+QQuickItem* tabStopIn(QQuickItem* item) {
+    if (!item) return nullptr;
+    for (QQuickItem* child : item->childItems()) {
+        if (child->activeFocusOnTab() && child->isVisible()) return child;
+        if (QQuickItem* found = tabStopIn(child)) return found;
+    }
+    return nullptr;
+}
+
 QQuickItem* findItem(QQuickItem* item, const QString& name) {
     if (item->objectName() == name && item->isVisible()) return item;
     for (QQuickItem* child : item->childItems()) {
@@ -49,7 +60,10 @@ QQuickItem* findItem(QQuickItem* item, const QString& name) {
 
 class SettingsViewTest : public ::testing::Test, protected SettingsCollaborators {
 protected:
-    void SetUp() override { updater.startUpdater(); }
+    void SetUp() override {
+        updater.startUpdater();
+        ReturnKeyActivation::install(*QCoreApplication::instance());
+    }
     void TearDown() override {
         if (window) window->hide();
     }
@@ -293,11 +307,19 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     ASSERT_TRUE(shows("30 min demo"));
     EXPECT_TRUE(texts().contains("Which event type should booked appointments use?"));
     screenshot("calendar-picking");
-    click(item("eventTypeDropdown"));
-    ASSERT_TRUE(item("menuItem_15 min follow-up"));
+    // From the keyboard: Return opens the menu, the arrows and Return choose,
+    // and the focus comes back to the dropdown.
+    QQuickItem* dropdownKeys = tabStopIn(item("eventTypeDropdown"));
+    ASSERT_TRUE(dropdownKeys);
+    dropdownKeys->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(menuOpened("eventTypeMenu"));
     screenshot("calendar-picking-menu");
-    click(item("menuItem_15 min follow-up"));
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(menuClosed("eventTypeMenu"));
+    EXPECT_EQ(window->activeFocusItem(), dropdownKeys);
     EXPECT_EQ(model->calendar()->selectedEventTypeID(), 102);
     ASSERT_TRUE(shows("15 min follow-up"));
 
@@ -311,7 +333,9 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     screenshot("calendar-picking-error");
 
     calcom.saveAnswers.push_back(CalcomConnectionStatus{true, QString("alex-dev"), QString("15 min follow-up")});
-    click(item("saveButton"));
+    item("saveButton")->forceActiveFocus(Qt::TabFocusReason);
+    screenshot("calendar-save-focused");
+    QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calcom.held.size() == 5; }, 10000));
     calcom.release(4);
     ASSERT_TRUE(shows("@alex-dev \u00B7 15 min follow-up"));

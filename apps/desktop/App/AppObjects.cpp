@@ -1,6 +1,7 @@
 #include "App/AppObjects.h"
 
 #include "Design/AppMenuIcon.h"
+#include "Design/ReturnKeyActivation.h"
 #include "LiveStream/QtWebSocketTransport.h"
 #include "LiveStream/ReconnectClock.h"
 #include "Platform/Auth/AuthError.h"
@@ -68,6 +69,7 @@ ContentViewState* CallScreenStates::make(QObject* screen) {
 AppObjects::AppObjects(Options options) {
     // The pickers of both windows show call applications' icons through these.
     AppMenuIcon::installImageProviders(options.engine);
+    ReturnKeyActivation::install(*QCoreApplication::instance());
     const QString version = options.bundleInfo.value(QStringLiteral("CFBundleShortVersionString")).toString();
 
     preferences = std::make_unique<UserDefaultsPreferencesStore>(options.defaults);

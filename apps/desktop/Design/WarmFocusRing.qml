@@ -1,8 +1,9 @@
 import QtQuick
 import Talvoranex.Design
 
-// The app's keyboard focus ring: a soft accent halo around a control that
-// took focus from the keyboard (never from a click).
+// The app's keyboard focus ring around a control that took focus from the
+// keyboard (never from a click). Its colour stands out at least 3:1 from the
+// light surfaces and from the dark title bar alike.
 Rectangle {
     id: root
 
@@ -16,6 +17,6 @@ Rectangle {
     radius: root.cornerRadius + TalvoranexMetrics.warmFocusRingWidth
     color: "transparent"
     border.width: TalvoranexMetrics.warmFocusRingWidth
-    border.color: TalvoranexColors.warmFocusRing
+    border.color: TalvoranexColors.warmKeyFocusRing
     visible: root.showing
 }

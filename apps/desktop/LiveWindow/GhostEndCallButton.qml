@@ -19,8 +19,6 @@ Button {
     rightPadding: TalvoranexMetrics.warmGhostButtonPaddingHorizontal
     // Tab reaches it; a click leaves the focus where it was.
     focusPolicy: Qt.TabFocus
-    Keys.onReturnPressed: root.clicked()
-    Keys.onEnterPressed: root.clicked()
     Accessible.name: "End call"
     onClicked: if (root.pressAction) root.pressAction()
 

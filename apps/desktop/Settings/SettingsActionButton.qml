@@ -10,8 +10,6 @@ AbstractButton {
     implicitHeight: label.implicitHeight + 2 * TalvoranexMetrics.warmSettingsActionPaddingVertical
     opacity: enabled ? 1 : 0.4
     Accessible.name: text
-    Keys.onReturnPressed: if (root.enabled) root.clicked()
-    Keys.onEnterPressed: if (root.enabled) root.clicked()
 
     background: Rectangle {
         WarmFocusRing {

@@ -13,6 +13,8 @@ Menu {
     // Kept inside the window, next to its trigger.
     margins: 8
 
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: root }
+
     Instantiator {
         model: root.items
         onObjectAdded: (index, object) => root.insertItem(index, object)
