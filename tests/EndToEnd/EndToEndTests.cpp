@@ -71,6 +71,7 @@ public:
         }
     }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+    qint64 processId() const { return m_process.processId(); }
     QString log() const { return m_log; }
     void terminate() { m_process.terminate(); }
     // Whether it ended by itself within `timeoutMs`, with exit status 0.
@@ -472,22 +473,31 @@ void rememberPassedPreFlight(const QString& home) {
                            user);
 }
 
-// Closing the window and a terminating signal during a call each end the
-// call as "End call" does before the application goes.
+// Closing the window, a terminating signal and the window destroyed by
+// another client during a call each end the call as "End call" does before
+// the application goes.
 TEST_F(EndToEndTest, QuittingDuringACallEndsTheCallFirst) {
     const Conversation voices = conversation(server(), dir.path());
     const Speaker customerVoice(server(), installCallApp(), QStringLiteral("speakers"), voices.customer);
     const Speaker repVoice(server(), QStringLiteral("paplay"), QStringLiteral("micsink"), voices.rep);
     rememberPassedPreFlight(home);
 
-    for (const bool bySignal : {false, true}) {
-        SCOPED_TRACE(bySignal ? "SIGTERM" : "main window closed");
+    enum class Ending { WindowClosed, Signal, WindowDestroyed };
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    for (const Ending ending : {Ending::WindowClosed, Ending::Signal, Ending::WindowDestroyed}) {
+        const bool bySignal = ending == Ending::Signal;
+        SCOPED_TRACE(bySignal ? "SIGTERM" : ending == Ending::WindowClosed ? "main window closed" : "main window destroyed");
+        if (ending == Ending::WindowDestroyed && (displayName.isEmpty() || xdotool.isEmpty())) {
+            ADD_FAILURE() << "destroying the window needs Xvfb and xdotool";
+            continue;
+        }
         ASSERT_NO_FATAL_FAILURE(startApp());
         ASSERT_TRUE(type(QStringLiteral("emailField"), QStringLiteral("rep@talvoranex.dev")));
         ASSERT_TRUE(type(QStringLiteral("passwordField"), QStringLiteral("talvoranex-dev")));
         ASSERT_TRUE(click(QStringLiteral("signInButton")));
         ASSERT_TRUE(shows(QStringLiteral("greeting")));
-        screenshot(QStringLiteral("greeting"), bySignal ? QStringLiteral("17-home-again") : QStringLiteral("16-home-passed"));
+        const char* const shot[] = {"16-home-passed", "17-home-again", "18-home-before-the-window-is-destroyed"};
+        screenshot(QStringLiteral("greeting"), QLatin1String(shot[int(ending)]));
         // The remembered script, once the list has loaded.
         ASSERT_TRUE(showsProperty(QStringLiteral("scriptRow"), QStringLiteral("value"), QStringLiteral("Discovery call")));
         ASSERT_TRUE(choose(QStringLiteral("captureRow"), QStringLiteral("Example Call"), QStringLiteral("captureRow"),
@@ -508,10 +518,33 @@ TEST_F(EndToEndTest, QuittingDuringACallEndsTheCallFirst) {
             << QJsonDocument(journal()).toJson().toStdString();
         const QString callID = call.value(QStringLiteral("call_id")).toString();
 
-        if (bySignal)
-            app->terminate();
-        else
+        switch (ending) {
+        case Ending::WindowClosed:
             ASSERT_TRUE(run({QStringLiteral("close"), QStringLiteral("endCallButton")}));
+            break;
+        case Ending::Signal:
+            app->terminate();
+            break;
+        case Ending::WindowDestroyed: {
+            // As a misbehaving client would: the X window goes, the process is not asked.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DISPLAY"), displayName);
+            const auto xdo = [&](const QStringList& arguments) {
+                QProcess process;
+                process.setProcessEnvironment(environment);
+                process.start(xdotool, arguments);
+                const bool done = process.waitForFinished(kStepTimeoutMs) && process.exitCode() == 0;
+                EXPECT_TRUE(done) << arguments.join(QLatin1Char(' ')).toStdString() << ": "
+                                  << process.readAllStandardError().toStdString();
+                return done ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
+            };
+            const QString shown = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                       QString::number(app->processId())});
+            ASSERT_FALSE(shown.isEmpty());
+            xdo({QStringLiteral("windowclose"), shown});
+            break;
+        }
+        }
         ASSERT_TRUE(app->exitsCleanly(10000)) << tail(app->log()).toStdString();
 
         QJsonObject ended;

@@ -2,6 +2,7 @@
 
 #include "Core/SerialExecutor.h"
 #include "Core/TerminationSignals.h"
+#include "Platform/Windowing/NativeWindowLoss.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -26,6 +27,16 @@ void OrderlyQuit::watchTerminationSignals() {
 void OrderlyQuit::guardWindow(QWindow* window) {
     m_window = window;
     window->installEventFilter(this);
+    // A window destroyed under the application counts as closed: a process
+    // with no window must not go on recording the call.
+    auto* loss = new platform::NativeWindowLoss(*window, this);
+    connect(
+        loss, &platform::NativeWindowLoss::lost, this,
+        [this] {
+            m_logger.info(QStringLiteral("The main window was destroyed by another client"));
+            request();
+        },
+        Qt::QueuedConnection);
 }
 
 bool OrderlyQuit::eventFilter(QObject* watched, QEvent* event) {

@@ -43,7 +43,8 @@ public:
 
     // SIGTERM, SIGINT and SIGHUP become requests.
     void watchTerminationSignals();
-    // Closing `window` (the main window) becomes a request.
+    // Closing `window` (the main window), or its destruction by another
+    // client of the display server, becomes a request.
     void guardWindow(QWindow* window);
 
 protected:
