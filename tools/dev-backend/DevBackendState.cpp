@@ -189,6 +189,7 @@ QJsonObject DevCall::toJournal() const {
     QJsonArray codes;
     for (const int code : closeCodes) codes.append(code);
     journal.insert(QStringLiteral("close_codes"), codes);
+    journal.insert(QStringLiteral("client_actions"), QJsonArray::fromStringList(clientActions));
     if (scriptID) journal.insert(QStringLiteral("script_id"), *scriptID);
     if (endedAt) journal.insert(QStringLiteral("ended_at"), endedAt->toString(Qt::ISODateWithMs));
     return journal;

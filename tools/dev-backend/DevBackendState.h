@@ -51,6 +51,7 @@ struct DevCall {
     int proposalFetches = 0;
     QHash<QString, DevChannelAudio> audio;  // by channel: "rep", "customer"
     QList<int> closeCodes;                  // how each of its live sockets ended
+    QStringList clientActions;              // each "client.event" action its live sockets sent
 
     // For GET /_dev/journal.
     QJsonObject toJournal() const;

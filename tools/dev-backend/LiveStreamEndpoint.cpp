@@ -111,6 +111,10 @@ LiveStreamEndpoint* LiveStreamEndpoint::attach(DevBackend& backend) {
         const auto call = backend.state().calls.find(callID);
         if (call != backend.state().calls.end()) call->audio[channel].add(pcm);
     };
+    endpoint->onClientAction = [&backend](const QString& callID, const QString& action) {
+        const auto call = backend.state().calls.find(callID);
+        if (call != backend.state().calls.end()) call->clientActions.append(action);
+    };
     return endpoint;
 }
 
@@ -278,6 +282,7 @@ std::optional<QString> LiveStreamEndpoint::check(const QString& callID, const QJ
         const QString action = frame.value(QLatin1StringView("action")).toString();
         m_stats.clientActions.append(action);
         m_callStats[callID].clientActions.append(action);
+        if (onClientAction) onClientAction(callID, action);
         onAction(socket, action);
         return std::nullopt;
     }

@@ -84,6 +84,8 @@ public:
     std::function<void(const QString& callID, int closeCode)> onSocketClosed;
     // Told of each accepted "audio.chunk" with its decoded PCM.
     std::function<void(const QString& callID, const QString& channel, const QByteArray& pcm)> onAudioChunk;
+    // Told of each accepted "client.event" with its action.
+    std::function<void(const QString& callID, const QString& action)> onClientAction;
 
     const LiveStreamStats& stats() const { return m_stats; }
     // What one call's sockets saw; empty for a call that never connected.
