@@ -172,9 +172,16 @@ TEST_F(SummaryKeyboardTest, AFollowUpIsBookedWithKeysAlone) {
     EXPECT_EQ(card()->when().time().hour(), before.time().hour());
     EXPECT_TRUE(waitForFocusOn("whenRow"));
 
-    // The time steppers in the popover; Escape closes it and gives the keyboard back.
+    // Five weeks on the arrows always leave the month: the calendar pages along.
     key(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return popover->property("opened").toBool(); }));
+    for (int week = 0; week < 5; ++week) key(Qt::Key_Down);
+    const QDate fiveWeeksOn = before.date().addDays(36);
+    ASSERT_TRUE(waitForFocusOn("day-" + fiveWeeksOn.toString(Qt::ISODate)));
+    EXPECT_EQ(find("monthTitle")->property("text").toString(),
+              QLocale(QLocale::English, QLocale::UnitedStates).toString(fiveWeeksOn, "MMMM yyyy"));
+
+    // The time steppers in the popover; Escape closes it and gives the keyboard back.
     key(Qt::Key_Tab);
     ASSERT_TRUE(waitForFocusOn("hourStepper"));
     key(Qt::Key_Up);

@@ -59,12 +59,22 @@ ColumnLayout {
         const target = month.days[root.dayIndex(iso)]
         if (target && !target.isDisabled) root.focusDay(iso)
     }
+    // After the grid is rebuilt (a new selection, a page): the key day is
+    // settled again, and keeps the keyboard if a day had it.
+    function settleGrid() {
+        root.settleKeyDay()
+        if (dayScope.activeFocus) root.focusKeyDay()
+    }
+    function followSelection() {
+        root.keyDay = Qt.formatDate(month.selection, "yyyy-MM-dd")
+        root.settleGrid()
+    }
     Component.onCompleted: root.settleKeyDay()
     Connections {
         target: month
         // A selection made elsewhere (a new card, a tap) moves the key day to it.
-        function onSelectionChanged() { root.keyDay = Qt.formatDate(month.selection, "yyyy-MM-dd"); root.settleKeyDay() }
-        function onGridChanged() { root.settleKeyDay() }
+        function onSelectionChanged() { Qt.callLater(root.followSelection) }
+        function onGridChanged() { Qt.callLater(root.settleGrid) }
     }
 
     component PagerButton: Item {
@@ -146,74 +156,80 @@ ColumnLayout {
         }
     }
 
-    Grid {
-        objectName: "dayGrid"
-        columns: 7
-        spacing: TalvoranexMetrics.calendarGridGap
-        Repeater {
-            id: dayRepeater
-            model: month.days
-            Item {
-                id: cell
-                required property var modelData
-                property bool isHovering: false
-                objectName: "day-" + modelData.isoDate
-                width: TalvoranexMetrics.calendarCellSize
-                height: TalvoranexMetrics.calendarCellSize
-                enabled: !modelData.isDisabled
-                Accessible.role: Accessible.Button
-                Accessible.name: modelData.accessibleName
-                Accessible.selected: modelData.isSelected
-                Accessible.onPressAction: tap()
-                signal clicked()
-                onClicked: tap()
-                function tap() { root.choose(cell.modelData.day) }
+    FocusScope {
+        id: dayScope
+        implicitWidth: dayGrid.implicitWidth
+        implicitHeight: dayGrid.implicitHeight
+        Grid {
+            id: dayGrid
+            objectName: "dayGrid"
+            columns: 7
+            spacing: TalvoranexMetrics.calendarGridGap
+            Repeater {
+                id: dayRepeater
+                model: month.days
+                Item {
+                    id: cell
+                    required property var modelData
+                    property bool isHovering: false
+                    objectName: "day-" + modelData.isoDate
+                    width: TalvoranexMetrics.calendarCellSize
+                    height: TalvoranexMetrics.calendarCellSize
+                    enabled: !modelData.isDisabled
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.accessibleName
+                    Accessible.selected: modelData.isSelected
+                    Accessible.onPressAction: tap()
+                    signal clicked()
+                    onClicked: tap()
+                    function tap() { root.choose(cell.modelData.day) }
 
-                activeFocusOnTab: cell.modelData.isoDate === root.keyDay
-                Keys.onPressed: event => {
-                    const step = { [Qt.Key_Left]: -1, [Qt.Key_Right]: 1, [Qt.Key_Up]: -7, [Qt.Key_Down]: 7 }[event.key]
-                    const confirms = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                    if (step !== undefined) {
-                        root.moveKeyDay(step)
-                    } else if (confirms || event.key === Qt.Key_Space) {
-                        // Choosing rebuilds the grid and ends this cell: keep what is needed after.
-                        const calendar = root
-                        const iso = cell.modelData.isoDate
-                        cell.tap()
-                        calendar.focusDay(iso)
-                        if (confirms) calendar.confirmed()
-                    } else {
-                        return
+                    activeFocusOnTab: cell.modelData.isoDate === root.keyDay
+                    Keys.onPressed: event => {
+                        const step = { [Qt.Key_Left]: -1, [Qt.Key_Right]: 1, [Qt.Key_Up]: -7, [Qt.Key_Down]: 7 }[event.key]
+                        const confirms = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                        if (step !== undefined) {
+                            root.moveKeyDay(step)
+                        } else if (confirms || event.key === Qt.Key_Space) {
+                            // Choosing rebuilds the grid and ends this cell: keep what is needed after.
+                            const calendar = root
+                            const iso = cell.modelData.isoDate
+                            cell.tap()
+                            calendar.focusDay(iso)
+                            if (confirms) calendar.confirmed()
+                        } else {
+                            return
+                        }
+                        event.accepted = true
                     }
-                    event.accepted = true
-                }
 
-                Rectangle {
-                    anchors.fill: parent
-                    radius: width / 2
-                    color: cell.modelData.isSelected ? TalvoranexColors.warmChrome
-                           : cell.isHovering ? TalvoranexColors.warmSurfaceMuted : "transparent"
-                    border.width: cell.modelData.isToday && !cell.modelData.isSelected ? 1 : 0
-                    border.color: TalvoranexColors.warmAccent
-                }
-                WarmFocusRing {
-                    showing: cell.activeFocus
-                    cornerRadius: cell.width / 2
-                }
-                TxText {
-                    objectName: "dayNumber"
-                    anchors.centerIn: parent
-                    text: String(cell.modelData.number)
-                    font: cell.modelData.isSelected ? TalvoranexFonts.calendarDaySelected : root.dayFont
-                    color: cell.modelData.isSelected ? TalvoranexColors.warmSurface
-                           : cell.modelData.isDisabled || !cell.modelData.isInMonth ? TalvoranexColors.warmLabel
-                                                                                    : TalvoranexColors.warmInk
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    onContainsMouseChanged: cell.isHovering = containsMouse && !cell.modelData.isDisabled
-                    onClicked: cell.clicked()
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: width / 2
+                        color: cell.modelData.isSelected ? TalvoranexColors.warmChrome
+                               : cell.isHovering ? TalvoranexColors.warmSurfaceMuted : "transparent"
+                        border.width: cell.modelData.isToday && !cell.modelData.isSelected ? 1 : 0
+                        border.color: TalvoranexColors.warmAccent
+                    }
+                    WarmFocusRing {
+                        showing: cell.activeFocus
+                        cornerRadius: cell.width / 2
+                    }
+                    TxText {
+                        objectName: "dayNumber"
+                        anchors.centerIn: parent
+                        text: String(cell.modelData.number)
+                        font: cell.modelData.isSelected ? TalvoranexFonts.calendarDaySelected : root.dayFont
+                        color: cell.modelData.isSelected ? TalvoranexColors.warmSurface
+                               : cell.modelData.isDisabled || !cell.modelData.isInMonth ? TalvoranexColors.warmLabel
+                                                                                        : TalvoranexColors.warmInk
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onContainsMouseChanged: cell.isHovering = containsMouse && !cell.modelData.isDisabled
+                        onClicked: cell.clicked()
+                    }
                 }
             }
         }
