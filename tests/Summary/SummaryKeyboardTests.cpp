@@ -76,7 +76,9 @@ protected:
     void type(const char* text) {
         for (const char* c = text; *c; ++c) QTest::keyClick(&view->window, *c);
     }
+    // Once the card has its final width after a layout change.
     void screenshot(const QString& name) {
+        EXPECT_TRUE(waitFor([&] { return find("endOfCallSummary")->property("layoutSettled").toBool(); }, 5000));
         for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
         saveScreenshot(view->window.grabWindow(), QStringLiteral("Summary"), name);
     }

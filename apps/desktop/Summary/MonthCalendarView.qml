@@ -49,13 +49,13 @@ ColumnLayout {
         root.keyDay = iso
     }
     function focusKeyDay() { root.focusDay(root.keyDay) }
-    function moveKeyDay(days) {
+    function moveKeyDay(by) {
         const from = month.days[root.dayIndex(root.keyDay)]
         if (!from) return
-        const next = new Date(from.day.getFullYear(), from.day.getMonth(), from.day.getDate() + days)
+        const next = new Date(from.day.getFullYear(), from.day.getMonth(), from.day.getDate() + by)
         const iso = Qt.formatDate(next, "yyyy-MM-dd")
         const leaves = i => i < 0 || !month.days[i].isInMonth
-        if (leaves(root.dayIndex(iso)) && (days > 0 || month.canPageBack)) month.page(days > 0 ? 1 : -1)
+        if (leaves(root.dayIndex(iso)) && (by > 0 || month.canPageBack)) month.page(by > 0 ? 1 : -1)
         const target = month.days[root.dayIndex(iso)]
         if (target && !target.isDisabled) root.focusDay(iso)
     }
