@@ -183,6 +183,14 @@ TEST_F(SummaryKeyboardTest, AFollowUpIsBookedWithKeysAlone) {
     EXPECT_EQ(find("monthTitle")->property("text").toString(),
               QLocale(QLocale::English, QLocale::UnitedStates).toString(fiveWeeksOn, "MMMM yyyy"));
 
+    // Paging back with the button until it disables itself hands the keyboard to the grid.
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(focusOn("previousMonth"));
+    for (int page = 0; page < 3 && focusOn("previousMonth"); ++page) key(Qt::Key_Space);
+    EXPECT_FALSE(find("previousMonth")->isEnabled());
+    EXPECT_TRUE(waitForFocusOn("day-" + card()->when().toLocalTime().date().toString(Qt::ISODate)));
+
     // The time steppers in the popover; Escape closes it and gives the keyboard back.
     key(Qt::Key_Tab);
     ASSERT_TRUE(waitForFocusOn("hourStepper"));

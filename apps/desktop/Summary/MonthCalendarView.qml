@@ -108,9 +108,14 @@ ColumnLayout {
             onContainsMouseChanged: pager.isHovering = containsMouse
             onClicked: pager.clicked()
         }
+        // A page that disables the button under the keyboard: the key day takes it.
+        signal disabledFromKeyboard()
         WarmKeyAction {
             id: pagerKey
-            onActivated: pager.clicked()
+            onActivated: {
+                pager.clicked()
+                if (pager.disabled) pager.disabledFromKeyboard()
+            }
         }
         ToolTip.text: pager.Accessible.name
         ToolTip.visible: pager.isHovering || pagerKey.activeFocus
@@ -132,6 +137,7 @@ ColumnLayout {
             disabled: !month.canPageBack
             Accessible.name: "Previous month"
             onClicked: month.page(-1)
+            onDisabledFromKeyboard: Qt.callLater(root.focusKeyDay)
         }
         PagerButton {
             objectName: "nextMonth"
