@@ -149,19 +149,19 @@ TEST_F(BookingAgainstDevBackend, A422MintsANewOperationAndANotConnectedAnswerBlo
     EXPECT_FALSE(blocked->canConfirm());
 }
 
-// The card's prompt sent the rep to Settings; coming back to a window reads the
-// connection again, both for a connection known to be off and for a booking the
-// backend refused for want of one.
+// While the card asks for a connection, moving between windows (Settings
+// opened by the card, Ctrl+, or the menu, and closed again) reads it again,
+// both for a connection known to be off and for a booking the backend refused
+// for want of one.
 TEST_F(BookingAgainstDevBackend, ComingBackFromSettingsReadsTheConnectionAgain) {
     call().followUp.proposalOutcome = QStringLiteral("ready_without_proposal");
-    backend.state().calcomConnected = false;
+    backend.state().calcomConnected = true;
     auto slot = makeSlot();
     slot->start();
-    ASSERT_TRUE(test::waitUntil([&] { return slot->resolved() && slot->calcomConnected() == false; }));
+    ASSERT_TRUE(test::waitUntil([&] { return slot->resolved() && slot->calcomConnected() == true; }));
     AppointmentConfirmCard* card = slot->card();
     card->setWithName("Dana");
     card->setEmail("dana@example.com");
-    EXPECT_FALSE(card->canConfirm());
 
     QWindow main;
     QWindow settings;
@@ -173,15 +173,19 @@ TEST_F(BookingAgainstDevBackend, ComingBackFromSettingsReadsTheConnectionAgain) 
     const auto reads = [&] { return backend.journal().count(QStringLiteral("GET /v1/me/calcom/connection")); };
     ASSERT_TRUE(activate(settings));
     ASSERT_TRUE(activate(main));
-    EXPECT_EQ(reads(), 1);  // moving between windows before the prompt reads nothing
+    EXPECT_EQ(reads(), 1);  // a card that asks for nothing reads nothing more
 
-    card->connectCalcom();
+    // Not connected: Settings opened without the card's link, connected there, then closed.
+    auto second = makeSlot();
+    backend.state().calcomConnected = false;
+    second->start();
+    ASSERT_TRUE(test::waitUntil([&] { return second->resolved() && second->calcomConnected() == false; }));
     ASSERT_TRUE(activate(settings));
     backend.state().calcomConnected = true;
     settings.hide();
     ASSERT_TRUE(activate(main));
-    ASSERT_TRUE(test::waitUntil([&] { return card->canConfirm(); }));
-    EXPECT_EQ(slot->calcomConnected(), true);
+    ASSERT_TRUE(test::waitUntil([&] { return second->calcomConnected() == true; }));
+    second.reset();
     const qsizetype readsWhenConnected = reads();
     ASSERT_TRUE(activate(settings));
     ASSERT_TRUE(activate(main));
@@ -192,7 +196,6 @@ TEST_F(BookingAgainstDevBackend, ComingBackFromSettingsReadsTheConnectionAgain) 
     card->submit();
     ASSERT_TRUE(settle(card));
     ASSERT_TRUE(card->lateBlocked());
-    card->connectCalcom();
     ASSERT_TRUE(activate(settings));
     backend.state().calcomConnected = true;
     ASSERT_TRUE(activate(main));

@@ -60,6 +60,8 @@ Rectangle {
         objectName: "windowBody"
         anchors.fill: parent
         spacing: 0
+        // Inert behind the summary: Tab and keys stay with the summary's controls.
+        enabled: !root.showsSummary
 
         TitleBarView {
             objectName: "titleBar"

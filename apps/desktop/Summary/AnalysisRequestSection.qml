@@ -65,6 +65,7 @@ ColumnLayout {
             onClicked: parent.clicked()
         }
         WarmKeyAction {
+            cornerRadius: 10
             onActivated: parent.clicked()
         }
     }

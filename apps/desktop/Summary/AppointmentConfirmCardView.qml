@@ -6,13 +6,27 @@ import Talvoranex.SignIn
 import Talvoranex.Summary
 
 // The booking card's three faces: the collapsed invitation, the form, and the booked row.
-Item {
+// When the control with the keyboard hides (its face goes) or is disabled, the
+// card hands the keyboard on: to the next control, or back to the one given.
+FocusScope {
     id: root
     property AppointmentConfirmCard card
     readonly property string face: !root.card ? "" : root.card.isBooked ? "booked" : root.card.isExpanded ? "form" : "collapsed"
 
     implicitHeight: faces.implicitHeight
     implicitWidth: faces.implicitWidth
+
+    function passFocus(to) {
+        const current = root.Window.activeFocusItem
+        if (!root.activeFocus || (current !== root && current.visible && current.enabled)) return
+        const target = to && to.visible && to.activeFocusOnTab ? to : root.nextItemInFocusChain(true)
+        target.forceActiveFocus(Qt.TabFocusReason)
+    }
+    onFaceChanged: Qt.callLater(root.passFocus, null)
+    Connections {
+        target: root.card
+        function onIsSubmittingChanged() { if (!root.card.isSubmitting) Qt.callLater(root.passFocus, confirmKey) }
+    }
 
     component FieldSurface: Rectangle {
         radius: TalvoranexMetrics.summaryMetricCornerRadius
@@ -24,11 +38,15 @@ Item {
         tracking: 0.8
         font: TalvoranexFonts.warmEyebrow
     }
+    // One choice of a group: Tab reaches the group at its selected pill, the
+    // arrow keys step through the group as in a radio group.
     component Pill: Item {
         id: pill
         property string title
         property bool isSelected: false
         signal clicked()
+        signal stepped(int by)
+        function takeFocus() { pillKey.forceActiveFocus(Qt.TabFocusReason) }
         implicitWidth: pillText.implicitWidth + 24
         implicitHeight: pillText.implicitHeight + 12
         Accessible.role: Accessible.Button
@@ -49,6 +67,18 @@ Item {
             color: pill.isSelected ? TalvoranexColors.warmInk : TalvoranexColors.warmLabel
         }
         MouseArea { anchors.fill: parent; onClicked: pill.clicked() }
+        WarmKeyAction {
+            id: pillKey
+            activeFocusOnTab: pill.enabled && pill.isSelected
+            cornerRadius: pill.height / 2
+            onActivated: pill.clicked()
+        }
+        Keys.onPressed: event => {
+            const by = { [Qt.Key_Left]: -1, [Qt.Key_Up]: -1, [Qt.Key_Right]: 1, [Qt.Key_Down]: 1 }[event.key]
+            if (by === undefined) return
+            pill.stepped(by)
+            event.accepted = true
+        }
     }
     component PillRow: ColumnLayout {
         id: pillRow
@@ -58,18 +88,27 @@ Item {
         property bool locked: false
         signal select(string id)
         spacing: 6
+        // The keyboard goes first, so the pill it leaves can stop being a Tab stop.
+        function step(from, by) {
+            const next = (from + by + pillRow.options.length) % pillRow.options.length
+            pills.itemAt(next).takeFocus()
+            pillRow.select(pillRow.options[next].id)
+        }
         FieldLabel { text: pillRow.title }
         Row {
             spacing: 8
             Repeater {
+                id: pills
                 model: pillRow.options
                 Pill {
                     required property var modelData
+                    required property int index
                     objectName: "pill-" + modelData.id
                     title: modelData.label
                     isSelected: modelData.id === pillRow.selection
                     enabled: !pillRow.locked
                     onClicked: pillRow.select(modelData.id)
+                    onStepped: by => pillRow.step(index, by)
                 }
             }
         }
@@ -130,6 +169,7 @@ Item {
                 SymbolIcon { symbol: "chevron.right"; size: 11; font.weight: Font.DemiBold; color: TalvoranexColors.warmLabel }
             }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: parent.clicked() }
+            WarmKeyAction { cornerRadius: TalvoranexMetrics.summaryMetricCornerRadius; onActivated: parent.clicked() }
         }
 
         // Form
@@ -167,10 +207,11 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: "Cancel \u2014 not an appointment"
                         ToolTip.text: "Not an appointment"
-                        ToolTip.visible: closeArea.containsMouse
+                        ToolTip.visible: closeArea.containsMouse || closeKey.activeFocus
                         signal clicked()
                         onClicked: root.card.isExpanded = false
                         MouseArea { id: closeArea; anchors.fill: parent; anchors.margins: -6; hoverEnabled: true; onClicked: parent.clicked() }
+                        WarmKeyAction { id: closeKey; anchors.margins: -3; onActivated: parent.clicked() }
                     }
                 }
                 TxText {
@@ -204,7 +245,7 @@ Item {
                         Accessible.name: "When: " + whenText.text + ". " + "Opens the date and time picker"
                         Accessible.onPressAction: clicked()
                         ToolTip.text: "Change date and time"
-                        ToolTip.visible: whenArea.containsMouse
+                        ToolTip.visible: whenArea.containsMouse || whenKey.activeFocus
                         signal clicked()
                         onClicked: root.card.showWhenPicker = true
                         Rectangle {
@@ -230,8 +271,17 @@ Item {
                             SymbolIcon { symbol: "calendar"; size: 12; font.weight: Font.Medium; color: TalvoranexColors.warmLabel }
                         }
                         MouseArea { id: whenArea; anchors.fill: parent; hoverEnabled: true; onClicked: parent.clicked() }
+                        WarmKeyAction {
+                            id: whenKey
+                            cornerRadius: TalvoranexMetrics.signInFieldCornerRadius
+                            onActivated: {
+                                whenPicker.returnFocusTo = whenKey
+                                whenRow.clicked()
+                            }
+                        }
 
                         WhenPickerPopover {
+                            id: whenPicker
                             card: root.card
                             y: whenRow.height + 6
                         }
@@ -294,6 +344,7 @@ Item {
                         signal clicked()
                         onClicked: root.card.connectCalcom()
                         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: parent.clicked() }
+                        WarmKeyAction { anchors.margins: -2; onActivated: parent.clicked() }
                     }
                 }
                 TxText {
@@ -339,6 +390,11 @@ Item {
                         }
                     }
                     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: parent.clicked() }
+                    WarmKeyAction {
+                        id: confirmKey
+                        cornerRadius: TalvoranexMetrics.summaryButtonCornerRadius
+                        onActivated: parent.clicked()
+                    }
                 }
                 TxText {
                     Layout.fillWidth: true

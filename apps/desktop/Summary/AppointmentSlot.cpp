@@ -46,18 +46,17 @@ void AppointmentSlot::refreshCard() {
     if (m_card && identity == m_cardIdentity) {
         m_card->setIsDetecting(!m_resolved);
         m_card->setCalcomConnected(m_calcomConnected);
-        return;
+    } else {
+        if (m_card) m_card->deleteLater();
+        m_cardIdentity = identity;
+        m_card = new AppointmentConfirmCard(m_booking, cardInputs(), this, m_seams.newUuid, m_seams.zone);
+        connect(m_card, &AppointmentConfirmCard::engaged, this, [this] { m_repEngaged = true; });
+        connect(m_card, &AppointmentConfirmCard::connectCalcomRequested, this, &AppointmentSlot::connectCalcomRequested);
+        connect(m_card, &AppointmentConfirmCard::lateBlockedChanged, this, &AppointmentSlot::awaitConnectionIfAsked);
+        connect(m_card, &AppointmentConfirmCard::formVisibilityChanged, this, &AppointmentSlot::formVisibilityChanged);
+        emit cardChanged();
     }
-    if (m_card) m_card->deleteLater();
-    m_cardIdentity = identity;
-    m_card = new AppointmentConfirmCard(m_booking, cardInputs(), this, m_seams.newUuid, m_seams.zone);
-    connect(m_card, &AppointmentConfirmCard::engaged, this, [this] { m_repEngaged = true; });
-    connect(m_card, &AppointmentConfirmCard::connectCalcomRequested, this, [this] {
-        awaitConnection();
-        emit connectCalcomRequested();
-    });
-    connect(m_card, &AppointmentConfirmCard::formVisibilityChanged, this, &AppointmentSlot::formVisibilityChanged);
-    emit cardChanged();
+    awaitConnectionIfAsked();
 }
 
 void AppointmentSlot::setResolved() {
@@ -67,11 +66,13 @@ void AppointmentSlot::setResolved() {
     refreshCard();
 }
 
-void AppointmentSlot::awaitConnection() {
+void AppointmentSlot::awaitConnectionIfAsked() {
+    const bool asks = m_calcomConnected == false || (m_card && m_card->lateBlocked());
+    if (!asks) return;
     m_awaitingConnection = true;
     if (m_focusWatch) return;
-    // Leaving for Settings and coming back both move the focus between windows
-    // (or away from all of them when Settings closes); each move reads again.
+    // Opening Settings (by the card, Ctrl+, or the menu) and coming back, or
+    // closing it, all move the focus between windows; each move reads again.
     m_focusWatch = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
         if (m_awaitingConnection) startDetached(recheckCalcomConnection());
     });
@@ -139,10 +140,8 @@ QCoro::Task<> AppointmentSlot::recheckCalcomConnection() {
     m_recheckRunning = false;
     if (!status) co_return;
     m_calcomConnected = status->connected;
-    if (status->connected) {
-        m_awaitingConnection = false;
-        if (m_card) m_card->clearLateBlock();
-    }
+    m_awaitingConnection = false;  // until the card still asks
+    if (status->connected && m_card) m_card->clearLateBlock();
     refreshCard();
 }
 

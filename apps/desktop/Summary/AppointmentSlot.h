@@ -22,10 +22,11 @@ struct AppointmentSlotSeams {
 
 // The summary's follow-up slot: asks for the backend's proposal (polling while
 // it is pending), reads the Cal.com connection, and keeps the booking card
-// built from them. The connection is read once, and again whenever the user
-// comes back to a window after the card sent them to Settings to connect, so
-// that connecting there unblocks the booking they left. The card lives as long as its identity (the proposal's
-// identity key, or "manual"); a new identity starts a new card.
+// built from them. The connection is read once, and again each time the user
+// moves between windows while the card asks for a connection, so that
+// connecting in Settings (however it was opened) unblocks the booking they
+// left. The card lives as long as its identity (the proposal's identity key,
+// or "manual"); a new identity starts a new card.
 class AppointmentSlot : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -53,7 +54,7 @@ public:
     Q_INVOKABLE void start();
     QCoro::Task<> loadProposed();
     QCoro::Task<> loadCalcomConnection();
-    // Reads the connection again while the card's connect prompt is pending.
+    // Reads the connection again while the card asks for one.
     QCoro::Task<> recheckCalcomConnection();
 
 signals:
@@ -67,7 +68,7 @@ private:
     AppointmentConfirmCard::Inputs cardInputs() const;
     void refreshCard();
     void setResolved();
-    void awaitConnection();
+    void awaitConnectionIfAsked();
 
     AppointmentBookingProviding* m_booking;
     Seams m_seams;

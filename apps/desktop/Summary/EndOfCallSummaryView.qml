@@ -49,7 +49,13 @@ Item {
         finishTimer.start()
         // The first layout is placed, not animated; later layout changes ease.
         firstLayoutPlaced.start()
+        Qt.callLater(root.focusFirstControl)
     }
+    // The keyboard starts on the first control once the summary shows.
+    function focusFirstControl() {
+        if (root.visible) root.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    }
+    onVisibleChanged: if (root.visible) root.focusFirstControl()
     Timer {
         id: firstLayoutPlaced
         interval: 0

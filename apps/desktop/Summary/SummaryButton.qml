@@ -40,6 +40,7 @@ Item {
         onClicked: root.clicked()
     }
     WarmKeyAction {
+        cornerRadius: TalvoranexMetrics.summaryButtonCornerRadius
         onActivated: root.clicked()
     }
 }

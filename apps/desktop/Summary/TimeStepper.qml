@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Talvoranex.Design
 
-// Hour and minute of a date, each an editable field with up and down steps.
+// Hour and minute of a date, each an editable field with up and down steps
+// (the arrow keys step them too).
 RowLayout {
     id: root
     property date when
@@ -17,32 +18,30 @@ RowLayout {
         return next
     }
 
-    SpinBox {
-        objectName: "hourStepper"
+    component Stepper: SpinBox {
+        id: stepper
         implicitWidth: 84
-        from: 0; to: 23
         editable: true
         wrap: true
-        value: root.when.getHours()
         textFromValue: (value) => (value < 10 ? "0" : "") + value
         valueFromText: (text) => Number.fromLocaleString(Qt.locale("C"), text)
         font: TalvoranexFonts.jakarta(13, TalvoranexFonts.Medium)
         palette.highlight: TalvoranexColors.warmChrome
+        WarmFocusRing { showing: stepper.visualFocus }
+    }
+
+    Stepper {
+        objectName: "hourStepper"
+        from: 0; to: 23
+        value: root.when.getHours()
         Accessible.name: "Hour"
         onValueModified: root.edited(root.withTime(value, root.when.getMinutes()))
     }
     TxText { text: ":"; font: TalvoranexFonts.jakarta(13, TalvoranexFonts.Medium); color: TalvoranexColors.warmInk }
-    SpinBox {
+    Stepper {
         objectName: "minuteStepper"
-        implicitWidth: 84
         from: 0; to: 59
-        editable: true
-        wrap: true
         value: root.when.getMinutes()
-        textFromValue: (value) => (value < 10 ? "0" : "") + value
-        valueFromText: (text) => Number.fromLocaleString(Qt.locale("C"), text)
-        font: TalvoranexFonts.jakarta(13, TalvoranexFonts.Medium)
-        palette.highlight: TalvoranexColors.warmChrome
         Accessible.name: "Minute"
         onValueModified: root.edited(root.withTime(root.when.getHours(), value))
     }

@@ -5,14 +5,24 @@ import Talvoranex.Design
 import Talvoranex.Summary
 
 // The when row's popover: the month calendar and an hour and minute stepper,
-// both writing the card's date at once. It closes only when dismissed.
+// both writing the card's date at once. It closes when dismissed, or when a
+// day is confirmed with Return. It takes the keyboard while open (the key day
+// first), and gives it back to `returnFocusTo` when it closes.
 Popup {
     id: root
     property AppointmentConfirmCard card
+    // The control that opened it from the keyboard, or null.
+    property Item returnFocusTo: null
 
     objectName: "whenPicker"
     visible: !!root.card && root.card.showWhenPicker
-    onClosed: if (root.card) root.card.showWhenPicker = false
+    focus: true
+    onOpened: calendar.focusKeyDay()
+    onClosed: {
+        if (root.card) root.card.showWhenPicker = false
+        if (root.returnFocusTo) root.returnFocusTo.forceActiveFocus(Qt.TabFocusReason)
+        root.returnFocusTo = null
+    }
     // Nothing before the moment the picker opens can be chosen.
     onAboutToShow: calendar.minDate = new Date()
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
@@ -32,6 +42,7 @@ Popup {
             id: calendar
             selection: root.card ? root.card.when : new Date()
             onChosen: day => root.card.when = day
+            onConfirmed: root.close()
         }
         RowLayout {
             spacing: 10

@@ -1,0 +1,269 @@
+#include "SessionTestSupport.h"
+#include "QmlViewWindow.h"
+
+#include "Guidance/CoachingViewModels.h"
+#include "Summary/AppointmentSlot.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace tx;
+using namespace tx::test;
+
+namespace {
+
+constexpr auto kSummaryComponent = "import Talvoranex.Summary\nEndOfCallSummaryView {}";
+
+// The live window as the app shows it when a call has ended: the real summary
+// over the idle panel and the title bar, in a window of the given size, after
+// a call that really ran against the development backend.
+class SummaryKeyboardTest : public LiveCallTest {
+protected:
+    void TearDown() override {
+        view.reset();
+        summary.reset();
+        LiveCallTest::TearDown();
+    }
+    dev::DevCall& call() { return backend.state().calls[callID]; }
+
+    // Runs a call in a live window of `size` and ends it; `prepare` sets up
+    // the backend's answers for the call before its summary asks.
+    void endCallIn(QSize size, const std::function<void(dev::DevCall&)>& prepare = {}) {
+        readyToStart();
+        start();
+        callID = currentCall();
+        if (prepare) prepare(call());
+        view = std::make_unique<QmlViewWindow>(
+            QStringLiteral("LiveWindow"), QStringLiteral("MainWindowView.qml"),
+            QVariantMap{{"session", QmlViewWindow::model(session.get())}, {"viewModels", QmlViewWindow::model(&hub)}}, size);
+        ASSERT_TRUE(view->root);
+        summary = std::make_unique<QQmlComponent>(&view->engine);
+        summary->setData(kSummaryComponent, QUrl(QStringLiteral("memory:/Summary.qml")));
+        ASSERT_TRUE(waitFor([&] { return !summary->isLoading(); }));
+        ASSERT_TRUE(summary->isReady()) << summary->errorString().toStdString();
+        view->root->setProperty("summaryComponent", QVariant::fromValue(summary.get()));
+        view->window.requestActivate();
+        ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == &view->window; }));
+        endCall();
+        ASSERT_TRUE(waitFor([&] { return find("summaryLayer")->opacity() == 1; }));
+    }
+    // Popups included: they draw in the window's overlay, outside the view.
+    QQuickItem* find(const QString& name) const {
+        return qobject_cast<QQuickItem*>(QmlViewWindow::findVisual(view->window.contentItem(), name));
+    }
+    AppointmentSlot* slot() const { return find("appointmentSlot")->property("slot").value<AppointmentSlot*>(); }
+    AppointmentConfirmCard* card() const { return slot()->card(); }
+    bool slotSettled() {
+        return waitFor([&] { return find("appointmentSlot") && slot() && slot()->resolved() && slot()->calcomConnected().has_value(); });
+    }
+    QQuickItem* focused() const { return view->window.activeFocusItem(); }
+    // The keyboard is on the named control (or inside it).
+    bool focusOn(const QString& name) const {
+        QQuickItem* item = find(name);
+        return item && focused() && (item == focused() || item->isAncestorOf(focused()));
+    }
+    ::testing::AssertionResult waitForFocusOn(const QString& name) {
+        if (waitFor([&] { return focusOn(name); }, 3000)) return ::testing::AssertionSuccess();
+        QStringList chain;
+        for (QQuickItem* item = focused(); item; item = item->parentItem())
+            chain << QString::fromLatin1(item->metaObject()->className()) + ":" + item->objectName();
+        return ::testing::AssertionFailure() << "the keyboard is on " << chain.join(" < ").toStdString();
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&view->window, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(&view->window, *c);
+    }
+    // Once the card has its final width after a layout change.
+    void screenshot(const QString& name) {
+        EXPECT_TRUE(waitFor([&] { return find("endOfCallSummary")->property("layoutSettled").toBool(); }, 5000));
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        saveScreenshot(view->window.grabWindow(), QStringLiteral("Summary"), name);
+    }
+
+    CoachingViewModels hub;
+    QString callID;
+    std::unique_ptr<QmlViewWindow> view;
+    std::unique_ptr<QQmlComponent> summary;
+};
+
+// Tab and Shift+Tab go round the summary's own controls only; the idle
+// panel's start button and the title bar's buttons under it never take a key.
+TEST_F(SummaryKeyboardTest, TabGoesRoundTheSummaryOnlyAtBothWindowSizes) {
+    backend.state().calcomConnected = true;
+    for (const QSize size : {QSize(1240, 780), QSize(1000, 640)}) {
+        SCOPED_TRACE(size.width());
+        endCallIn(size, [](dev::DevCall& call) { call.followUp.proposalOutcome = QStringLiteral("ready_without_proposal"); });
+        ASSERT_TRUE(slotSettled());
+        ASSERT_TRUE(waitFor([&] { return find("statsColumn")->width() > 0; }));
+        QQuickItem* summaryView = find("endOfCallSummary");
+        ASSERT_TRUE(waitForFocusOn("collapsedRow"));
+        screenshot(QStringLiteral("keyboard-first-control-%1").arg(size.width()));
+
+        for (const auto modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+            QList<QQuickItem*> stops{focused()};
+            for (int i = 0; i < 12; ++i) {
+                key(Qt::Key_Tab, modifiers);
+                ASSERT_TRUE(summaryView->isAncestorOf(focused())) << i;
+                if (focused() == stops.first()) break;
+                stops.append(focused());
+            }
+            EXPECT_EQ(focused(), stops.first()) << "Tab comes back round";
+            // The collapsed row, Send for analysis, Back to menu, Start another call.
+            EXPECT_EQ(stops.size(), 4);
+        }
+        EXPECT_FALSE(find("startCallButton")->isAncestorOf(focused()));
+        key(Qt::Key_Space);
+        EXPECT_TRUE(session->showEndOfCallSummary());
+        EXPECT_TRUE(waitForFocusOn("bookingForm"));
+        session->dismissSummary();
+        view.reset();
+    }
+}
+
+// With the calendar connected the rep books a follow-up with keys alone: the
+// proposal's dismiss, the chips, the date and time in the popover, the
+// fields, and the booking button; the day digits have equal widths.
+TEST_F(SummaryKeyboardTest, AFollowUpIsBookedWithKeysAlone) {
+    backend.state().calcomConnected = true;
+    endCallIn({1240, 780});
+    ASSERT_TRUE(slotSettled());
+    ASSERT_TRUE(waitForFocusOn("closeForm")) << "the proposal's form opens with the keyboard on it";
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitForFocusOn("collapsedRow"));
+    EXPECT_FALSE(card()->isExpanded());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForFocusOn("closeForm"));
+    ASSERT_TRUE(card()->isExpanded());
+
+    // Type: Tab reaches the selected chip, the arrows choose as in a radio group.
+    const QString kind = card()->kindWire();
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(focusOn("pill-" + kind));
+    key(Qt::Key_Right);
+    EXPECT_NE(card()->kindWire(), kind);
+    EXPECT_TRUE(focusOn("pill-" + card()->kindWire()));
+    key(Qt::Key_Left);
+    EXPECT_EQ(card()->kindWire(), kind);
+    key(Qt::Key_Left);
+    EXPECT_TRUE(focusOn("pill-" + card()->kindWire()));
+    const QString chosenKind = card()->kindWire();
+    screenshot("keyboard-type-chip");
+
+    // When: the popover takes the keyboard on the selected day; Return on the next day chooses it and closes.
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(focusOn("whenRow"));
+    const QDateTime before = card()->when().toLocalTime();
+    key(Qt::Key_Space);
+    QObject* popover = view->root->findChild<QObject*>("whenPicker");
+    ASSERT_TRUE(waitFor([&] { return popover->property("opened").toBool(); }));
+    const QString selectedDay = "day-" + before.date().toString(Qt::ISODate);
+    ASSERT_TRUE(waitForFocusOn(selectedDay));
+    QQuickItem* otherDay = find("day-" + before.date().addDays(2).toString(Qt::ISODate));
+    ASSERT_TRUE(otherDay);
+    EXPECT_EQ(otherDay->findChild<QQuickItem*>("dayNumber")->property("font").value<QFont>().family(),
+              "Plus Jakarta Sans Tabular");
+    key(Qt::Key_Right);
+    ASSERT_TRUE(waitForFocusOn("day-" + before.date().addDays(1).toString(Qt::ISODate)));
+    screenshot("keyboard-when-popover");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !popover->property("opened").toBool(); }));
+    EXPECT_EQ(card()->when().date(), before.date().addDays(1));
+    EXPECT_EQ(card()->when().time().hour(), before.time().hour());
+    EXPECT_TRUE(waitForFocusOn("whenRow"));
+
+    // Five weeks on the arrows always leave the month: the calendar pages along.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return popover->property("opened").toBool(); }));
+    for (int week = 0; week < 5; ++week) key(Qt::Key_Down);
+    const QDate fiveWeeksOn = before.date().addDays(36);
+    ASSERT_TRUE(waitForFocusOn("day-" + fiveWeeksOn.toString(Qt::ISODate)));
+    EXPECT_EQ(find("monthTitle")->property("text").toString(),
+              QLocale(QLocale::English, QLocale::UnitedStates).toString(fiveWeeksOn, "MMMM yyyy"));
+
+    // Paging back with the button until it disables itself hands the keyboard to the grid.
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(focusOn("previousMonth"));
+    for (int page = 0; page < 3 && focusOn("previousMonth"); ++page) key(Qt::Key_Space);
+    EXPECT_FALSE(find("previousMonth")->isEnabled());
+    EXPECT_TRUE(waitForFocusOn("day-" + card()->when().toLocalTime().date().toString(Qt::ISODate)));
+
+    // The time steppers in the popover; Escape closes it and gives the keyboard back.
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(waitForFocusOn("hourStepper"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(card()->when().time().hour(), (before.time().hour() + 1) % 24);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !popover->property("opened").toBool(); }));
+    EXPECT_TRUE(waitForFocusOn("whenRow"));
+
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(focusOn("withField"));
+    key(Qt::Key_A, Qt::ControlModifier);
+    type("Dana Whit");
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(focusOn("emailField"));
+    key(Qt::Key_A, Qt::ControlModifier);
+    type("dana@example.com");
+    EXPECT_EQ(card()->withName(), "Dana Whit");
+    EXPECT_EQ(card()->email(), "dana@example.com");
+
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(focusOn("pill-" + card()->locationWire()));
+    key(Qt::Key_Down);
+    const QString location = card()->locationWire();
+    EXPECT_TRUE(focusOn("pill-" + location));
+
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(focusOn("confirmButton"));
+    screenshot("keyboard-confirm");
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return card()->isBooked(); }));
+    const QJsonObject booked = backend.state().appointments.last().toObject();
+    EXPECT_EQ(booked.value("call_id").toString(), callID);
+    EXPECT_EQ(booked.value("attendee_name").toString(), "Dana Whit");
+    EXPECT_EQ(booked.value("kind").toString(), chosenKind);
+    EXPECT_EQ(booked.value("location").toString(), location);
+    // The booked row has no control: the keyboard goes on to the next one.
+    EXPECT_TRUE(waitForFocusOn("sendButton"));
+    screenshot("keyboard-booked");
+}
+
+// Settings opened some other way than the card's link (Ctrl+, or the menu):
+// connecting there and coming back unblocks the booking, which then goes out
+// from the keyboard.
+TEST_F(SummaryKeyboardTest, ACalendarConnectedInSettingsOpenedAnyWayUnblocksBooking) {
+    endCallIn({1000, 640}, [](dev::DevCall& call) { call.followUp.proposalOutcome = QStringLiteral("ready_without_proposal"); });
+    ASSERT_TRUE(slotSettled());
+    ASSERT_EQ(slot()->calcomConnected(), false);
+    ASSERT_TRUE(waitForFocusOn("collapsedRow"));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitForFocusOn("closeForm"));
+    for (int i = 0; i < 6 && !focusOn("openSettings"); ++i) key(Qt::Key_Tab);
+    ASSERT_TRUE(focusOn("openSettings"));
+    EXPECT_FALSE(find("confirmButton")->isEnabled());
+    screenshot("keyboard-connect-prompt");
+
+    QWindow settings;
+    settings.show();
+    settings.requestActivate();
+    ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == &settings; }));
+    backend.state().calcomConnected = true;
+    settings.hide();
+    view->window.requestActivate();
+    ASSERT_TRUE(waitFor([&] { return slot()->calcomConnected() == true; }));
+    EXPECT_FALSE(find("connectPrompt")->isVisible());
+    card()->setWithName("Dana");
+    card()->setEmail("dana@example.com");
+    EXPECT_TRUE(card()->canConfirm());
+    for (int i = 0; i < 8 && !focusOn("confirmButton"); ++i) key(Qt::Key_Tab);
+    ASSERT_TRUE(focusOn("confirmButton"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return card()->isBooked(); }));
+    screenshot("keyboard-booked-after-connecting");
+}
+
+}  // namespace
