@@ -52,6 +52,28 @@ Rectangle {
         if (outer) outer()
     }
 
+    // The idle screen's way out, the summary's "Back to menu" road; not while
+    // a call runs or starts, nor under the summary.
+    readonly property bool canGoHome: !!root.session && !root.isActive && !root.session.isStarting && !root.showsSummary
+    function goHome() { root.runSummaryAction(root.exitToHome) }
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.canGoHome
+        onActivated: root.goHome()
+    }
+
+    // Focus on arrival, shown with its ring: "Start call" while idle, during
+    // a call the first control below the title bar (End call is not one
+    // stray key away). The summary keeps the keyboard while it shows.
+    function focusPrimaryAction() {
+        if (root.showsSummary) return
+        const target = root.isActive ? container.nextItemInFocusChain(true) : startCallButton
+        if (target) target.forceActiveFocus(Qt.TabFocusReason)
+    }
+    Component.onCompleted: Qt.callLater(root.focusPrimaryAction)
+    onIsActiveChanged: Qt.callLater(root.focusPrimaryAction)
+    onShowsSummaryChanged: Qt.callLater(root.focusPrimaryAction)
+
     implicitWidth: TalvoranexMetrics.minWindowWidth
     implicitHeight: TalvoranexMetrics.minWindowHeight
     color: TalvoranexColors.warmCanvas
@@ -63,6 +85,8 @@ Rectangle {
 
         TitleBarView {
             objectName: "titleBar"
+            // Over the columns: its buttons' tooltips hang below it.
+            z: 1
             Layout.fillWidth: true
             session: root.session
             frozenNow: root.frozenNow
@@ -70,6 +94,7 @@ Rectangle {
 
         Item {
             id: container
+            objectName: "columns"
             Layout.fillWidth: true
             Layout.fillHeight: true
 
@@ -257,6 +282,15 @@ Rectangle {
                         }
                     }
 
+                    // The scroll area's ring, drawn inside the column's clip.
+                    WarmFocusRing {
+                        objectName: "coachingScrollFocusRing"
+                        anchors.fill: coachingScroll
+                        anchors.margins: TalvoranexMetrics.warmFocusRingWidth
+                        showing: coachingScroll.activeFocus
+                        cornerRadius: TalvoranexMetrics.warmCardCornerRadius
+                    }
+
                     // The status banners in the column's bottom inset, in sight
                     // whatever the height of the cards above.
                     Item {
@@ -367,6 +401,7 @@ Rectangle {
                     spacing: 14
 
                     StartCallButton {
+                        id: startCallButton
                         objectName: "startCallButton"
                         Layout.alignment: Qt.AlignHCenter
                         enabled: !!root.session && !root.session.isStarting
@@ -396,6 +431,12 @@ Rectangle {
                         color: TalvoranexColors.warmAccentInk
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                    }
+                    BackToHomeButton {
+                        objectName: "backToHomeButton"
+                        Layout.alignment: Qt.AlignHCenter
+                        enabled: root.canGoHome
+                        onClicked: root.goHome()
                     }
                 }
             }
