@@ -1,8 +1,10 @@
 #include "MainWindowFixture.h"
 
+#include "Design/DesignTokens.h"
 #include "LiveWindow/AutoEndAnnouncer.h"
 #include "LiveWindow/InterventionRenderReport.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -204,6 +206,9 @@ TEST_F(MainWindowTest, AGuidanceCallShowsTheSayThisCardAndReportsItDrawn) {
         saveScreenshot(frame, QStringLiteral("LiveWindow"), QStringLiteral("v2-intervention-fading-in"));
     }
     EXPECT_EQ(window.find(QStringLiteral("interventionPhrase"))->property("phrase").toString(), intervention->active()->phrase);
+    // Drawn compact, yet with the phrase tracking.
+    auto* phraseText = window.find(QStringLiteral("interventionPhrase"))->findChild<QQuickItem*>(QStringLiteral("sayThisPhrase"));
+    EXPECT_NEAR(phraseText->property("font").value<QFont>().letterSpacing(), TalvoranexFonts::Tracking::suggestedPhrase, 1.0 / 64);
     auto* report = window.find<InterventionRenderReport>(QStringLiteral("interventionRenderReport"));
     ASSERT_TRUE(report);
     EXPECT_EQ(report->receiptID(), intervention->active()->receiptID);

@@ -100,6 +100,11 @@ Rectangle {
                 color: "transparent"
                 border.width: 1
                 border.color: TalvoranexColors.warmCautionText
+                WarmFocusRing {
+                    objectName: "keepGoingFocusRing"
+                    showing: keepGoing.visualFocus
+                    cornerRadius: parent.radius
+                }
             }
         }
     }

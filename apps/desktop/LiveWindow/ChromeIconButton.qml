@@ -54,12 +54,13 @@ Item {
         }
     }
 
-    // Icon only: its label shows on hover, opening leftwards (the title bar's
-    // buttons sit at the window's right edge).
+    // Icon only: its label shows on hover and while the keyboard is on it,
+    // opening leftwards (the title bar's buttons sit at the window's right edge).
     WarmToolTip {
+        objectName: root.objectName + "ToolTip"
         anchors.horizontalCenter: undefined
         anchors.right: root.right
         text: button.text
-        hovered: root.isHovering
+        hovered: root.isHovering || button.visualFocus
     }
 }

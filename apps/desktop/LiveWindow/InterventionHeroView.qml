@@ -113,7 +113,9 @@ Item {
                     objectName: "interventionPhrase"
                     heading: root.language === Coaching.GuidanceLanguage.De ? "Sag das" : "Say this"
                     phrase: root.hasDrawn ? root.drawn.phrase : ""
+                    // No reserved lines, but the phrase keeps its tracking.
                     compact: true
+                    tracking: TalvoranexFonts.Tracking.suggestedPhrase
                     // The card's own change curve when a new intervention takes its place.
                     crossFadeDuration: 200
                 }

@@ -52,6 +52,33 @@ Rectangle {
         if (outer) outer()
     }
 
+    // The idle screen's way out, the summary's "Back to menu" road; not while
+    // a call runs or starts, nor under the summary.
+    readonly property bool canGoHome: !!root.session && !root.isActive && !root.session.isStarting && !root.showsSummary
+    function goHome() { root.runSummaryAction(root.exitToHome) }
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.canGoHome
+        onActivated: root.goHome()
+    }
+
+    // Focus on arrival: "Start call", with its ring, while idle; during a
+    // call the coaching column, so that End call is not one stray key away,
+    // without a ring around the whole column until the keys are used there.
+    // The summary keeps the keyboard while it shows.
+    function focusPrimaryAction() {
+        if (root.showsSummary) return
+        if (!root.isActive) {
+            startCallButton.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        coachingScroll.arrivedQuietly = true
+        coachingScroll.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    Component.onCompleted: Qt.callLater(root.focusPrimaryAction)
+    onIsActiveChanged: Qt.callLater(root.focusPrimaryAction)
+    onShowsSummaryChanged: Qt.callLater(root.focusPrimaryAction)
+
     implicitWidth: TalvoranexMetrics.minWindowWidth
     implicitHeight: TalvoranexMetrics.minWindowHeight
     color: TalvoranexColors.warmCanvas
@@ -65,6 +92,8 @@ Rectangle {
 
         TitleBarView {
             objectName: "titleBar"
+            // Over the columns: its buttons' tooltips hang below it.
+            z: 1
             Layout.fillWidth: true
             session: root.session
             frozenNow: root.frozenNow
@@ -72,6 +101,7 @@ Rectangle {
 
         Item {
             id: container
+            objectName: "columns"
             Layout.fillWidth: true
             Layout.fillHeight: true
 
@@ -148,6 +178,9 @@ Rectangle {
                         boundsBehavior: Flickable.StopAtBounds
                         clip: true
                         activeFocusOnTab: true
+                        // Given the focus on a call's start rather than reached by the keys.
+                        property bool arrivedQuietly: false
+                        onActiveFocusChanged: if (!coachingScroll.activeFocus) coachingScroll.arrivedQuietly = false
                         ScrollBar.vertical: ScrollBar { objectName: "coachingScrollBar"; policy: ScrollBar.AsNeeded }
 
                         function scrollBy(dy) {
@@ -159,6 +192,7 @@ Rectangle {
                             const step = { [Qt.Key_Up]: -40, [Qt.Key_Down]: 40, [Qt.Key_PageUp]: -page, [Qt.Key_PageDown]: page,
                                            [Qt.Key_Home]: -coachingScroll.contentHeight, [Qt.Key_End]: coachingScroll.contentHeight }[event.key]
                             if (step === undefined) return
+                            coachingScroll.arrivedQuietly = false
                             coachingScroll.scrollBy(step)
                             event.accepted = true
                         }
@@ -257,6 +291,15 @@ Rectangle {
                             }
 
                         }
+                    }
+
+                    // The scroll area's ring, drawn inside the column's clip.
+                    WarmFocusRing {
+                        objectName: "coachingScrollFocusRing"
+                        anchors.fill: coachingScroll
+                        anchors.margins: TalvoranexMetrics.warmFocusRingWidth
+                        showing: coachingScroll.activeFocus && !coachingScroll.arrivedQuietly
+                        cornerRadius: TalvoranexMetrics.warmCardCornerRadius
                     }
 
                     // The status banners in the column's bottom inset, in sight
@@ -369,6 +412,7 @@ Rectangle {
                     spacing: 14
 
                     StartCallButton {
+                        id: startCallButton
                         objectName: "startCallButton"
                         Layout.alignment: Qt.AlignHCenter
                         enabled: !!root.session && !root.session.isStarting
@@ -398,6 +442,12 @@ Rectangle {
                         color: TalvoranexColors.warmAccentInk
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                    }
+                    BackToHomeButton {
+                        objectName: "backToHomeButton"
+                        Layout.alignment: Qt.AlignHCenter
+                        enabled: root.canGoHome
+                        onClicked: root.goHome()
                     }
                 }
             }

@@ -14,6 +14,8 @@ Rectangle {
     property bool isGlowing: false
     property bool isPreviewOnly: false
     property bool compact: false
+    // Letter spacing of the phrase: none on the compact hero unless its builder says.
+    property real tracking: root.compact ? 0 : TalvoranexFonts.Tracking.suggestedPhrase
     // A new phrase cross-fades with the old one over this long.
     property int crossFadeDuration: 180
 
@@ -70,7 +72,7 @@ Rectangle {
                 objectName: "sayThisPhrase"
                 width: parent.width
                 verticalAlignment: Text.AlignTop
-                font: root.compact ? root.font : TalvoranexFonts.tracked(root.font, TalvoranexFonts.Tracking.suggestedPhrase)
+                font: TalvoranexFonts.tracked(root.font, root.tracking)
                 color: root.isPreviewOnly ? TalvoranexColors.warmLabel : TalvoranexColors.warmInk
                 wrapMode: Text.Wrap
                 lineHeightMode: Text.FixedHeight

@@ -40,6 +40,11 @@ Button {
             opacity: root.enabled ? 1 : 0.6
             Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
             Behavior on y { NumberAnimation { duration: 140; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
+            WarmFocusRing {
+                objectName: "startCallFocusRing"
+                showing: root.visualFocus
+                cornerRadius: fill.radius
+            }
         }
     }
     contentItem: TxText {
