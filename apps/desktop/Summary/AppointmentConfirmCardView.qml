@@ -274,10 +274,7 @@ FocusScope {
                         WarmKeyAction {
                             id: whenKey
                             cornerRadius: TalvoranexMetrics.signInFieldCornerRadius
-                            onActivated: {
-                                whenPicker.returnFocusTo = whenKey
-                                whenRow.clicked()
-                            }
+                            onActivated: whenRow.clicked()
                         }
 
                         WhenPickerPopover {

@@ -7,22 +7,17 @@ import Talvoranex.Summary
 // The when row's popover: the month calendar and an hour and minute stepper,
 // both writing the card's date at once. It closes when dismissed, or when a
 // day is confirmed with Return. It takes the keyboard while open (the key day
-// first), and gives it back to `returnFocusTo` when it closes.
+// first), and gives it back to the control that had it when it closes.
 Popup {
     id: root
     property AppointmentConfirmCard card
-    // The control that opened it from the keyboard, or null.
-    property Item returnFocusTo: null
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: root }
 
     objectName: "whenPicker"
     visible: !!root.card && root.card.showWhenPicker
     focus: true
     onOpened: calendar.focusKeyDay()
-    onClosed: {
-        if (root.card) root.card.showWhenPicker = false
-        if (root.returnFocusTo) root.returnFocusTo.forceActiveFocus(Qt.TabFocusReason)
-        root.returnFocusTo = null
-    }
+    onClosed: if (root.card) root.card.showWhenPicker = false
     // Nothing before the moment the picker opens can be chosen.
     onAboutToShow: calendar.minDate = new Date()
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
