@@ -536,20 +536,25 @@ TEST_F(HomeViewTest, ConsentCaptionEmptyStateAndPopoverDetailMeasures) {
     screenshot("wide-popover-long-call-app");
 }
 
-// A card header narrower than its two texts cuts the title, never the gap.
-TEST(HomeCardHeaderView, KeepsTheGapWhenNarrow) {
-    QmlViewWindow view(QStringLiteral("Home"), QStringLiteral("HomeCardHeader.qml"),
-                       {{"title", QStringLiteral("Booked appointments")}, {"trailing", QStringLiteral("12 meetings recorded")}},
-                       QSize(200, 40));
-    ASSERT_TRUE(view.root);
-    waitUntil([] { return false; }, 50);
-    auto* title = view.find("cardTitle");
-    auto* trailing = view.find("cardTrailing");
-    ASSERT_TRUE(title && trailing);
-    EXPECT_TRUE(title->property("truncated").toBool());
-    EXPECT_DOUBLE_EQ(trailing->x() + trailing->width(), 200);
-    EXPECT_GE(trailing->x() - (title->x() + title->width()), 2 * 11);
-    view.screenshot("card-header-narrow");
+// A card header keeps its whole title where there is room; narrower than
+// its two texts, it cuts the title, never the gap.
+TEST(HomeCardHeaderView, KeepsTheWholeTitleWhereItFitsAndTheGapWhenNarrow) {
+    for (const int width : {600, 160}) {
+        SCOPED_TRACE(width);
+        QmlViewWindow view(QStringLiteral("Home"), QStringLiteral("HomeCardHeader.qml"),
+                           {{"title", QStringLiteral("Next up")}, {"trailing", QStringLiteral("12 meetings recorded")}},
+                           QSize(width, 40));
+        ASSERT_TRUE(view.root);
+        view.root->setWidth(width);
+        waitUntil([] { return false; }, 50);
+        auto* title = view.find("cardTitle");
+        auto* trailing = view.find("cardTrailing");
+        ASSERT_TRUE(title && trailing);
+        EXPECT_EQ(title->property("truncated").toBool(), width == 160);
+        EXPECT_DOUBLE_EQ(trailing->x() + trailing->width(), width);
+        EXPECT_GE(trailing->x() - (title->x() + title->width()), 2 * 11);
+        view.screenshot(QStringLiteral("card-header-%1").arg(width));
+    }
 }
 
 TEST_F(HomeViewTest, MicrophoneMenuListsDevicesAndStoresTheChoice) {

@@ -16,7 +16,8 @@ RowLayout {
         objectName: "cardTitle"
         Layout.alignment: Qt.AlignBaseline
         Layout.fillWidth: true
-        Layout.maximumWidth: implicitWidth
+        // Rounded up: a layout rounding it down would cut a letter.
+        Layout.maximumWidth: Math.ceil(implicitWidth)
         elide: Text.ElideRight
         text: root.title
         font: TalvoranexFonts.tracked(TalvoranexFonts.warmHomeCardTitle, -0.15)
