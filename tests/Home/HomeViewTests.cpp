@@ -88,11 +88,13 @@ public:
         EXPECT_TRUE(tabTo(window, opener));
         press(window, Qt::Key_Space);
         QObject* opened = nullptr;
-        waitUntil([&] {
-            for (QObject* child : view->findChildren<QObject*>())
-                if (child->inherits("QQuickPopup") && child->property("opened").toBool()) opened = child;
-            return opened != nullptr;
-        }, 2000);
+        waitUntil(
+            [&] {
+                for (QObject* child : view->findChildren<QObject*>())
+                    if (child->inherits("QQuickPopup") && child->property("opened").toBool()) opened = child;
+                return opened != nullptr;
+            },
+            2000);
         EXPECT_TRUE(opened) << "nothing opened from " << qPrintable(opener);
         return opened;
     }
@@ -447,7 +449,8 @@ TEST_F(HomeViewTest, WithoutASoundServerThePopoverAndCaptionSaySoAndCheckAgain) 
     EXPECT_EQ(find("homeBanner")->property("headline").toString(), noServer + ".");
     auto* caption = find<QQuickItem>("startBlockReason");
     ASSERT_TRUE(caption && waitUntil([&] { return caption->isVisible(); }));
-    EXPECT_TRUE(caption->property("text").toString().startsWith(noServer + QString::fromUtf8(" — <a"))) << qPrintable(caption->property("text").toString());
+    EXPECT_TRUE(caption->property("text").toString().startsWith(noServer + QString::fromUtf8(" — <a")))
+        << qPrintable(caption->property("text").toString());
 
     QObject* popover = openWithKeys("statusPill");
     ASSERT_TRUE(popover);

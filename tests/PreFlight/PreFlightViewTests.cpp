@@ -1,3 +1,4 @@
+#include "FocusWalk.h"
 #include "PreFlight/CallAppPicker.h"
 #include "PreFlight/PreFlightState.h"
 #include "PreFlight/ServerCheckStep.h"
@@ -6,7 +7,6 @@
 #include "PulseTest.h"
 #include "Shell/AppFlowState.h"
 #include "Shell/DeviceFingerprint.h"
-#include "FocusWalk.h"
 #include "ViewTestSupport.h"
 
 #include <QtQml/qqmlextensionplugin.h>

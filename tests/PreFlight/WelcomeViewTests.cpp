@@ -1,8 +1,8 @@
 #include "PreFlight/WelcomeViewModel.h"
 
 #include "Core/Logging.h"
-#include "PreFlightTestSupport.h"
 #include "FocusWalk.h"
+#include "PreFlightTestSupport.h"
 #include "ViewTestSupport.h"
 
 #include <QJSValue>

@@ -23,7 +23,8 @@ std::optional<StartBlock> startBlock(bool preFlightPassed, const TileState<QStri
     // Both read the sound server: neither answering means it is not running,
     // which no microphone setting mends.
     if (!micGranted)
-        return StartBlock{screenGranted ? StartBlock::Kind::MicrophonePermission : StartBlock::Kind::ScreenRecordingPermission, {}};
+        return StartBlock{screenGranted ? StartBlock::Kind::MicrophonePermission : StartBlock::Kind::ScreenRecordingPermission,
+                          {}};
     if (captureStatus.appChosen() && !screenGranted) return StartBlock{StartBlock::Kind::ScreenRecordingPermission, {}};
     if (captureStatus.kind == CaptureStatus::Kind::NotRunning)
         return StartBlock{StartBlock::Kind::AppNotRunning, captureStatus.displayName};
