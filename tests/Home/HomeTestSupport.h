@@ -37,7 +37,6 @@ public:
         seams.processList = [this] { return realProcesses ? ProcessAudioFinder::runningAudioProcesses(false) : processes; };
         seams.micGranted = [this] { return micGranted; };
         seams.screenGranted = [this] { return screenGranted; };
-        seams.relaunch = [this] { ++relaunches; };
         seams.openSettings = [this](const QString& pane) {
             openedPanes.append(pane);
             return soundSettingsInstalled;
@@ -84,7 +83,6 @@ public:
     bool realProcesses = false;  // the sound server's clients instead of `processes`
     bool micGranted = true;
     bool screenGranted = true;
-    int relaunches = 0;
     QStringList openedPanes;
     bool soundSettingsInstalled = true;
     QString timeZone = QStringLiteral("Europe/Berlin");

@@ -89,6 +89,11 @@ TEST(HomeText, BlockCaptions) {
     EXPECT_EQ(blockCaption({StartBlock::Kind::AppNotRunning, "Meet"}).text, "Open Meet to start your call.");
     EXPECT_EQ(blockCaption({StartBlock::Kind::PreFlightRequired, {}}).kind, BlockCaption::Kind::None);
     EXPECT_EQ(blockCaption({StartBlock::Kind::MicrophonePermission, {}}).pane, "Privacy_Microphone");
+    // No sound server: the banner's words, not a permission to grant.
+    const BannerContent noServer = banner({HomeBannerState::Kind::ScreenRecordingOff, {}, 0});
+    EXPECT_EQ(noServer.headline, "No sound server is running.");
+    EXPECT_EQ(blockCaption({StartBlock::Kind::ScreenRecordingPermission, {}}).text,
+              noServer.headline.chopped(1) + QString::fromUtf8(" —"));
 }
 
 CallHistoryItem call(std::optional<double> score, bool ended, QString status, std::optional<QString> scoring) {

@@ -5,9 +5,12 @@
 #include "Home/MicrophoneChoice.h"
 #include "Shell/UpdateAvailabilityModel.h"
 
+#include "FocusWalk.h"
 #include "QmlViewWindow.h"
 
 #include <QDir>
+#include <QEasingCurve>
+#include <QFontMetricsF>
 #include <QJSValue>
 #include <QMouseEvent>
 #include <QPointer>
@@ -74,6 +77,27 @@ public:
         image.save(QStringLiteral(TX_SCREENSHOT_DIR "/%1.png").arg(name));
     }
     QString text(const QString& name) const { return find(name)->property("text").toString(); }
+    // Shown and active, so that key presses reach it.
+    void showForKeys(int width, int height) {
+        show(width, height);
+        window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    // Tabs to `opener`, presses Space and returns the pop-up that opened.
+    QObject* openWithKeys(const QString& opener) {
+        EXPECT_TRUE(tabTo(window, opener));
+        press(window, Qt::Key_Space);
+        QObject* opened = nullptr;
+        waitUntil(
+            [&] {
+                for (QObject* child : view->findChildren<QObject*>())
+                    if (child->inherits("QQuickPopup") && child->property("opened").toBool()) opened = child;
+                return opened != nullptr;
+            },
+            2000);
+        EXPECT_TRUE(opened) << "nothing opened from " << qPrintable(opener);
+        return opened;
+    }
     // Opens the first pop-up (popover or menu) below `owner` and returns it.
     QObject* openPopup(QObject* owner) {
         for (QObject* child : owner->findChildren<QObject*>()) {
@@ -408,28 +432,132 @@ TEST_F(HomeViewTest, EmptyHistoryWelcomesAndPopoverOpens) {
     EXPECT_EQ(find("homeBanner")->property("headline").toString(), "Welcome to Talvoranex.");
     QObject* popover = openPopup(find("statusPill"));
     ASSERT_TRUE(popover);
-    EXPECT_FALSE(inPopup(popover, "relaunchLink")->isVisible());
+    EXPECT_FALSE(inPopup(popover, "checkAgainLink")->isVisible());
     screenshot("wide-empty-popover");
 }
 
-TEST_F(HomeViewTest, PopoverOffersTheRelaunchOnlyWhileScreenRecordingIsOff) {
+// No sound server: the popover's lines and the start caption say so in the
+// banner's words, and the popover offers a fresh look, not a relaunch.
+TEST_F(HomeViewTest, WithoutASoundServerThePopoverAndCaptionSaySoAndCheckAgain) {
+    storePass(backend.state().seatID(), clock.now());
     micGranted = false;
     screenGranted = false;
-    show(1240);
+    showForKeys(1240, 780);
     ASSERT_TRUE(waitLoaded());
-    QObject* popover = openPopup(find("statusPill"));
-    ASSERT_TRUE(popover);
-    QQuickItem* relaunch = inPopup(popover, "relaunchLink");
-    ASSERT_TRUE(relaunch && relaunch->isVisible());
-    EXPECT_EQ(relaunch->property("text").toString(), "Just enabled it? Quit & Reopen");
-    screenshot("wide-popover-permissions-off");
-    QMetaObject::invokeMethod(relaunch, "activated");
-    EXPECT_EQ(relaunches, 1);
-    EXPECT_TRUE(popover->property("opened").toBool());  // the relaunch leaves it open
+    ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight(); }));
+    const QString noServer = QStringLiteral("No sound server is running");
+    EXPECT_EQ(find("homeBanner")->property("headline").toString(), noServer + ".");
+    auto* caption = find<QQuickItem>("startBlockReason");
+    ASSERT_TRUE(caption && waitUntil([&] { return caption->isVisible(); }));
+    EXPECT_TRUE(caption->property("text").toString().startsWith(noServer + QString::fromUtf8(" — <a")))
+        << qPrintable(caption->property("text").toString());
 
+    QObject* popover = openWithKeys("statusPill");
+    ASSERT_TRUE(popover);
+    QQuickItem* micLine = inPopup(popover, "microphoneLine");
+    QQuickItem* micDetail = micLine ? micLine->findChild<QQuickItem*>("detail") : nullptr;
+    QQuickItem* micSettings = inPopup(popover, "microphoneSettingsLink");
+    QQuickItem* checkAgain = inPopup(popover, "checkAgainLink");
+    ASSERT_TRUE(micDetail && micSettings && checkAgain);
+    EXPECT_EQ(micDetail->property("text").toString(), noServer);
+    EXPECT_FALSE(micSettings->isVisible());
+    ASSERT_TRUE(checkAgain->isVisible());
+    EXPECT_EQ(checkAgain->property("text").toString(), "Just started it? Check again");
+    screenshot("wide-popover-no-sound-server");
+
+    // The server started meanwhile: Return on the link reads it again.
+    micGranted = true;
     screenGranted = true;
-    home->refreshLocalState();
-    EXPECT_FALSE(relaunch->isVisible());
+    ASSERT_TRUE(tabTo(window, "checkAgainLink"));
+    press(window, Qt::Key_Return);
+    EXPECT_EQ(micDetail->property("text").toString(), "Granted");
+    EXPECT_FALSE(checkAgain->isVisible());
+    EXPECT_TRUE(popover->property("opened").toBool());
+    screenshot("wide-popover-sound-server-back");
+}
+
+// Escape closes each header menu, the popover and each picker menu, and the
+// keyboard is back on the control that opened it, not at the window's start.
+TEST_F(HomeViewTest, MenusAndThePopoverHandTheKeyboardBackToTheirOpener) {
+    showForKeys(1240, 780);
+    ASSERT_TRUE(waitLoaded());
+    for (const QString opener : {"scriptRow", "captureRow", "micRow", "statusPill", "avatar"}) {
+        SCOPED_TRACE(opener.toStdString());
+        QObject* popup = openWithKeys(opener);
+        ASSERT_TRUE(popup);
+        if (opener == "captureRow") screenshot("wide-keyboard-call-app-menu");
+        press(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }, 2000));
+        EXPECT_TRUE(focusIsIn(window, opener)) << qPrintable(focusedNames(window).join(' '));
+    }
+    screenshot("wide-keyboard-back-on-avatar");
+}
+
+// The start section's and cards' measures: the consent text's line spacing
+// and the tick's easing, the mic-only caption stack, the empty history's line
+// spacing, and a popover detail as wide as its line allows.
+TEST_F(HomeViewTest, ConsentCaptionEmptyStateAndPopoverDetailMeasures) {
+    backend.state().callHistory = {};
+    storePass(backend.state().seatID(), clock.now());
+    const QString longName = QStringLiteral("Example Conference Room Client With A Name Far Too Long For One Line");
+    preferences.setCaptureTarget(PersistedCaptureTarget::app(QStringLiteral("com.example.Conference"), longName,
+                                                             QStringLiteral("/opt/example/conference")));
+    showForKeys(1240, 780);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight(); }));
+    ASSERT_TRUE(tabTo(window, "consent-attestation-toggle"));
+    press(window, Qt::Key_Space);
+    ASSERT_TRUE(session->consentAttestedForNextCall());
+
+    const auto extraLineSpacing = [](QQuickItem* text) {
+        EXPECT_EQ(text->property("lineHeightMode").toInt(), 1);  // Text.FixedHeight
+        return text->property("lineHeight").toDouble() - QFontMetricsF(text->property("font").value<QFont>()).height();
+    };
+    auto* consentText = find<QQuickItem>("consentText");
+    auto* emptyBody = find<QQuickItem>("emptyBody");
+    auto* tick = find("tickAnimation");
+    ASSERT_TRUE(consentText && emptyBody && tick);
+    EXPECT_DOUBLE_EQ(extraLineSpacing(consentText), 6.875);
+    EXPECT_DOUBLE_EQ(extraLineSpacing(emptyBody), 4);
+    EXPECT_EQ(tick->property("easing").value<QEasingCurve>().type(), QEasingCurve::InOutQuad);
+
+    auto* reason = find<QQuickItem>("startBlockReason");
+    auto* micOnly = find<QQuickItem>("micOnlyStart");
+    ASSERT_TRUE(reason && micOnly && waitUntil([&] { return micOnly->isVisible(); }));
+    EXPECT_TRUE(reason->property("text").toString().contains(longName));
+    EXPECT_DOUBLE_EQ(micOnly->y() - (reason->y() + reason->height()), 4);
+    screenshot("wide-consent-ticked-mic-only-offer");
+
+    QObject* popover = openWithKeys("statusPill");
+    ASSERT_TRUE(popover);
+    QQuickItem* line = inPopup(popover, "callAppLine");
+    auto* detail = line ? line->findChild<QQuickItem*>("detail") : nullptr;
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->property("truncated").toBool());
+    EXPECT_DOUBLE_EQ(detail->x() + detail->width(), line->width());
+    EXPECT_GT(detail->width(), 180);
+    screenshot("wide-popover-long-call-app");
+}
+
+// A card header keeps its whole title where there is room; narrower than
+// its two texts, it cuts the title, never the gap.
+TEST(HomeCardHeaderView, KeepsTheWholeTitleWhereItFitsAndTheGapWhenNarrow) {
+    for (const int width : {600, 160}) {
+        SCOPED_TRACE(width);
+        QmlViewWindow view(QStringLiteral("Home"), QStringLiteral("HomeCardHeader.qml"),
+                           {{"title", QStringLiteral("Next up")}, {"trailing", QStringLiteral("12 meetings recorded")}},
+                           QSize(width, 40));
+        ASSERT_TRUE(view.root);
+        view.root->setWidth(width);
+        waitUntil([] { return false; }, 50);
+        auto* title = view.find("cardTitle");
+        auto* trailing = view.find("cardTrailing");
+        ASSERT_TRUE(title && trailing);
+        EXPECT_EQ(title->property("truncated").toBool(), width == 160);
+        EXPECT_DOUBLE_EQ(trailing->x() + trailing->width(), width);
+        EXPECT_GE(trailing->x() - (title->x() + title->width()), 2 * 11);
+        view.screenshot(QStringLiteral("card-header-%1").arg(width));
+    }
 }
 
 TEST_F(HomeViewTest, MicrophoneMenuListsDevicesAndStoresTheChoice) {

@@ -1,3 +1,4 @@
+#include "FocusWalk.h"
 #include "PreFlight/CallAppPicker.h"
 #include "PreFlight/PreFlightState.h"
 #include "PreFlight/ServerCheckStep.h"
@@ -73,12 +74,20 @@ protected:
             openedPanes.append(pane);
             return soundSettingsInstalled;
         };
-        s.relaunch = [] {};
         return s;
     }
     std::unique_ptr<PreFlightState> makeState() { return std::make_unique<PreFlightState>(*dev.service, prefs.store, seams()); }
     bool waitForStep(PreFlightState& state, Kind kind, int ms = 15000) {
         return waitUntil([&] { return state.stepKind() == kind; }, ms);
+    }
+    // Shown and active, so that key presses reach it.
+    static void activate(LoadedView& view) {
+        view.window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view.window));
+    }
+    static ::testing::AssertionResult focusLandsIn(LoadedView& view, const QString& name) {
+        if (waitUntil([&] { return focusIsIn(view.window, name); }, 3000)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the focus is in " << qPrintable(focusedNames(view.window).join(' '));
     }
 
     DevBackendFixture dev;
@@ -381,6 +390,94 @@ TEST_F(PreFlightViewTest, PlaybackAnswerAndOtherTroubleshooting) {
     // An optional run can be left from any step, troubleshooting too.
     ASSERT_TRUE(view.click("backToHome"));
     EXPECT_TRUE(exited.isActive());
+}
+
+// Each step starts with the keyboard on its primary action, or on its first
+// control while that action is not ready, ring showing; Space moves on.
+TEST_F(PreFlightViewTest, EachStepHandsTheKeyboardToItsPrimaryAction) {
+    auto state = makeState();
+    CallApp callApp(server(), appRoot());
+    ASSERT_NE(callApp.play(server().speechFile(8)), 0);
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+    activate(view);
+    ASSERT_TRUE(waitUntil([&] { return state->micGranted() && state->screenCaptureGranted(); }));
+    ASSERT_TRUE(focusLandsIn(view, "continueButton"));
+    view.screenshot("keyboard-1-permissions");
+
+    // The picker: nothing chosen yet, so the first application's row.
+    press(view.window, Qt::Key_Space);
+    ASSERT_TRUE(waitForStep(*state, Kind::ProcessPicker));
+    const auto onARow = [&] {
+        const QStringList names = focusedNames(view.window);
+        return std::any_of(names.begin(), names.end(), [](const QString& name) { return name.startsWith("processRow_"); });
+    };
+    ASSERT_TRUE(waitUntil(onARow, 3000)) << qPrintable(focusedNames(view.window).join(' '));
+    auto* picker = view.findType<CallAppPicker>();
+    ASSERT_TRUE(picker);
+    press(view.window, Qt::Key_Space);
+    EXPECT_TRUE(picker->hasSelection());
+    view.screenshot("keyboard-2-picker-row-chosen");
+    ASSERT_TRUE(tabTo(view.window, "continueButton"));
+
+    state->setCapturedRepPCM(tone(3));
+    state->goToStep(Kind::Playback);
+    ASSERT_TRUE(focusLandsIn(view, "playButton"));
+    view.screenshot("keyboard-4-playback");
+
+    // No seat: the credit step's Continue at once, and Space on it gives the verdict's retry.
+    state->goToStep(Kind::CreditDisplay);
+    ASSERT_TRUE(focusLandsIn(view, "continueButton"));
+    press(view.window, Qt::Key_Space);
+    ASSERT_TRUE(waitForStep(*state, Kind::Verdict));
+    ASSERT_TRUE(focusLandsIn(view, "retryButton"));
+    EXPECT_TRUE(view.find("retryButton")->property("visualFocus").toBool());  // ring showing
+    view.screenshot("keyboard-7-verdict-retry");
+}
+
+// Without a sound server the step starts on the microphone's Allow. A refused
+// call-audio Allow offers "Check again" (nothing to relaunch); once the server
+// runs, it reads both rows again and the keyboard moves on to Continue.
+TEST_F(PreFlightViewTest, WithoutASoundServerCheckAgainReadsThePermissionsAgain) {
+    server().pactl({"unload-module", "module-native-protocol-unix"});
+    ASSERT_TRUE(waitUntil([&] { return !server().pactl({"info"}).has_value(); }));
+    auto state = makeState();
+    LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
+    activate(view);
+    ASSERT_TRUE(focusLandsIn(view, "micRow"));
+    ASSERT_TRUE(tabTo(view.window, "screenRow"));
+    press(view.window, Qt::Key_Space);
+    EXPECT_EQ(openedPanes, QStringList{"Privacy_ScreenCapture"});
+    auto* hint = view.find<QQuickItem>("checkAgainHint");
+    ASSERT_TRUE(hint && hint->isVisible());
+    auto* checkAgain = view.find("checkAgainButton");
+    ASSERT_TRUE(checkAgain);
+    EXPECT_EQ(checkAgain->property("text").toString(), "Check again");
+    view.screenshot("1-permissions-check-again");
+
+    restartPulseServer();
+    ASSERT_TRUE(tabTo(view.window, "checkAgainButton"));
+    press(view.window, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return state->micGranted() && state->screenCaptureGranted(); }, 5000));
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_TRUE(focusLandsIn(view, "continueButton"));
+    view.screenshot("1-permissions-checked-again");
+}
+
+// The support address pop-up takes the keyboard and hands it back to
+// "Contact support" when Escape closes it.
+TEST_F(PreFlightViewTest, SupportAddressPopupTakesAndReturnsTheKeyboard) {
+    LoadedView view("TroubleshootingView.qml",
+                    {{"failedStep", QStringLiteral("Audio Capture")}, {"message", QStringLiteral("No audio detected.")}});
+    activate(view);
+    ASSERT_TRUE(tabTo(view.window, "contactSupport"));
+    press(view.window, Qt::Key_Space);
+    auto* popup = view.find<QObject>("supportAddressPopup");
+    ASSERT_TRUE(popup && waitUntil([&] { return popup->property("opened").toBool(); }, 2000));
+    EXPECT_TRUE(focusLandsIn(view, "copySupportAddress"));
+    view.screenshot("troubleshooting-support-address-keyboard");
+    press(view.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }, 2000));
+    EXPECT_TRUE(focusLandsIn(view, "contactSupport"));
 }
 
 }  // namespace

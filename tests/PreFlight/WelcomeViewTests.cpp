@@ -1,6 +1,7 @@
 #include "PreFlight/WelcomeViewModel.h"
 
 #include "Core/Logging.h"
+#include "FocusWalk.h"
 #include "PreFlightTestSupport.h"
 #include "ViewTestSupport.h"
 
@@ -95,6 +96,27 @@ TEST_F(WelcomeViewTest, GetStartedWorksInEveryStateAndAUserChangeDropsTheEarlier
     waitUntil([] { return false; }, 700);
     EXPECT_EQ(model.consentKind(), WelcomeViewModel::ConsentKind::Loading);
     EXPECT_TRUE(log.messages("welcome").isEmpty());
+}
+
+// The screen arrives with the keyboard on "Get started"; Space
+// goes on. The primers speak of the sound server, not of screen recording.
+TEST_F(WelcomeViewTest, GetStartedHasTheKeyboardOnArrival) {
+    policy(R"({"status":"unset","allowed_bases":[]})");
+    auto view = show();
+    view->window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view->window));
+    EXPECT_TRUE(focusIsIn(view->window, "getStartedButton")) << qPrintable(focusedNames(view->window).join(' '));
+    QVariant list = view->root->property("primers");
+    if (list.canConvert<QJSValue>()) list = list.value<QJSValue>().toVariant();
+    const QString primers = list.toList().value(1).toMap()["detail"].toString();
+    EXPECT_FALSE(primers.contains("screen", Qt::CaseInsensitive)) << qPrintable(primers);
+    EXPECT_TRUE(primers.contains("sound server")) << qPrintable(primers);
+    view->screenshot("welcome-keyboard");
+    QTimer continued;  // its start() stands for onContinue
+    continued.setInterval(1h);
+    view->root->setProperty("onContinue", QVariant::fromValue(view->action(&continued, "start")));
+    press(view->window, Qt::Key_Space);
+    EXPECT_TRUE(continued.isActive());
 }
 
 TEST(WelcomeConsentLine, Resolution) {

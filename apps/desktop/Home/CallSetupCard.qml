@@ -41,10 +41,12 @@ Item {
     // entries are rebuilt when the choice changes, taking the triggered one
     // with them, so each entry closes the menu before it applies its choice.
     component RowMenu: Menu {
+        id: rowMenu
         property Item row
         parent: row
         y: row ? row.height + 4 : 0
         width: row ? Math.max(implicitWidth, Math.min(row.width, 360)) : implicitWidth
+        readonly property PopupFocusReturn focusReturn: PopupFocusReturn { target: rowMenu; opener: rowMenu.row ? rowMenu.row.keyAction : null }
     }
 
     component RowCaption: TxText {

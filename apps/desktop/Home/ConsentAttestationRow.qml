@@ -31,17 +31,21 @@ Item {
             color: root.ticked ? TalvoranexColors.warmChrome : TalvoranexColors.warmSurface
             border.width: 1
             border.color: root.ticked ? "transparent" : TalvoranexColors.warmBorder
-            Behavior on color { ColorAnimation { duration: 140 } }
+            Behavior on color { ColorAnimation { objectName: "tickAnimation"; duration: 140; easing.type: Easing.InOutQuad } }
             SymbolIcon { anchors.centerIn: parent; visible: root.ticked; symbol: "checkmark"; size: TalvoranexMetrics.warmHomeCheckboxGlyphSize; color: TalvoranexColors.warmSurface }
         }
         TxText {
+            objectName: "consentText"
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: "I will announce that this call is recorded"
             font: TalvoranexFonts.warmHomeConsentText
+            lineHeightMode: Text.FixedHeight
+            lineHeight: consentMetrics.height + 6.875
             color: TalvoranexColors.warmInkSecondary
         }
     }
+    FontMetrics { id: consentMetrics; font: TalvoranexFonts.warmHomeConsentText }
     TapHandler { onTapped: root.session.consentAttestedForNextCall = !root.session.consentAttestedForNextCall }
     WarmKeyAction {
         cornerRadius: TalvoranexMetrics.warmHomePickerCornerRadius

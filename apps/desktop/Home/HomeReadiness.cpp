@@ -20,7 +20,11 @@ std::optional<StartBlock> startHardGate(bool preFlightPassed, const TileState<QS
 std::optional<StartBlock> startBlock(bool preFlightPassed, const TileState<QString>& health, bool micGranted, bool screenGranted,
                                      const CaptureStatus& captureStatus, bool consentAttested) {
     if (auto gate = startHardGate(preFlightPassed, health)) return gate;
-    if (!micGranted) return StartBlock{StartBlock::Kind::MicrophonePermission, {}};
+    // Both read the sound server: neither answering means it is not running,
+    // which no microphone setting mends.
+    if (!micGranted)
+        return StartBlock{screenGranted ? StartBlock::Kind::MicrophonePermission : StartBlock::Kind::ScreenRecordingPermission,
+                          {}};
     if (captureStatus.appChosen() && !screenGranted) return StartBlock{StartBlock::Kind::ScreenRecordingPermission, {}};
     if (captureStatus.kind == CaptureStatus::Kind::NotRunning)
         return StartBlock{StartBlock::Kind::AppNotRunning, captureStatus.displayName};

@@ -102,7 +102,7 @@ BannerContent banner(const HomeBannerState& state) {
         case K::ScreenRecordingOff:
             return {T::Warning,
                     triangle,
-                    QStringLiteral("No sound server is running."),
+                    QString::fromUtf16(kNoSoundServerText) + QLatin1Char('.'),
                     QStringLiteral("Talvoranex hears you and the customer through it."),
                     QStringLiteral("Open settings"),
                     QStringLiteral("Privacy_ScreenCapture")};
@@ -279,7 +279,7 @@ BlockCaption blockCaption(const StartBlock& block) {
             return {C::ReasonWithSettingsLink, QStringLiteral("Grant microphone access to start —"),
                     QStringLiteral("Privacy_Microphone")};
         case K::ScreenRecordingPermission:
-            return {C::ReasonWithSettingsLink, QStringLiteral("Grant screen recording to start —"),
+            return {C::ReasonWithSettingsLink, QString::fromUtf16(kNoSoundServerText) + QStringLiteral(" —"),
                     QStringLiteral("Privacy_ScreenCapture")};
         case K::ConsentAttestationRequired:
             return {C::Reason, QStringLiteral("Confirm you'll announce that the call is recorded to start."), {}};

@@ -38,6 +38,8 @@ struct BannerContent {
     bool operator==(const BannerContent&) const = default;
 };
 BannerContent banner(const HomeBannerState& state);
+// Said wherever the sound server's absence shows: banner, start caption, popover.
+inline constexpr auto kNoSoundServerText = u"No sound server is running";
 inline constexpr auto kAuthExpiredText = u"Session expired — sign in again.";
 
 // Layout rules of the home screen.

@@ -36,6 +36,8 @@ std::optional<StartBlock::Kind> blockKindFromWire(const QString& text) {
 
 }  // namespace
 
+QString HomeTexts::noSoundServerText() const { return QString::fromUtf16(hometext::kNoSoundServerText); }
+
 QString HomeTexts::greeting(const QString& greetingName, const QVariant& now) const {
     return hometext::greeting(greetingName, nowOr(now), QTimeZone::systemTimeZone());
 }

@@ -16,8 +16,11 @@ class HomeTexts : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(QString noSoundServerText READ noSoundServerText CONSTANT)
 public:
     using QObject::QObject;
+
+    QString noSoundServerText() const;
 
     Q_INVOKABLE QString greeting(const QString& greetingName, const QVariant& now) const;
     Q_INVOKABLE QString dateLine(const QVariant& now) const;

@@ -4,7 +4,6 @@
 #include "Core/SerialExecutor.h"
 #include "Platform/Permissions/PermissionsProbe.h"
 #include "Session/CoachingSessionState.h"
-#include "Shell/AppRelauncher.h"
 #include "Shell/DeviceFingerprint.h"
 
 #include <QTimeZone>
@@ -51,7 +50,6 @@ HomeViewModel::HomeViewModel(CoachingSessionState& session, AppFlowState& flow, 
         };
     if (!m_seams.screenGranted) m_seams.screenGranted = &callAudioAccessible;
     if (!m_seams.timeZoneIdentifier) m_seams.timeZoneIdentifier = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
-    if (!m_seams.relaunch) m_seams.relaunch = [] { AppRelauncher::relaunch(); };
     if (!m_seams.openSettings)
         m_seams.openSettings = [](const QString& pane) { return platform::PermissionsProbe::openSettings(pane); };
 }
@@ -333,8 +331,6 @@ void HomeViewModel::openPrivacySettings(const QString& pane) {
     m_settingsNotice = notice;
     emit settingsNoticeChanged();
 }
-
-void HomeViewModel::relaunchApplication() const { m_seams.relaunch(); }
 
 void HomeViewModel::requestSignOut() {
     if (m_session) m_session->requestSignOut();

@@ -36,7 +36,6 @@ struct HomeViewModelSeams {
     WallClock now = systemWallClock();
     std::chrono::milliseconds healthCadence = std::chrono::seconds(30);
     std::chrono::milliseconds healthRetry = std::chrono::seconds(2);
-    std::function<void()> relaunch;  // default: AppRelauncher::relaunch
     // Opens the sound settings; whether a program started. Default: the first installed.
     std::function<bool(const QString& pane)> openSettings;
 };
@@ -114,7 +113,6 @@ public:
     Q_INVOKABLE void openPrivacySettings(const QString& pane);
     QString settingsNotice() const { return m_settingsNotice; }
     // Quits and reopens the application, so that a permission granted meanwhile takes effect.
-    Q_INVOKABLE void relaunchApplication() const;
     Q_INVOKABLE void requestSignOut();
 
     // The text of a failed tile.

@@ -76,6 +76,7 @@ HomeActivityCard {
         font: TalvoranexFonts.warmHomeRowMeta
         color: TalvoranexColors.warmLabel
     }
+    FontMetrics { id: emptyBodyMetrics; font: TalvoranexFonts.warmHomeRowMeta }
     ColumnLayout {
         objectName: "recentCallsEmpty"
         visible: root.empty
@@ -89,8 +90,11 @@ HomeActivityCard {
         }
         TxText { Layout.alignment: Qt.AlignHCenter; text: "No calls yet"; font: TalvoranexFonts.warmHomeCardTitle; color: TalvoranexColors.warmInk }
         TxText {
+            objectName: "emptyBody"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: TalvoranexMetrics.homeEmptyBodyMaxWidth
+            lineHeightMode: Text.FixedHeight
+            lineHeight: emptyBodyMetrics.height + TalvoranexMetrics.homeEmptyBodyLineSpacing
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: "Your first coached call will show up here."

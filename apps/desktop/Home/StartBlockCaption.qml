@@ -15,7 +15,7 @@ ColumnLayout {
     Layout.fillWidth: true
     // Its rows are sized from its width: their sizes must not cap it.
     Layout.maximumWidth: Number.POSITIVE_INFINITY
-    spacing: 2
+    spacing: 4
     visible: caption.kind !== undefined && caption.kind !== "none"
     // One centred paragraph with the link inline: it wraps in the section's
     // width like any text (a width computed from the section's own width fed
@@ -42,6 +42,7 @@ ColumnLayout {
         }
     }
     TxText {
+        objectName: "micOnlyStart"
         visible: root.caption.kind === "reasonWithMicOnlyFallback" && root.allowsMicOnlyFallback
         Layout.alignment: Qt.AlignHCenter
         text: "Start without customer audio"

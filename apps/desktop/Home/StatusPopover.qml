@@ -30,11 +30,22 @@ Popup {
         Layout.fillWidth: true
         spacing: 8
         Rectangle { width: TalvoranexMetrics.homeAppDotSize; height: width; radius: width / 2; color: parent.dot }
-        TxText { text: parent.name; font: TalvoranexFonts.warmHomePickerTitle; color: TalvoranexColors.warmInk }
+        TxText { text: parent.name; font: TalvoranexFonts.warmHomePickerTitle; color: TalvoranexColors.warmInk; Layout.minimumWidth: implicitWidth }
         Item { Layout.fillWidth: true; Layout.minimumWidth: TalvoranexMetrics.homeRowGap }
-        TxText { visible: text.length > 0; text: parent.detail; font: TalvoranexFonts.warmHomeRowMeta; color: TalvoranexColors.warmLabel; elide: Text.ElideRight; Layout.maximumWidth: 180 }
+        // Its whole text where the line has room (rounded up: a layout
+        // rounding it down would cut a letter), else cut at its tail.
+        TxText {
+            objectName: "detail"
+            visible: text.length > 0
+            text: parent.detail
+            font: TalvoranexFonts.warmHomeRowMeta
+            color: TalvoranexColors.warmLabel
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+            Layout.maximumWidth: Math.ceil(implicitWidth)
+        }
         // Takes no room (and no spacing) on lines without trailing controls.
-        RowLayout { id: tail; spacing: 8; visible: children.length > 0 }
+        RowLayout { id: tail; spacing: 8; visible: implicitWidth > 0 }
     }
     component LinkText: TxText {
         signal activated()
@@ -53,30 +64,43 @@ Popup {
                : root.viewModel.health.state === "loaded" ? root.good : root.bad
             detail: root.viewModel ? (root.viewModel.health, HomeTexts.serverDetail(root.viewModel)) : ""
         }
-        Line {
-            name: "Microphone"
-            dot: root.viewModel && root.viewModel.micGranted ? root.good : root.caution
-            detail: root.viewModel && root.viewModel.micGranted ? "Granted" : ""
-            LinkText { visible: !root.viewModel || !root.viewModel.micGranted; text: "Open Settings"; onActivated: root.viewModel.openPrivacySettings("Privacy_Microphone") }
-        }
+        // Both permissions read the sound server: neither answering means it is not running.
         ColumnLayout {
-            id: screenLine
-            readonly property bool granted: !!root.viewModel && root.viewModel.screenGranted
+            id: soundLines
+            readonly property bool micGranted: !!root.viewModel && root.viewModel.micGranted
+            readonly property bool callAudioGranted: !!root.viewModel && root.viewModel.screenGranted
+            readonly property bool noSoundServer: !micGranted && !callAudioGranted
             Layout.fillWidth: true
-            spacing: 3
+            spacing: root.contentItem.spacing
             Line {
-                name: "Call audio"
-                dot: screenLine.granted ? root.good : root.caution
-                detail: screenLine.granted ? "Granted" : ""
-                LinkText { visible: !screenLine.granted; text: "Open Settings"; onActivated: root.viewModel.openPrivacySettings("Privacy_ScreenCapture") }
+                objectName: "microphoneLine"
+                name: "Microphone"
+                dot: soundLines.micGranted ? root.good : root.caution
+                detail: soundLines.micGranted ? "Granted" : soundLines.noSoundServer ? HomeTexts.noSoundServerText : ""
+                LinkText {
+                    objectName: "microphoneSettingsLink"
+                    visible: !soundLines.micGranted && !soundLines.noSoundServer
+                    text: "Open Settings"
+                    onActivated: root.viewModel.openPrivacySettings("Privacy_Microphone")
+                }
             }
-            // A granted capture permission takes effect in a new process.
-            LinkText {
-                objectName: "relaunchLink"
-                visible: !screenLine.granted
-                Layout.leftMargin: TalvoranexMetrics.homeAppDotSize + 8
-                text: "Just enabled it? Quit & Reopen"
-                onActivated: root.viewModel.relaunchApplication()
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 3
+                Line {
+                    name: "Call audio"
+                    dot: soundLines.callAudioGranted ? root.good : root.caution
+                    detail: soundLines.callAudioGranted ? "Granted" : ""
+                    LinkText { visible: !soundLines.callAudioGranted; text: "Open Settings"; onActivated: root.viewModel.openPrivacySettings("Privacy_ScreenCapture") }
+                }
+                // The sound server is asked afresh each time: started now, it counts now.
+                LinkText {
+                    objectName: "checkAgainLink"
+                    visible: !soundLines.callAudioGranted
+                    Layout.leftMargin: TalvoranexMetrics.homeAppDotSize + 8
+                    text: "Just started it? Check again"
+                    onActivated: root.viewModel.refreshLocalState()
+                }
             }
         }
         Line {
@@ -96,6 +120,7 @@ Popup {
             }
         }
         Line {
+            objectName: "callAppLine"
             name: "Call app"
             readonly property string kind: root.capture ? root.capture.status.kind : "noneChosen"
             dot: kind === "notRunning" || kind === "runningNoAudio" ? root.caution : root.good

@@ -51,8 +51,11 @@ void CallAppPicker::readNow(bool applyCallAppFilter) {
 }
 
 void CallAppPicker::applyProcessList(QList<AudioProcessGroup> groups) {
-    m_groups = std::move(groups);
-    emit processesChanged();
+    // An unchanged list keeps its rows: remade, they would drop the keyboard focus.
+    if (groups != m_groups) {
+        m_groups = std::move(groups);
+        emit processesChanged();
+    }
     if (m_selectedGroupID &&
         std::none_of(m_groups.cbegin(), m_groups.cend(), [this](const auto& g) { return g.id() == *m_selectedGroupID; }))
         setSelectedGroupID({});

@@ -15,6 +15,13 @@ PreFlightTertiaryButtonStyle {
     Popup {
         id: fallback
         objectName: "supportAddressPopup"
+        // Takes the keyboard (Escape closes it) and, on closing, hands it back
+        // to the button it was opened from instead of the window's start.
+        property bool returnsFocus: false
+        focus: true
+        onAboutToShow: returnsFocus = root.activeFocus
+        onOpened: if (returnsFocus) copyButton.forceActiveFocus(Qt.TabFocusReason)
+        onClosed: if (returnsFocus) root.forceActiveFocus(Qt.TabFocusReason)
         y: -height - 8
         x: (root.width - width) / 2
         padding: 12
@@ -33,6 +40,7 @@ PreFlightTertiaryButtonStyle {
                 color: TalvoranexColors.warmInkSecondary
             }
             PreFlightSecondaryButtonStyle {
+                id: copyButton
                 objectName: "copySupportAddress"
                 text: "Copy address"
                 onClicked: {

@@ -10,6 +10,7 @@ ColumnLayout {
 
     required property PreFlightState state
     readonly property bool loading: !root.state.hasCreditBalance && root.state.hasSeatID
+    readonly property Item primaryAction: continueButton.enabled ? continueButton : null
     readonly property var pill: [
         { text: "Credits OK", ink: TalvoranexColors.warmPositiveText, fill: TalvoranexColors.warmPositiveTint, edge: TalvoranexColors.warmPositiveBorder },
         { text: "Credits low", ink: TalvoranexColors.warmCautionText, fill: TalvoranexColors.warmCautionTint, edge: TalvoranexColors.warmCautionBorder },
@@ -118,6 +119,7 @@ ColumnLayout {
         PreFlightSecondaryButtonStyle { objectName: "backButton"; text: "Back"; onClicked: root.state.goToStep(PreFlightState.StepKind.BackendRoundTrip) }
         Item { Layout.fillWidth: true }
         PreFlightPrimaryButtonStyle {
+            id: continueButton
             objectName: "continueButton"
             text: "Continue"
             enabled: !root.loading

@@ -8,6 +8,8 @@ ColumnLayout {
     id: root
 
     required property PreFlightState state
+    readonly property Item primaryAction: continueButton.enabled ? continueButton
+                                        : micRow.granted ? screenRow.allowButton : micRow.allowButton
 
     spacing: 0
     Component.onCompleted: root.state.refreshPermissions()
@@ -41,6 +43,7 @@ ColumnLayout {
             spacing: 0
 
             PermissionRow {
+                id: micRow
                 objectName: "micRow"
                 icon: "mic"
                 title: "Microphone"
@@ -55,6 +58,7 @@ ColumnLayout {
                 color: TalvoranexColors.warmHairline
             }
             PermissionRow {
+                id: screenRow
                 objectName: "screenRow"
                 icon: "rectangle.inset.filled.and.person.filled"
                 title: "Call audio"
@@ -101,8 +105,10 @@ ColumnLayout {
         wrapMode: Text.WordWrap
     }
 
+    // Asked for and still refused. The sound server is asked afresh at every
+    // capture, so once it runs a new look is all it takes: nothing to restart.
     ColumnLayout {
-        objectName: "relaunchHint"
+        objectName: "checkAgainHint"
         visible: root.state.screenCaptureNeedsRelaunch
         Layout.fillWidth: true
         Layout.topMargin: TalvoranexMetrics.preFlightSectionSpacing
@@ -110,18 +116,19 @@ ColumnLayout {
 
         TxText {
             Layout.fillWidth: true
-            text: "Started your sound server but it still shows “not granted”? It only applies after a relaunch."
+            text: "Started your sound server but it still shows “not granted”?"
             font: TalvoranexFonts.preFlightFootnote
             color: TalvoranexColors.warmInkSecondary
             wrapMode: Text.WordWrap
         }
         PreFlightSecondaryButtonStyle {
-            text: "Quit & Reopen Talvoranex"
-            onClicked: root.state.relaunch()
+            objectName: "checkAgainButton"
+            text: "Check again"
+            onClicked: root.state.refreshPermissions()
         }
         TxText {
             Layout.fillWidth: true
-            text: "Still stuck after reopening? Remove and re-add Talvoranex in your sound settings."
+            text: "Still stuck? Make sure PipeWire or PulseAudio runs in your desktop session, not only system-wide."
             font: TalvoranexFonts.preFlightFootnote
             color: TalvoranexColors.warmLabel
             wrapMode: Text.WordWrap
@@ -134,6 +141,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Item { Layout.fillWidth: true }
         PreFlightPrimaryButtonStyle {
+            id: continueButton
             objectName: "continueButton"
             text: "Continue"
             enabled: root.state.micGranted && root.state.screenCaptureGranted
@@ -147,6 +155,7 @@ ColumnLayout {
         property string title
         property string detail
         property bool granted
+        readonly property alias allowButton: allowAction
         signal allow()
 
         Layout.fillWidth: true
@@ -186,6 +195,7 @@ ColumnLayout {
             }
         }
         PreFlightPrimaryButtonStyle {
+            id: allowAction
             objectName: "allowButton"
             visible: !row.granted
             text: "Allow"

@@ -9,6 +9,8 @@ ColumnLayout {
     id: root
 
     required property PreFlightState state
+    // Listen first; with nothing recorded, the answer.
+    readonly property Item primaryAction: playButton.enabled ? playButton : yesButton
 
     spacing: 0
 
@@ -39,7 +41,7 @@ ColumnLayout {
             anchors.margins: 16
             spacing: 14
 
-            PlayButton {}
+            PlayButton { id: playButton }
 
             Item {
                 id: waveform
@@ -113,11 +115,13 @@ ColumnLayout {
         PreFlightSecondaryButtonStyle { objectName: "backButton"; text: "Back"; onClicked: playback.recordAgain() }
         Item { Layout.fillWidth: true }
         PreFlightSecondaryButtonStyle { objectName: "noButton"; text: "No, there's an issue"; onClicked: playback.answer(false) }
-        PreFlightPrimaryButtonStyle { objectName: "yesButton"; text: "Yes, sounds good"; onClicked: playback.answer(true) }
+        PreFlightPrimaryButtonStyle { id: yesButton; objectName: "yesButton"; text: "Yes, sounds good"; onClicked: playback.answer(true) }
     }
 
     component PlayButton: T.AbstractButton {
+        id: playControl
         objectName: "playButton"
+        focusPolicy: Qt.TabFocus
         Layout.preferredWidth: TalvoranexMetrics.preFlightPlayButtonSize
         Layout.preferredHeight: TalvoranexMetrics.preFlightPlayButtonSize
         enabled: root.state.capturedRepBytes > 0
@@ -128,6 +132,7 @@ ColumnLayout {
         background: Rectangle {
             radius: width / 2
             color: TalvoranexColors.warmChrome
+            WarmFocusRing { showing: playControl.visualFocus; cornerRadius: parent.radius }
         }
         contentItem: SymbolIcon {
             symbol: playback.isPlaying ? "pause.fill" : "play.fill"

@@ -20,6 +20,8 @@ T.Button {
     opacity: enabled ? 1.0 : 0.4
     hoverEnabled: false
     focusPolicy: Qt.TabFocus
+    // Hidden, it lets the keyboard go rather than keep it out of sight.
+    onVisibleChanged: if (!visible) focus = false
 
     // The label stays centred over the whole button; while busy it moves
     // right to make room for the spinner, which stands just before it.

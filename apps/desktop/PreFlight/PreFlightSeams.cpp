@@ -3,7 +3,6 @@
 #include "Audio/Pulse/MicCaptureService.h"
 #include "Audio/Pulse/SystemAudioCaptureService.h"
 #include "LiveStream/QtWebSocketTransport.h"
-#include "Shell/AppRelauncher.h"
 #include "Shell/DeviceFingerprint.h"
 
 namespace tx {
@@ -31,7 +30,6 @@ PreFlightSeams PreFlightSeams::system() {
     seams.listProcessGroups = [](bool filter) { return ProcessAudioFinder::runningAudioProcessGroups(filter); };
     seams.deviceFingerprint = [] { return DeviceFingerprint::current(); };
     seams.openSettings = [](const QString& pane) { return platform::PermissionsProbe::openSettings(pane); };
-    seams.relaunch = [] { AppRelauncher::relaunch(); };
     return seams;
 }
 

@@ -32,7 +32,6 @@ struct PreFlightSeams {
     std::function<QString()> deviceFingerprint;
     // Opens the desktop's settings for a privacy pane; whether a program started.
     std::function<bool(const QString& pane)> openSettings;
-    std::function<void()> relaunch;
     WallClock now = systemWallClock();
     UptimeClock uptime = systemUptimeClock();
 

@@ -15,6 +15,8 @@ T.Button {
     opacity: enabled ? 1.0 : 0.4
     hoverEnabled: false
     focusPolicy: Qt.TabFocus
+    // Hidden, it lets the keyboard go rather than keep it out of sight.
+    onVisibleChanged: if (!visible) focus = false
 
     contentItem: TxText {
         text: control.text

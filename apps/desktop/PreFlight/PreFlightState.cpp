@@ -379,8 +379,4 @@ void PreFlightState::openSettings(const QString& pane) {
     emit settingsNoticeChanged();
 }
 
-void PreFlightState::relaunch() const {
-    if (m_seams.relaunch) m_seams.relaunch();
-}
-
 }  // namespace tx

@@ -177,7 +177,6 @@ public:
     Q_INVOKABLE void requestMicPermission();
     Q_INVOKABLE void openSettings(const QString& pane);
     QString settingsNotice() const { return m_settingsNotice; }
-    Q_INVOKABLE void relaunch() const;
 
     // "Could not fetch credit balance: " and what went wrong, never a body.
     static QString creditFailureText(const CallSessionFailure& failure);

@@ -14,6 +14,8 @@ T.Button {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     hoverEnabled: false
     focusPolicy: Qt.TabFocus
+    // Hidden, it lets the keyboard go rather than keep it out of sight.
+    onVisibleChanged: if (!visible) focus = false
 
     contentItem: TxText {
         text: control.text

@@ -62,6 +62,7 @@ Rectangle {
                     Accessible.description: "Abort this check and return to Home"
                     ToolTip.visible: hovered
                     ToolTip.text: "Abort this check and return to Home"
+                    background: Item { WarmFocusRing { showing: backLink.visualFocus; cornerRadius: 4 } }
 
                     contentItem: Row {
                         spacing: 5
@@ -102,6 +103,7 @@ Rectangle {
                 Loader {
                     id: stepContent
                     objectName: "stepContent"
+                    onLoaded: root.focusPrimaryAction()
                     x: TalvoranexMetrics.warmPreFlightContentPaddingHorizontal
                     y: TalvoranexMetrics.warmPreFlightContentPaddingVertical
                     width: parent.width - 2 * TalvoranexMetrics.warmPreFlightContentPaddingHorizontal
@@ -121,6 +123,27 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Each step names the control the keyboard starts on (its primary action,
+    // or its first field while that is not ready); it takes the focus when the
+    // step is shown, and again when it changes while nothing in the step has
+    // the focus. Checked once the change has settled: the control that had
+    // the focus may be hidden by it, and a hidden kit button lets it go.
+    Connections {
+        target: stepContent.item
+        ignoreUnknownSignals: true
+        function onPrimaryActionChanged() { settled.restart() }
+    }
+    Timer { id: settled; interval: 0; onTriggered: root.refocusIfLost() }
+    function focusPrimaryAction() {
+        const step = stepContent.item
+        const action = step ? step.primaryAction : null
+        if (action) action.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function refocusIfLost() {
+        const step = stepContent.item
+        if (step && !step.activeFocus) root.focusPrimaryAction()
     }
 
     Component { id: permissionStep; PermissionStepView { state: root.state } }

@@ -10,6 +10,10 @@ ColumnLayout {
 
     required property PreFlightState state
     property string hoveredGroupID: ""
+    // Continue once an app is chosen; until then the first app, or the filter.
+    readonly property Item primaryAction: continueButton.enabled ? continueButton
+                                        : processRows.count > 0 && processRows.itemAt(0) ? processRows.itemAt(0).keyAction
+                                        : filterLink
 
     spacing: 0
 
@@ -69,11 +73,13 @@ ColumnLayout {
             spacing: 8
 
             Repeater {
+                id: processRows
                 model: picker.processes
                 delegate: Rectangle {
                     id: processRow
                     required property var modelData
                     readonly property bool selected: modelData.id === picker.selectedGroupID
+                    readonly property alias keyAction: rowKey
                     objectName: "processRow_" + modelData.name
                     width: parent.width
                     implicitHeight: rowContent.implicitHeight + 2 * TalvoranexMetrics.preFlightRowPaddingVertical
@@ -93,6 +99,11 @@ ColumnLayout {
                         onClicked: picker.selectedGroupID = processRow.modelData.id
                         onEntered: root.hoveredGroupID = processRow.modelData.id
                         onExited: if (root.hoveredGroupID === processRow.modelData.id) root.hoveredGroupID = ""
+                    }
+                    WarmKeyAction {
+                        id: rowKey
+                        cornerRadius: processRow.radius
+                        onActivated: picker.selectedGroupID = processRow.modelData.id
                     }
                     RowLayout {
                         id: rowContent
@@ -137,8 +148,11 @@ ColumnLayout {
     }
 
     AbstractButton {
+        id: filterLink
         objectName: "filterLink"
         Layout.topMargin: 14
+        focusPolicy: Qt.TabFocus
+        background: Item { WarmFocusRing { showing: filterLink.visualFocus; cornerRadius: 4 } }
         contentItem: TxText {
             text: picker.showAllSources ? "Show call apps only" : "Don't see it? Show all audio sources"
             font: TalvoranexFonts.preFlightLink
@@ -163,6 +177,7 @@ ColumnLayout {
         }
         Item { Layout.fillWidth: true }
         PreFlightPrimaryButtonStyle {
+            id: continueButton
             objectName: "continueButton"
             text: "Continue"
             enabled: picker.hasSelection

@@ -9,6 +9,7 @@ ColumnLayout {
     id: root
 
     required property PreFlightState state
+    readonly property Item primaryAction: check.succeeded ? continueButton : null
 
     spacing: 0
 
@@ -79,6 +80,7 @@ ColumnLayout {
     Item { Layout.fillHeight: true }
 
     PreFlightPrimaryButtonStyle {
+        id: continueButton
         objectName: "continueButton"
         visible: check.succeeded
         Layout.alignment: Qt.AlignHCenter

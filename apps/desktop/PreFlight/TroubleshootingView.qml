@@ -10,6 +10,7 @@ ColumnLayout {
     property string failedStep
     property string message
     property var onRetry: function() {}
+    readonly property Item primaryAction: retryButton
 
     spacing: 0
 
@@ -67,6 +68,6 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: TalvoranexMetrics.preFlightFooterGap
         ContactSupportButton {}
-        PreFlightPrimaryButtonStyle { objectName: "retryButton"; text: "Retry check"; onClicked: root.onRetry() }
+        PreFlightPrimaryButtonStyle { id: retryButton; objectName: "retryButton"; text: "Retry check"; onClicked: root.onRetry() }
     }
 }

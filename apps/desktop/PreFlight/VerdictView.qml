@@ -10,6 +10,7 @@ ColumnLayout {
     required property PreFlightState state
     property var onComplete: function() {}
     readonly property bool passed: root.state.overallPassed
+    readonly property Item primaryAction: passed ? startButton : retryButton
     readonly property var rows: [
         { label: "Mic & call audio", passed: root.state.micGranted && root.state.screenCaptureGranted },
         { label: "Audio capture", passed: root.state.captureComplete },
@@ -102,6 +103,7 @@ ColumnLayout {
     Item { Layout.fillHeight: true }
 
     PreFlightPrimaryButtonStyle {
+        id: startButton
         objectName: "startButton"
         visible: root.passed
         Layout.alignment: Qt.AlignHCenter
@@ -114,6 +116,6 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: TalvoranexMetrics.preFlightFooterGap
         ContactSupportButton {}
-        PreFlightPrimaryButtonStyle { objectName: "retryButton"; text: "Retry check"; onClicked: root.state.retry("permissions") }
+        PreFlightPrimaryButtonStyle { id: retryButton; objectName: "retryButton"; text: "Retry check"; onClicked: root.state.retry("permissions") }
     }
 }

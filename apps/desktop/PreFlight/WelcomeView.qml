@@ -14,7 +14,7 @@ Item {
         { icon: "waveform", title: "Real-time coaching",
           detail: "Talvoranex listens to your calls and shows what to say next — objections, buying signals, and where you are in your script." },
         { icon: "lock.shield.fill", title: "Two quick permissions",
-          detail: "Grant microphone + screen-recording access so it can hear both you and the customer. It never captures your screen contents." },
+          detail: "Allow microphone + call-audio access through your sound server so it can hear both you and the customer. It only listens to the call app you pick." },
         { icon: "checkmark.seal.fill", title: "A 30-second check",
           detail: "Run a one-time pre-flight to confirm audio and your connection before your first call on this computer." },
         { icon: "quote.bubble.fill", title: "What you'll see on the call",
@@ -25,7 +25,10 @@ Item {
     implicitHeight: TalvoranexMetrics.onboardingWindowMinHeight
 
     // The screen's load: one per showing, cancelled when the screen goes.
-    Component.onCompleted: root.viewModel.startLoad()
+    Component.onCompleted: {
+        root.viewModel.startLoad()
+        getStarted.forceActiveFocus(Qt.TabFocusReason)
+    }
     Component.onDestruction: root.viewModel.cancelLoad()
 
     OnboardingBackground {}
@@ -121,6 +124,7 @@ Item {
         Item { Layout.fillHeight: true }
 
         PreFlightPrimaryButtonStyle {
+            id: getStarted
             objectName: "getStartedButton"
             Layout.alignment: Qt.AlignHCenter
             text: "Get started"

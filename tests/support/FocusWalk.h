@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tx::test {
+
+// The object names from the focused item up to the window's root, nearest first.
+inline QStringList focusedNames(QQuickWindow& window) {
+    QStringList names;
+    for (QQuickItem* item = window.activeFocusItem(); item; item = item->parentItem())
+        if (!item->objectName().isEmpty()) names << item->objectName();
+    return names;
+}
+inline bool focusIsIn(QQuickWindow& window, const QString& name) { return focusedNames(window).contains(name); }
+
+inline void press(QQuickWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(&window, key, modifiers);
+    QTest::qWait(20);
+}
+
+// Tabs until the item named `name` (or one inside it) has the focus.
+inline ::testing::AssertionResult tabTo(QQuickWindow& window, const QString& name, int most = 40) {
+    QStringList stops;
+    for (int presses = 0; presses < most; ++presses) {
+        if (focusIsIn(window, name)) return ::testing::AssertionSuccess();
+        press(window, Qt::Key_Tab);
+        stops << focusedNames(window).value(0, QStringLiteral("?"));
+    }
+    return ::testing::AssertionFailure() << "Tab never reached " << name.toStdString() << "; it went "
+                                         << stops.join(QStringLiteral(", ")).toStdString();
+}
+
+}  // namespace tx::test
