@@ -46,7 +46,7 @@ Item {
         parent: row
         y: row ? row.height + 4 : 0
         width: row ? Math.max(implicitWidth, Math.min(row.width, 360)) : implicitWidth
-        readonly property PopupFocusReturn focusReturn: PopupFocusReturn { target: rowMenu; opener: rowMenu.row ? rowMenu.row.keyAction : null }
+        readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: rowMenu }
     }
 
     component RowCaption: TxText {

@@ -93,7 +93,7 @@ RowLayout {
             color: TalvoranexColors.warmSurface
             Accessible.role: Accessible.Button
             Accessible.name: HomeTexts.pillAccessibilityLabel(root.status, root.viewModel)
-            WarmKeyAction { id: pillKey; cornerRadius: pill.radius; onActivated: popover.opened ? popover.close() : popover.open() }
+            WarmKeyAction { cornerRadius: pill.radius; onActivated: popover.opened ? popover.close() : popover.open() }
             WarmToolTip { text: "Status + credits"; hovered: pillHover.hovered }
             RowLayout {
                 id: pillRow
@@ -135,7 +135,7 @@ RowLayout {
                 capture: root.capture
                 frozenNow: root.frozenNow
             }
-            PopupFocusReturn { target: popover; opener: pillKey }
+            PopupFocusReturn { popup: popover }
         }
     }
 
@@ -171,7 +171,7 @@ RowLayout {
         border.color: TalvoranexColors.warmBorder
         Accessible.role: Accessible.Button
         Accessible.name: "Account — signed in as " + root.displayName
-        WarmKeyAction { id: avatarKey; cornerRadius: avatar.radius; onActivated: accountMenu.popup(avatar, 0, avatar.height) }
+        WarmKeyAction { cornerRadius: avatar.radius; onActivated: accountMenu.popup(avatar, 0, avatar.height) }
         WarmToolTip {
             // At the window's edge: it opens leftwards.
             anchors.horizontalCenter: undefined
@@ -189,6 +189,6 @@ RowLayout {
             MenuSeparator {}
             MenuItem { text: "Sign Out"; onTriggered: root.viewModel.requestSignOut() }
         }
-        PopupFocusReturn { target: accountMenu; opener: avatarKey }
+        PopupFocusReturn { popup: accountMenu }
     }
 }

@@ -13,8 +13,6 @@ Item {
     property string subtitle
     property bool monoSubtitle: false
     default property alias trailing: trailingSlot.data
-    // The keyboard's handle on the row, for whoever opens a menu from it.
-    readonly property alias keyAction: key
     signal clicked()
     Layout.fillWidth: true
     implicitHeight: row.implicitHeight + 2 * TalvoranexMetrics.warmHomePickerPaddingVertical
@@ -54,5 +52,5 @@ Item {
     }
     HoverHandler { id: hover }
     TapHandler { onTapped: root.clicked() }
-    WarmKeyAction { id: key; cornerRadius: TalvoranexMetrics.warmHomePickerCornerRadius; onActivated: root.clicked() }
+    WarmKeyAction { cornerRadius: TalvoranexMetrics.warmHomePickerCornerRadius; onActivated: root.clicked() }
 }

@@ -17,11 +17,9 @@ PreFlightTertiaryButtonStyle {
         objectName: "supportAddressPopup"
         // Takes the keyboard (Escape closes it) and, on closing, hands it back
         // to the button it was opened from instead of the window's start.
-        property bool returnsFocus: false
+        readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: fallback }
         focus: true
-        onAboutToShow: returnsFocus = root.activeFocus
-        onOpened: if (returnsFocus) copyButton.forceActiveFocus(Qt.TabFocusReason)
-        onClosed: if (returnsFocus) root.forceActiveFocus(Qt.TabFocusReason)
+        onOpened: if (fallback.focusReturn.opener === root) copyButton.forceActiveFocus(Qt.TabFocusReason)
         y: -height - 8
         x: (root.width - width) / 2
         padding: 12
