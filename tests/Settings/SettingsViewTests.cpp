@@ -401,19 +401,27 @@ TEST_F(SettingsViewTest, ClosedWindowKeepsItsPaneAndOpensOnRequestOrShortcut) {
     ASSERT_TRUE(shows("Connect"));
 }
 
-TEST_F(SettingsViewTest, ShortcutBuildsAndOpensTheWindowOnItsFirstUse) {
+TEST_F(SettingsViewTest, ShortcutBuildsAndOpensTheWindowOnItsFirstUseAndEscapeHandsTheKeyboardBack) {
     model = std::make_unique<SettingsViewModel>(parts());
     scene = std::make_unique<SettingsScene>(engine, *model);
     ASSERT_FALSE(scene->window());
 
     QQuickWindow main;
+    scene->setMainWindow(&main);
     main.resize(200, 200);
     main.show();
     main.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     QTest::keyClick(&main, Qt::Key_Comma, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return scene->window() && scene->window()->isVisible(); }, 10000));
     window = scene->window();
     ASSERT_TRUE(shows("Launch at login"));
     screenshot("opened-by-shortcut");
+
+    // Closed from the keyboard, the keyboard goes back to the main window
+    // even with no window manager to hand it over.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &main; }, 5000));
 }

@@ -39,7 +39,13 @@ void SettingsScene::build() {
         delete created;
         static const Logger logger("settings");
         logger.error(QStringLiteral("Settings window failed to load: %1").arg(component.errorString()));
+        return;
     }
+    // Closed, it hands the keyboard back to the main window: not every
+    // window manager does, and without one nothing would have it.
+    connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible && m_mainWindow && m_mainWindow->isVisible()) m_mainWindow->requestActivate();
+    });
 }
 
 }  // namespace tx
