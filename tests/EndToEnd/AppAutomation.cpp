@@ -21,6 +21,13 @@
 //   property <objectName> <property>   the property's value as text
 //   grab <objectName> <file.png>       saves the window that shows the item
 //   close <objectName>                 closes the window that shows the item
+//   key <sequence>                     presses and releases keys, as QKeySequence spells
+//                                      them ("Tab", "Shift+Tab", "Ctrl+Q"), in the window
+//                                      that has the keyboard
+//   text <characters>                  types the characters, a key each, in the window that
+//                                      has the keyboard
+//   focus                              the names of the item with the keyboard focus and of
+//                                      the named items around it, innermost first
 //   names                              the names of every shown item (diagnostics)
 
 #include <QByteArray>
@@ -34,6 +41,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
+#include <QTest>
 
 #include <functional>
 
@@ -106,9 +114,19 @@ QQuickItem* editable(QQuickItem* item) {
     return findIn(item, [](QQuickItem* child) { return child->flags().testFlag(QQuickItem::ItemAcceptsInputMethod); });
 }
 
+// The item with the keyboard focus and its named ancestors.
+QStringList focusNames() {
+    auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
+    QStringList names;
+    for (QQuickItem* item = window ? window->activeFocusItem() : nullptr; item; item = item->parentItem())
+        if (!item->objectName().isEmpty()) names.append(item->objectName());
+    return names;
+}
+
 QString answer(const QStringList& command) {
     const QString verb = command.value(0);
     const auto notShown = [&] { return QStringLiteral("error\tnot shown: ") + command.value(1); };
+    if (verb == QLatin1String("focus")) return QStringLiteral("ok\t") + focusNames().join(QLatin1Char(','));
     if (verb == QLatin1String("names")) {
         QStringList names;
         for (QWindow* window : QGuiApplication::topLevelWindows())
@@ -117,6 +135,19 @@ QString answer(const QStringList& command) {
         return QStringLiteral("ok\t") + names.join(QLatin1Char(','));
     }
     if (command.size() < 2) return QStringLiteral("error\tmissing argument");
+    // Keys go in through the window system's entry, so shortcuts see them as they see typed ones.
+    if (verb == QLatin1String("key") || verb == QLatin1String("text")) {
+        QWindow* window = QGuiApplication::focusWindow();
+        if (!window) return QStringLiteral("error\tno window has the keyboard");
+        if (verb == QLatin1String("text")) {
+            for (const QChar character : command[1]) QTest::keyClick(window, character.toLatin1());
+            return QStringLiteral("ok\t");
+        }
+        const QKeySequence keys(command[1]);
+        if (keys.isEmpty()) return QStringLiteral("error\tnot a key sequence: ") + command[1];
+        QTest::keySequence(window, keys);
+        return QStringLiteral("ok\t");
+    }
     if (verb == QLatin1String("clickText")) {
         const Found found =
             find([&](QQuickItem* item) { return item->property("text").toString() == command[1] && onScreen(item); });
@@ -135,8 +166,7 @@ QString answer(const QStringList& command) {
     if (!found.item) return notShown();
     if (verb == QLatin1String("find")) return QStringLiteral("ok\t");
     if (verb == QLatin1String("click")) {
-        const Found reachable =
-            find([&](QQuickItem* item) { return item->objectName() == command[1] && onScreen(item); });
+        const Found reachable = find([&](QQuickItem* item) { return item->objectName() == command[1] && onScreen(item); });
         if (!reachable.item) return QStringLiteral("error\tnot on screen: ") + command[1];
         click(reachable);
         return QStringLiteral("ok\t");

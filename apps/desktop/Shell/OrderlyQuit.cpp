@@ -6,8 +6,8 @@
 
 #include <QEvent>
 #include <QPointer>
-#include <QWindow>
 #include <QTimer>
+#include <QWindow>
 
 namespace tx {
 
@@ -30,13 +30,13 @@ void OrderlyQuit::guardWindow(QWindow* window) {
     // A window destroyed under the application counts as closed: a process
     // with no window must not go on recording the call.
     auto* loss = new platform::NativeWindowLoss(*window, this);
-    connect(
-        loss, &platform::NativeWindowLoss::lost, this,
-        [this] {
-            m_logger.info(QStringLiteral("The main window was destroyed by another client"));
-            request();
-        },
-        Qt::QueuedConnection);
+    connect(loss, &platform::NativeWindowLoss::lost, this, [this] {
+        m_logger.info(QStringLiteral("The main window was destroyed by another client"));
+        // At once, before the unmapping it came with reaches the renderer:
+        // drawing into the window that is gone crashes the OpenGL driver.
+        if (m_window) m_window->destroy();
+        QMetaObject::invokeMethod(this, &OrderlyQuit::request, Qt::QueuedConnection);
+    });
 }
 
 bool OrderlyQuit::eventFilter(QObject* watched, QEvent* event) {

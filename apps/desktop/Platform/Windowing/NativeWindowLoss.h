@@ -21,7 +21,8 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 signals:
-    // Once, on the window's loss.
+    // Once, on the window's loss, from within the display server's event:
+    // before Qt has acted on the rest of what came with it.
     void lost();
 
 private:
