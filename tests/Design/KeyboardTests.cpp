@@ -117,9 +117,7 @@ TEST(KeyboardActivation, ReturnInAFieldStaysTheField) {
 
 // WCAG 2 relative luminance of an opaque colour.
 double luminance(const QColor& colour) {
-    const auto channel = [](double value) {
-        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
+    const auto channel = [](double value) { return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
     return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
 }
 
@@ -145,10 +143,14 @@ TEST(KeyboardActivation, FocusRingStandsOutThreeToOneOnEverySurface) {
     ASSERT_TRUE(ring->isVisible());
     const QColor colour = ring->property("border").value<QObject*>()->property("color").value<QColor>();
     const std::pair<const char*, Rgba> surfaces[] = {
-        {"warmSurface", TalvoranexColors::warmSurface},           {"warmCanvas", TalvoranexColors::warmCanvas},
-        {"warmSurfaceMuted", TalvoranexColors::warmSurfaceMuted}, {"warmSurfaceSunken", TalvoranexColors::warmSurfaceSunken},
-        {"warmChipNeutral", TalvoranexColors::warmChipNeutral},   {"warmAccentTint", TalvoranexColors::warmAccentTint},
-        {"warmCautionTint", TalvoranexColors::warmCautionTint},   {"warmPositiveTint", TalvoranexColors::warmPositiveTint},
+        {"warmSurface", TalvoranexColors::warmSurface},
+        {"warmCanvas", TalvoranexColors::warmCanvas},
+        {"warmSurfaceMuted", TalvoranexColors::warmSurfaceMuted},
+        {"warmSurfaceSunken", TalvoranexColors::warmSurfaceSunken},
+        {"warmChipNeutral", TalvoranexColors::warmChipNeutral},
+        {"warmAccentTint", TalvoranexColors::warmAccentTint},
+        {"warmCautionTint", TalvoranexColors::warmCautionTint},
+        {"warmPositiveTint", TalvoranexColors::warmPositiveTint},
         {"warmChrome", TalvoranexColors::warmChrome},
     };
     for (const auto& [name, surface] : surfaces) {

@@ -88,7 +88,7 @@ inline constexpr Rgba clearColor{0, 0, 0, 0};
     X(summaryCheckBadgeBorder, warmPositiveBorder)   \
     X(summarySecondaryButtonText, warmInk)           \
     X(summaryPrimaryButtonBackground, warmChrome)    \
-    X(summaryPrimaryButtonTopHighlight, clearColor)   \
+    X(summaryPrimaryButtonTopHighlight, clearColor)  \
     X(warmKeyFocusRing, warmAccentDeep)
 
 // Lengths in device-independent pixels: X(name, value).
