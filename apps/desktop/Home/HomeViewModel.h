@@ -112,7 +112,6 @@ public:
     // Opens the sound settings, or says that none are installed (settingsNotice).
     Q_INVOKABLE void openPrivacySettings(const QString& pane);
     QString settingsNotice() const { return m_settingsNotice; }
-    // Quits and reopens the application, so that a permission granted meanwhile takes effect.
     Q_INVOKABLE void requestSignOut();
 
     // The text of a failed tile.
