@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 namespace tx {
 namespace {
@@ -26,8 +27,19 @@ QCoro::Task<> TaskScope::counted(QCoro::Task<> task, std::shared_ptr<std::atomic
 }
 
 void TaskScope::drain() const {
-    // Each woken wait resumes through an event posted to this thread.
-    while (m_running->load() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Each woken wait resumes through an event posted to this thread. Closing
+    // runs nested inside the delivery of a posted event (the caller's blocking
+    // call), and there a resume posted meanwhile was seen to stay queued with
+    // the event loop never sending it: the router of a live call never
+    // finished closing, about once in a hundred runs under load. So posted
+    // events are sent from here, and the timer ends each wait to send again.
+    QTimer wake;
+    wake.start(5);
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        if (m_running->load() == 0) return;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 void TaskScope::close(QObject* owner, const std::function<void()>& cancel) {
