@@ -79,6 +79,20 @@ TEST(TaskScope, ClosingFromAnotherThreadEndsEveryWokenTaskBeforeItReturns) {
     EXPECT_EQ(journal.read().size(), 4);
 }
 
+// Owners close their scope in their destructor: an idle scope must not run
+// calls queued for other objects in the middle of it.
+TEST(TaskScope, ClosingAnIdleScopeDeliversNothingQueuedForOthers) {
+    QObject owner, other;
+    TaskScope scope;
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        &other, [&] { delivered = true; }, Qt::QueuedConnection);
+    scope.close(&owner, [] {});
+    EXPECT_TRUE(scope.closing().isCancelled());
+    EXPECT_FALSE(delivered);
+    ASSERT_TRUE(waitUntil([&] { return delivered; }));
+}
+
 TEST(TaskScope, AwaitUnlessCancelledGivesTheResultOrNothingOnceCancelled) {
     for (const bool cancelFirst : {false, true}) {
         SCOPED_TRACE(cancelFirst);

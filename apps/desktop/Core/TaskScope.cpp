@@ -27,12 +27,12 @@ QCoro::Task<> TaskScope::counted(QCoro::Task<> task, std::shared_ptr<std::atomic
 }
 
 void TaskScope::drain() const {
-    // Each woken wait resumes through an event posted to this thread. Closing
-    // runs nested inside the delivery of a posted event (the caller's blocking
-    // call), and there a resume posted meanwhile was seen to stay queued with
-    // the event loop never sending it: the router of a live call never
-    // finished closing, about once in a hundred runs under load. So posted
-    // events are sent from here, and the timer ends each wait to send again.
+    if (m_running->load() == 0) return;
+    // A woken wait resumes through an event posted to this thread, and drain
+    // often runs nested inside the delivery of another posted event (the
+    // caller's blocking call). While tasks run, each turn sends the posted
+    // events itself and the timer bounds each wait, so every woken task ends
+    // before drain returns; with none running nothing queued is touched.
     QTimer wake;
     wake.start(5);
     for (;;) {

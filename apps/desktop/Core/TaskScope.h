@@ -37,7 +37,8 @@ public:
     const CancelToken& closing() const { return m_closing; }
 
     // On the owner's thread, once every task has been cancelled: runs the
-    // thread's events until each has ended.
+    // thread's events until each has ended. With none running it returns at
+    // once, delivering nothing queued for other objects.
     void drain() const;
     // For the owner's destructor, from any thread: on the owner's thread,
     // cancels closing(), runs `cancel` (which must cancel every task) and
