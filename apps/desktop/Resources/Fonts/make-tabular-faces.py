@@ -12,7 +12,7 @@ Run from this folder with Debian's python3-fonttools; the output is committed.
 
 from fontTools.ttLib import TTFont
 
-WEIGHTS = ["Regular", "SemiBold", "Bold", "ExtraBold"]
+WEIGHTS = ["Regular", "Medium", "SemiBold", "Bold", "ExtraBold"]
 # Family, unique, full, PostScript, typographic family and WWS family names;
 # the copyright and licence records stay as they are.
 RENAMED_NAME_IDS = {1, 3, 4, 6, 16, 21}
