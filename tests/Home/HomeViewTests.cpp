@@ -506,8 +506,24 @@ TEST_F(HomeViewTest, ConsentCaptionEmptyStateAndPopoverDetailMeasures) {
     ASSERT_TRUE(waitLoaded());
     ASSERT_TRUE(waitUntil([this] { return session->hasPassedPreFlight(); }));
     ASSERT_TRUE(tabTo(window, "consent-attestation-toggle"));
-    press(window, Qt::Key_Space);
+    // Every part of the tick eases to its new look: none of fill, border and
+    // check mark has reached it as the key goes down; all have after.
+    auto* checkbox = find<QQuickItem>("consentCheckbox");
+    auto* checkmark = find<QQuickItem>("consentCheckmark");
+    ASSERT_TRUE(checkbox && checkmark);
+    const auto tickLook = [&] {
+        return QStringList{
+            checkbox->property("color").value<QColor>().name(QColor::HexArgb),
+            checkbox->property("border").value<QObject*>()->property("color").value<QColor>().name(QColor::HexArgb),
+            QString::number(checkmark->opacity())};
+    };
+    EXPECT_EQ(tickLook(), (QStringList{"#ffffffff", "#ffe2deda", "0"}));
+    const QStringList ticked{"#ff1b1d24", "#00e2deda", "1"};
+    QTest::keyClick(&window, Qt::Key_Space);
     ASSERT_TRUE(session->consentAttestedForNextCall());
+    const QStringList changing = tickLook();
+    for (int part = 0; part < 3; ++part) EXPECT_NE(changing[part], ticked[part]) << part;
+    EXPECT_TRUE(waitUntil([&] { return tickLook() == ticked; }, 1000)) << qPrintable(tickLook().join(' '));
 
     const auto extraLineSpacing = [](QQuickItem* text) {
         EXPECT_EQ(text->property("lineHeightMode").toInt(), 1);  // Text.FixedHeight

@@ -22,7 +22,11 @@ Item {
         anchors.leftMargin: TalvoranexMetrics.warmHomePickerPaddingHorizontal
         anchors.rightMargin: TalvoranexMetrics.warmHomePickerPaddingHorizontal
         spacing: TalvoranexMetrics.warmHomeConsentGap
+        // Every change of the tick (fill, border, check mark) eases in and out over 0.14 s.
         Rectangle {
+            id: checkbox
+            objectName: "consentCheckbox"
+            readonly property int tickDuration: 140
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: 1
             width: TalvoranexMetrics.warmHomeCheckboxSize
@@ -30,9 +34,20 @@ Item {
             radius: TalvoranexMetrics.warmHomeCheckboxCornerRadius
             color: root.ticked ? TalvoranexColors.warmChrome : TalvoranexColors.warmSurface
             border.width: 1
-            border.color: root.ticked ? "transparent" : TalvoranexColors.warmBorder
-            Behavior on color { ColorAnimation { objectName: "tickAnimation"; duration: 140; easing.type: Easing.InOutQuad } }
-            SymbolIcon { anchors.centerIn: parent; visible: root.ticked; symbol: "checkmark"; size: TalvoranexMetrics.warmHomeCheckboxGlyphSize; color: TalvoranexColors.warmSurface }
+            // Clear as the border's own colour at no opacity, so it fades rather than darkens.
+            border.color: Qt.rgba(TalvoranexColors.warmBorder.r, TalvoranexColors.warmBorder.g, TalvoranexColors.warmBorder.b,
+                                  root.ticked ? 0 : 1)
+            Behavior on color { ColorAnimation { objectName: "tickAnimation"; duration: checkbox.tickDuration; easing.type: Easing.InOutQuad } }
+            Behavior on border.color { ColorAnimation { duration: checkbox.tickDuration; easing.type: Easing.InOutQuad } }
+            SymbolIcon {
+                objectName: "consentCheckmark"
+                anchors.centerIn: parent
+                opacity: root.ticked ? 1 : 0
+                symbol: "checkmark"
+                size: TalvoranexMetrics.warmHomeCheckboxGlyphSize
+                color: TalvoranexColors.warmSurface
+                Behavior on opacity { NumberAnimation { duration: checkbox.tickDuration; easing.type: Easing.InOutQuad } }
+            }
         }
         TxText {
             objectName: "consentText"
