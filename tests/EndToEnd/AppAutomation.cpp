@@ -28,6 +28,8 @@
 //                                      has the keyboard
 //   focus                              the names of the item with the keyboard focus and of
 //                                      the named items around it, innermost first
+//   ring                               "shown" when a focus ring is drawn around the item
+//                                      with the keyboard focus, else "none"
 //   names                              the names of every shown item (diagnostics)
 
 #include <QByteArray>
@@ -123,10 +125,21 @@ QStringList focusNames() {
     return names;
 }
 
+// A focus ring drawn inside the focused item: a ring is on screen only while
+// its control has the focus and its window shows where the focus is.
+bool focusRingShown() {
+    auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
+    QQuickItem* focused = window ? window->activeFocusItem() : nullptr;
+    return focused && findIn(focused, [](QQuickItem* item) {
+               return QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("WarmFocusRing"));
+           });
+}
+
 QString answer(const QStringList& command) {
     const QString verb = command.value(0);
     const auto notShown = [&] { return QStringLiteral("error\tnot shown: ") + command.value(1); };
     if (verb == QLatin1String("focus")) return QStringLiteral("ok\t") + focusNames().join(QLatin1Char(','));
+    if (verb == QLatin1String("ring")) return focusRingShown() ? QStringLiteral("ok\tshown") : QStringLiteral("ok\tnone");
     if (verb == QLatin1String("names")) {
         QStringList names;
         for (QWindow* window : QGuiApplication::topLevelWindows())

@@ -15,19 +15,28 @@ protected:
     ::testing::AssertionResult press(const QString& keys) { return run({QStringLiteral("key"), keys}); }
     ::testing::AssertionResult typeKeys(const QString& text) { return run({QStringLiteral("text"), text}); }
     QStringList focus() { return automation.send({QStringLiteral("focus")}).mid(3).split(QLatin1Char(',')); }
-    // The keyboard focus is on `name` or inside it.
+    // The keyboard focus is on `name` or inside it and, the keys having moved
+    // it since sign-in, its ring shows; fields show only their caret.
     ::testing::AssertionResult focusIsIn(const QString& name, int timeoutMs = kStepTimeoutMs) {
-        if (waitUntil([&] { return focus().contains(name); }, timeoutMs)) return ::testing::AssertionSuccess();
-        return failed(QStringLiteral("the focus is not in %1 but in %2").arg(name, focus().join(QLatin1Char(','))));
+        if (!waitUntil([&] { return focus().contains(name); }, timeoutMs))
+            return failed(QStringLiteral("the focus is not in %1 but in %2").arg(name, focus().join(QLatin1Char(','))));
+        return ringAsExpected(name);
     }
     // Tabs forward until the focus is in `name`, at most once round a screen.
     ::testing::AssertionResult tabTo(const QString& name) {
         if (auto shown = shows(name); !shown) return shown;
         for (int step = 0; step < 60; ++step) {
-            if (focus().contains(name)) return ::testing::AssertionSuccess();
+            if (focus().contains(name)) return ringAsExpected(name);
             if (auto pressed = press(QStringLiteral("Tab")); !pressed) return pressed;
         }
         return failed(QStringLiteral("Tab never reaches ") + name);
+    }
+    ::testing::AssertionResult ringAsExpected(const QString& name) {
+        static const QStringList fields{"emailField", "passwordField", "apiKeyField"};
+        const QString expected = fields.contains(name) ? QStringLiteral("none") : QStringLiteral("shown");
+        const auto ring = [&] { return automation.send({QStringLiteral("ring")}).mid(3); };
+        if (waitUntil([&] { return ring() == expected; }, 2000)) return ::testing::AssertionSuccess();
+        return failed(QStringLiteral("the focus in %1 has ring %2, not %3").arg(name, ring(), expected));
     }
     // Opens the menu of the focused `row` with Return and walks down its
     // entries until the row shows `text` in `key`.

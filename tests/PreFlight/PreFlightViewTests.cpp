@@ -101,7 +101,8 @@ TEST_F(PreFlightViewTest, AWholeRunPassesAndRecordsThePass) {
     AppFlowState flow(prefs.store, session, PreFlightState::factory(*dev.service, prefs.store, [this] { return seams(); }),
                       [] { return DeviceFingerprint::current(); });
     flow.resolveEntry(QStringLiteral("user_dev_rep"));
-    prefs.store.setCaptureTarget(PersistedCaptureTarget::app(QStringLiteral("com.example.CallApp"), QStringLiteral("Example Call"),
+    prefs.store.setCaptureTarget(PersistedCaptureTarget::app(QStringLiteral("com.example.CallApp"),
+                                                             QStringLiteral("Example Call"),
                                                              appRoot() + QLatin1Char('/') + CallApp::directoryName()));
     flow.beginPreFlight(true);
     auto* state = qobject_cast<PreFlightState*>(flow.activePreFlight());
@@ -236,7 +237,8 @@ TEST_F(PreFlightViewTest, AllowWithoutASoundServerOrSoundSettingsSaysSo) {
     soundSettingsInstalled = false;
     auto state = makeState();
     LoadedView view("PreFlightView.qml", {{"state", QVariant::fromValue(state.get())}});
-    ASSERT_TRUE(waitUntil([&] { return view.find("noSoundServer") && view.find("noSoundServer")->property("visible").toBool(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return view.find("noSoundServer") && view.find("noSoundServer")->property("visible").toBool(); }));
     auto* notice = view.find<QQuickItem>("settingsNotice");
     ASSERT_TRUE(notice);
     EXPECT_FALSE(notice->isVisible());
@@ -393,7 +395,8 @@ TEST_F(PreFlightViewTest, PlaybackAnswerAndOtherTroubleshooting) {
 }
 
 // Each step starts with the keyboard on its primary action, or on its first
-// control while that action is not ready, ring showing; Space moves on.
+// control while that action is not ready; Space moves on. The ring shows
+// once a key moves the focus, not before.
 TEST_F(PreFlightViewTest, EachStepHandsTheKeyboardToItsPrimaryAction) {
     auto state = makeState();
     CallApp callApp(server(), appRoot());
@@ -412,6 +415,7 @@ TEST_F(PreFlightViewTest, EachStepHandsTheKeyboardToItsPrimaryAction) {
         return std::any_of(names.begin(), names.end(), [](const QString& name) { return name.startsWith("processRow_"); });
     };
     ASSERT_TRUE(waitUntil(onARow, 3000)) << qPrintable(focusedNames(view.window).join(' '));
+    EXPECT_FALSE(focusRingShown(view.window)) << "an unchosen row must not look chosen";
     auto* picker = view.findType<CallAppPicker>();
     ASSERT_TRUE(picker);
     press(view.window, Qt::Key_Space);
@@ -430,8 +434,13 @@ TEST_F(PreFlightViewTest, EachStepHandsTheKeyboardToItsPrimaryAction) {
     press(view.window, Qt::Key_Space);
     ASSERT_TRUE(waitForStep(*state, Kind::Verdict));
     ASSERT_TRUE(focusLandsIn(view, "retryButton"));
-    EXPECT_TRUE(view.find("retryButton")->property("visualFocus").toBool());  // ring showing
+    EXPECT_FALSE(focusRingShown(view.window)) << "Space and Return move no focus";
     view.screenshot("keyboard-7-verdict-retry");
+    press(view.window, Qt::Key_Tab);
+    press(view.window, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(focusLandsIn(view, "retryButton"));
+    EXPECT_TRUE(focusRingShown(view.window));
+    view.screenshot("keyboard-8-verdict-retry-after-tab");
 }
 
 // Without a sound server the step starts on the microphone's Allow. A refused

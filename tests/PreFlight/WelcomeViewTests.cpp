@@ -98,14 +98,21 @@ TEST_F(WelcomeViewTest, GetStartedWorksInEveryStateAndAUserChangeDropsTheEarlier
     EXPECT_TRUE(log.messages("welcome").isEmpty());
 }
 
-// The screen arrives with the keyboard on "Get started"; Space
-// goes on. The primers speak of the sound server, not of screen recording.
+// The screen arrives with the keyboard on "Get started", without a ring until
+// the keys move the focus; Space goes on. The primers speak of the sound
+// server, not of screen recording.
 TEST_F(WelcomeViewTest, GetStartedHasTheKeyboardOnArrival) {
     policy(R"({"status":"unset","allowed_bases":[]})");
     auto view = show();
     view->window.requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view->window));
     EXPECT_TRUE(focusIsIn(view->window, "getStartedButton")) << qPrintable(focusedNames(view->window).join(' '));
+    EXPECT_FALSE(focusRingShown(view->window));
+    view->screenshot("welcome-arrival-no-ring");
+    press(view->window, Qt::Key_Tab);
+    EXPECT_TRUE(focusRingShown(view->window)) << qPrintable(focusedNames(view->window).join(' '));
+    ASSERT_TRUE(tabTo(view->window, "getStartedButton"));
+    EXPECT_TRUE(focusRingShown(view->window));
     QVariant list = view->root->property("primers");
     if (list.canConvert<QJSValue>()) list = list.value<QJSValue>().toVariant();
     const QString primers = list.toList().value(1).toMap()["detail"].toString();

@@ -1,5 +1,6 @@
 #include "Settings/SettingsScene.h"
 
+#include "Design/KeyboardFocus.h"
 #include "Design/ReturnKeyActivation.h"
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 #include "Screenshots.h"
@@ -63,6 +64,7 @@ protected:
     void SetUp() override {
         updater.startUpdater();
         ReturnKeyActivation::install(*QCoreApplication::instance());
+        KeyboardFocus::install(*QCoreApplication::instance());
     }
     void TearDown() override {
         if (window) window->hide();

@@ -1,9 +1,11 @@
-#include "SessionTestSupport.h"
+#include "FocusWalk.h"
 #include "QmlViewWindow.h"
+#include "SessionTestSupport.h"
 
 #include "Guidance/CoachingViewModels.h"
 #include "Summary/AppointmentSlot.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -29,6 +31,12 @@ protected:
     // Runs a call in a live window of `size` and ends it; `prepare` sets up
     // the backend's answers for the call before its summary asks.
     void endCallIn(QSize size, const std::function<void(dev::DevCall&)>& prepare = {}) {
+        runCallIn(size, prepare);
+        endCall();
+        ASSERT_TRUE(waitFor([&] { return find("summaryLayer")->opacity() == 1; }));
+    }
+    // The same call, left running for the test to end.
+    void runCallIn(QSize size, const std::function<void(dev::DevCall&)>& prepare = {}) {
         readyToStart();
         start();
         callID = currentCall();
@@ -44,8 +52,6 @@ protected:
         view->root->setProperty("summaryComponent", QVariant::fromValue(summary.get()));
         view->window.requestActivate();
         ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == &view->window; }));
-        endCall();
-        ASSERT_TRUE(waitFor([&] { return find("summaryLayer")->opacity() == 1; }));
     }
     // Popups included: they draw in the window's overlay, outside the view.
     QQuickItem* find(const QString& name) const {
@@ -54,7 +60,8 @@ protected:
     AppointmentSlot* slot() const { return find("appointmentSlot")->property("slot").value<AppointmentSlot*>(); }
     AppointmentConfirmCard* card() const { return slot()->card(); }
     bool slotSettled() {
-        return waitFor([&] { return find("appointmentSlot") && slot() && slot()->resolved() && slot()->calcomConnected().has_value(); });
+        return waitFor(
+            [&] { return find("appointmentSlot") && slot() && slot()->resolved() && slot()->calcomConnected().has_value(); });
     }
     QQuickItem* focused() const { return view->window.activeFocusItem(); }
     // The keyboard is on the named control (or inside it).
@@ -100,6 +107,7 @@ TEST_F(SummaryKeyboardTest, TabGoesRoundTheSummaryOnlyAtBothWindowSizes) {
         ASSERT_TRUE(waitFor([&] { return find("statsColumn")->width() > 0; }));
         QQuickItem* summaryView = find("endOfCallSummary");
         ASSERT_TRUE(waitForFocusOn("collapsedRow"));
+        EXPECT_FALSE(focusRingShown(view->window)) << "no key has moved the focus yet";
         screenshot(QStringLiteral("keyboard-first-control-%1").arg(size.width()));
 
         for (const auto modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
@@ -107,6 +115,7 @@ TEST_F(SummaryKeyboardTest, TabGoesRoundTheSummaryOnlyAtBothWindowSizes) {
             for (int i = 0; i < 12; ++i) {
                 key(Qt::Key_Tab, modifiers);
                 ASSERT_TRUE(summaryView->isAncestorOf(focused())) << i;
+                EXPECT_TRUE(focusRingShown(view->window)) << i;
                 if (focused() == stops.first()) break;
                 stops.append(focused());
             }
@@ -123,6 +132,47 @@ TEST_F(SummaryKeyboardTest, TabGoesRoundTheSummaryOnlyAtBothWindowSizes) {
     }
 }
 
+// The summary appears under keys still going: Return held down on "End
+// call" (the desktop repeats it) and a fresh Return as the summary shows.
+// Neither leaves, dismisses nor collapses the detected appointment.
+TEST_F(SummaryKeyboardTest, AReturnHeldOnEndCallOrPressedAsTheSummaryShowsChangesNothing) {
+    backend.state().calcomConnected = true;
+    runCallIn({1240, 780});
+    ASSERT_TRUE(waitFor([&] { return !find("coachingScroll") || find("coachingScroll")->hasActiveFocus(); }));
+    for (int i = 0; i < 12 && !focusOn("endCallButton"); ++i) key(Qt::Key_Tab);
+    ASSERT_TRUE(focusOn("endCallButton"));
+
+    const auto send = [&](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+        QCoreApplication::sendEvent(&view->window, &event);
+    };
+    send(QEvent::KeyPress, false);
+    int repeats = 0;
+    const auto holding = [&] {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+        ++repeats;
+        QTest::qWait(30);
+    };
+    const auto formHasTheKeyboard = [&] {
+        QQuickItem* layer = find("summaryLayer");
+        if (!layer || layer->opacity() != 1 || !find("appointmentSlot") || !slot() || !card()) return false;
+        return card()->isExpanded() && focusOn("pill-" + card()->kindWire());
+    };
+    while (repeats < 300 && !formHasTheKeyboard()) holding();
+    ASSERT_TRUE(session->showEndOfCallSummary());
+    for (int i = 0; i < 20; ++i) holding();
+    send(QEvent::KeyRelease, false);
+    EXPECT_TRUE(session->showEndOfCallSummary());
+    EXPECT_TRUE(card()->isExpanded());
+    EXPECT_TRUE(focusOn("pill-" + card()->kindWire()));
+
+    key(Qt::Key_Return);
+    EXPECT_TRUE(session->showEndOfCallSummary());
+    EXPECT_TRUE(card()->isExpanded());
+    screenshot("keyboard-held-return-first-focus");
+}
+
 // With the calendar connected the rep books a follow-up with keys alone: the
 // proposal's dismiss, the chips, the date and time in the popover, the
 // fields, and the booking button; the day digits have equal widths.
@@ -130,18 +180,18 @@ TEST_F(SummaryKeyboardTest, AFollowUpIsBookedWithKeysAlone) {
     backend.state().calcomConnected = true;
     endCallIn({1240, 780});
     ASSERT_TRUE(slotSettled());
-    ASSERT_TRUE(waitForFocusOn("closeForm")) << "the proposal's form opens with the keyboard on it";
+    const QString kind = card()->kindWire();
+    ASSERT_TRUE(waitForFocusOn("pill-" + kind)) << "the proposal's form opens with the keyboard on its type";
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(focusOn("closeForm"));
     key(Qt::Key_Space);
     ASSERT_TRUE(waitForFocusOn("collapsedRow"));
     EXPECT_FALSE(card()->isExpanded());
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitForFocusOn("closeForm"));
+    ASSERT_TRUE(waitForFocusOn("pill-" + kind));
     ASSERT_TRUE(card()->isExpanded());
 
-    // Type: Tab reaches the selected chip, the arrows choose as in a radio group.
-    const QString kind = card()->kindWire();
-    key(Qt::Key_Tab);
-    ASSERT_TRUE(focusOn("pill-" + kind));
+    // Type: the arrows choose as in a radio group.
     key(Qt::Key_Right);
     EXPECT_NE(card()->kindWire(), kind);
     EXPECT_TRUE(focusOn("pill-" + card()->kindWire()));
@@ -163,8 +213,12 @@ TEST_F(SummaryKeyboardTest, AFollowUpIsBookedWithKeysAlone) {
     ASSERT_TRUE(waitForFocusOn(selectedDay));
     QQuickItem* otherDay = find("day-" + before.date().addDays(2).toString(Qt::ISODate));
     ASSERT_TRUE(otherDay);
-    EXPECT_EQ(otherDay->findChild<QQuickItem*>("dayNumber")->property("font").value<QFont>().family(),
-              "Plus Jakarta Sans Tabular");
+    // The face the day numbers really resolve to: equal-width digits, Medium
+    // (the fallback for a missing face would be another weight).
+    const QFontInfo dayFace(otherDay->findChild<QQuickItem*>("dayNumber")->property("font").value<QFont>());
+    EXPECT_EQ(dayFace.family(), "Plus Jakarta Sans Tabular");
+    EXPECT_EQ(dayFace.styleName(), "Medium");
+    EXPECT_EQ(dayFace.weight(), QFont::Medium);
     key(Qt::Key_Right);
     ASSERT_TRUE(waitForFocusOn("day-" + before.date().addDays(1).toString(Qt::ISODate)));
     screenshot("keyboard-when-popover");
@@ -241,7 +295,7 @@ TEST_F(SummaryKeyboardTest, ACalendarConnectedInSettingsOpenedAnyWayUnblocksBook
     ASSERT_EQ(slot()->calcomConnected(), false);
     ASSERT_TRUE(waitForFocusOn("collapsedRow"));
     key(Qt::Key_Space);
-    ASSERT_TRUE(waitForFocusOn("closeForm"));
+    ASSERT_TRUE(waitForFocusOn("bookingForm"));
     for (int i = 0; i < 6 && !focusOn("openSettings"); ++i) key(Qt::Key_Tab);
     ASSERT_TRUE(focusOn("openSettings"));
     EXPECT_FALSE(find("confirmButton")->isEnabled());

@@ -18,6 +18,21 @@ inline QStringList focusedNames(QQuickWindow& window) {
 }
 inline bool focusIsIn(QQuickWindow& window, const QString& name) { return focusedNames(window).contains(name); }
 
+// A focus ring drawn around the item with the keyboard focus (the design
+// system's ring lies inside the control it marks).
+inline bool ringIn(const QQuickItem* item) {
+    for (const QQuickItem* child : item->childItems()) {
+        if (QLatin1String(child->metaObject()->className()).startsWith(QLatin1String("WarmFocusRing")) && child->isVisible())
+            return true;
+        if (ringIn(child)) return true;
+    }
+    return false;
+}
+inline bool focusRingShown(QQuickWindow& window) {
+    const QQuickItem* focused = window.activeFocusItem();
+    return focused && ringIn(focused);
+}
+
 inline void press(QQuickWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(&window, key, modifiers);
     QTest::qWait(20);

@@ -1,6 +1,7 @@
 #include "App/AppObjects.h"
 
 #include "Design/AppMenuIcon.h"
+#include "Design/KeyboardFocus.h"
 #include "Design/ReturnKeyActivation.h"
 #include "LiveStream/QtWebSocketTransport.h"
 #include "LiveStream/ReconnectClock.h"
@@ -70,6 +71,7 @@ AppObjects::AppObjects(Options options) {
     // The pickers of both windows show call applications' icons through these.
     AppMenuIcon::installImageProviders(options.engine);
     ReturnKeyActivation::install(*QCoreApplication::instance());
+    KeyboardFocus::install(*QCoreApplication::instance());
     const QString version = options.bundleInfo.value(QStringLiteral("CFBundleShortVersionString")).toString();
 
     preferences = std::make_unique<UserDefaultsPreferencesStore>(options.defaults);
@@ -158,9 +160,10 @@ AppObjects::AppObjects(Options options) {
     settingsScene = std::make_unique<SettingsScene>(options.engine, *settingsViewModel);
 
     orderlyQuit = std::make_unique<OrderlyQuit>(OrderlyQuit::Seams{
-        .inCall = [controller = QPointer<CoachingSessionState>(session.get())] {
-            return controller && (controller->isActive() || controller->isStarting() || controller->isStopping());
-        },
+        .inCall =
+            [controller = QPointer<CoachingSessionState>(session.get())] {
+                return controller && (controller->isActive() || controller->isStarting() || controller->isStopping());
+            },
         .endCall = [controller = QPointer<CoachingSessionState>(session.get())] { return endCallBeforeQuitting(controller); },
         .quit = options.quit ? std::move(options.quit) : [] { QCoreApplication::exit(0); },
     });
@@ -186,8 +189,8 @@ QVariantMap AppObjects::windowProperties() {
 void AppObjects::prepareFirstScreen(QQmlEngine& engine) {
     if (app->rootScreen() != TalvoranexApp::RootScreen::SignIn) return;
     // The screen the main window's row loads for the sign-in.
-    m_firstScreenTypes = std::make_unique<QQmlComponent>(
-        &engine, QUrl(QStringLiteral("qrc:/Talvoranex/App/SignInScreen.qml")), QQmlComponent::Asynchronous);
+    m_firstScreenTypes = std::make_unique<QQmlComponent>(&engine, QUrl(QStringLiteral("qrc:/Talvoranex/App/SignInScreen.qml")),
+                                                         QQmlComponent::Asynchronous);
     prepareSignInFonts();
 }
 
@@ -198,8 +201,7 @@ void AppObjects::adoptMainWindow(QQuickWindow* window) {
     // so that whatever else waits for the first frame runs before it.
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [window] { QMetaObject::invokeMethod(window, "buildApplicationMenu", Qt::QueuedConnection); },
-        Qt::SingleShotConnection);
+        [window] { QMetaObject::invokeMethod(window, "buildApplicationMenu", Qt::QueuedConnection); }, Qt::SingleShotConnection);
 }
 
 void AppObjects::windowShown() {

@@ -11,15 +11,12 @@ QtObject {
 
     property QtObject window: null
     property Item opener: null
-    property int openerReason: Qt.OtherFocusReason
 
     readonly property Connections watcher: Connections {
         target: root.popup
         function onAboutToShow() {
             root.window = root.popup.parent ? root.popup.parent.Window.window : null
             root.opener = root.window ? root.window.activeFocusItem : null
-            // A control's own reason keeps its ring as it was; other items draw theirs on any focus.
-            root.openerReason = root.opener && root.opener.focusReason !== undefined ? root.opener.focusReason : Qt.TabFocusReason
         }
         function onClosed() {
             const opener = root.opener
@@ -27,7 +24,7 @@ QtObject {
             // Unless a click outside the popup has put the focus somewhere else.
             const current = root.window ? root.window.activeFocusItem : null
             if (current !== null && current !== root.window.contentItem) return
-            if (opener && opener.visible && opener.enabled) opener.forceActiveFocus(root.openerReason)
+            if (opener && opener.visible && opener.enabled) opener.forceActiveFocus()
         }
     }
 }

@@ -1,14 +1,14 @@
 import QtQuick
 import Talvoranex.Design
 
-// The app's keyboard focus ring around a control that took focus from the
-// keyboard (never from a click). Its colour stands out at least 3:1 from the
-// light surfaces and from the dark title bar alike.
+// The app's keyboard focus ring around a control. It shows only while the
+// window shows its keyboard focus (KeyboardFocus): a control focused on
+// arrival or by a click has none. Its colour stands out at least 3:1 from
+// the light surfaces and from the dark title bar alike.
 Rectangle {
     id: root
 
-    // The control's keyboard focus (a control's visualFocus, or activeFocus
-    // of an item that only the keyboard can focus).
+    // The control has the keyboard focus (its activeFocus).
     property bool showing: false
     property real cornerRadius: 6
 
@@ -18,5 +18,5 @@ Rectangle {
     color: "transparent"
     border.width: TalvoranexMetrics.warmFocusRingWidth
     border.color: TalvoranexColors.warmKeyFocusRing
-    visible: root.showing
+    visible: root.showing && root.KeyboardFocus.shown
 }

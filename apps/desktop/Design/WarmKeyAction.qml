@@ -3,12 +3,15 @@ import Talvoranex.Design
 
 // Makes the item it fills a keyboard control: Tab reaches it, Space and
 // Return act as a click, and the app's focus ring shows while it has the
-// focus. For clickable items that are not buttons (rows, pills, links).
+// keyboard focus. For clickable items that are not buttons (rows, pills, links).
 Item {
     id: root
 
     signal activated()
     property real cornerRadius: 6
+    // It has the focus and the window shows where the focus is: its ring is
+    // on, and so is any tool tip that follows the focus.
+    readonly property bool focusShown: root.activeFocus && root.KeyboardFocus.shown
 
     anchors.fill: parent
     activeFocusOnTab: root.enabled

@@ -102,7 +102,7 @@ Rectangle {
                 border.color: TalvoranexColors.warmCautionText
                 WarmFocusRing {
                     objectName: "keepGoingFocusRing"
-                    showing: keepGoing.visualFocus
+                    showing: keepGoing.activeFocus
                     cornerRadius: parent.radius
                 }
             }

@@ -26,7 +26,7 @@ Button {
     background: Item {
         WarmFocusRing {
             objectName: "backToHomeFocusRing"
-            showing: root.visualFocus
+            showing: root.activeFocus
             cornerRadius: parent.height / 2
         }
     }

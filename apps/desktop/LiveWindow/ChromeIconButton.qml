@@ -38,7 +38,7 @@ Item {
 
         background: Rectangle {
             WarmFocusRing {
-                showing: button.visualFocus
+                showing: button.activeFocus
                 cornerRadius: TalvoranexMetrics.warmIconChipCornerRadius
             }
             radius: TalvoranexMetrics.warmIconChipCornerRadius
@@ -61,6 +61,6 @@ Item {
         anchors.horizontalCenter: undefined
         anchors.right: root.right
         text: button.text
-        hovered: root.isHovering || button.visualFocus
+        hovered: root.isHovering || (button.activeFocus && button.KeyboardFocus.shown)
     }
 }

@@ -35,7 +35,7 @@ Button {
     }
     background: Rectangle {
         WarmFocusRing {
-            showing: root.visualFocus
+            showing: root.activeFocus
             cornerRadius: parent.radius
         }
         radius: height / 2

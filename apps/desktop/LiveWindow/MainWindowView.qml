@@ -62,18 +62,18 @@ Rectangle {
         onActivated: root.goHome()
     }
 
-    // Focus on arrival: "Start call", with its ring, while idle; during a
-    // call the coaching column, so that End call is not one stray key away,
-    // without a ring around the whole column until the keys are used there.
+    // Focus on arrival: "Start call" while idle; during a call the coaching
+    // column, so that End call is not one stray key away, without a ring
+    // around the whole column until the keys are used there.
     // The summary keeps the keyboard while it shows.
     function focusPrimaryAction() {
         if (root.showsSummary) return
         if (!root.isActive) {
-            startCallButton.forceActiveFocus(Qt.TabFocusReason)
+            startCallButton.forceActiveFocus()
             return
         }
         coachingScroll.arrivedQuietly = true
-        coachingScroll.forceActiveFocus(Qt.OtherFocusReason)
+        coachingScroll.forceActiveFocus()
     }
     Component.onCompleted: Qt.callLater(root.focusPrimaryAction)
     onIsActiveChanged: Qt.callLater(root.focusPrimaryAction)

@@ -42,7 +42,7 @@ Button {
             Behavior on y { NumberAnimation { duration: 140; easing.type: Easing.BezierSpline; easing.bezierCurve: Curves.inOut } }
             WarmFocusRing {
                 objectName: "startCallFocusRing"
-                showing: root.visualFocus
+                showing: root.activeFocus
                 cornerRadius: fill.radius
             }
         }

@@ -19,7 +19,7 @@ PreFlightTertiaryButtonStyle {
         // to the button it was opened from instead of the window's start.
         readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: fallback }
         focus: true
-        onOpened: if (fallback.focusReturn.opener === root) copyButton.forceActiveFocus(Qt.TabFocusReason)
+        onOpened: if (fallback.focusReturn.opener === root) copyButton.forceActiveFocus()
         y: -height - 8
         x: (root.width - width) / 2
         padding: 12

@@ -132,7 +132,7 @@ ColumnLayout {
         background: Rectangle {
             radius: width / 2
             color: TalvoranexColors.warmChrome
-            WarmFocusRing { showing: playControl.visualFocus; cornerRadius: parent.radius }
+            WarmFocusRing { showing: playControl.activeFocus; cornerRadius: parent.radius }
         }
         contentItem: SymbolIcon {
             symbol: playback.isPlaying ? "pause.fill" : "play.fill"

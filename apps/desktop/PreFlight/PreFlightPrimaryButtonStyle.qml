@@ -52,7 +52,7 @@ T.Button {
         }
     }
     background: Rectangle {
-        WarmFocusRing { showing: control.visualFocus; cornerRadius: parent.radius }
+        WarmFocusRing { showing: control.activeFocus; cornerRadius: parent.radius }
         radius: height / 2
         color: control.pressed ? TalvoranexColors.warmChromeRaised : TalvoranexColors.warmChrome
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }

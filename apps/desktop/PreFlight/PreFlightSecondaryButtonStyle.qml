@@ -26,7 +26,7 @@ T.Button {
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
-        WarmFocusRing { showing: control.visualFocus; cornerRadius: parent.radius }
+        WarmFocusRing { showing: control.activeFocus; cornerRadius: parent.radius }
         radius: height / 2
         color: control.pressed ? TalvoranexColors.warmSurfaceMuted : TalvoranexColors.warmSurface
         border.width: 1

@@ -27,6 +27,6 @@ T.Button {
         Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
     }
     background: Item {
-        WarmFocusRing { showing: control.visualFocus; cornerRadius: 4 }
+        WarmFocusRing { showing: control.activeFocus; cornerRadius: 4 }
     }
 }

@@ -62,7 +62,7 @@ Rectangle {
                     Accessible.description: "Abort this check and return to Home"
                     ToolTip.visible: hovered
                     ToolTip.text: "Abort this check and return to Home"
-                    background: Item { WarmFocusRing { showing: backLink.visualFocus; cornerRadius: 4 } }
+                    background: Item { WarmFocusRing { showing: backLink.activeFocus; cornerRadius: 4 } }
 
                     contentItem: Row {
                         spacing: 5
@@ -139,7 +139,7 @@ Rectangle {
     function focusPrimaryAction() {
         const step = stepContent.item
         const action = step ? step.primaryAction : null
-        if (action) action.forceActiveFocus(Qt.TabFocusReason)
+        if (action) action.forceActiveFocus()
     }
     function refocusIfLost() {
         const step = stepContent.item

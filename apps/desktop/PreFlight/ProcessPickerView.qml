@@ -152,7 +152,7 @@ ColumnLayout {
         objectName: "filterLink"
         Layout.topMargin: 14
         focusPolicy: Qt.TabFocus
-        background: Item { WarmFocusRing { showing: filterLink.visualFocus; cornerRadius: 4 } }
+        background: Item { WarmFocusRing { showing: filterLink.activeFocus; cornerRadius: 4 } }
         contentItem: TxText {
             text: picker.showAllSources ? "Show call apps only" : "Don't see it? Show all audio sources"
             font: TalvoranexFonts.preFlightLink

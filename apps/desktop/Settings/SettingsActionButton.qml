@@ -13,7 +13,7 @@ AbstractButton {
 
     background: Rectangle {
         WarmFocusRing {
-            showing: root.visualFocus
+            showing: root.activeFocus
             cornerRadius: parent.radius
         }
         radius: height / 2

@@ -49,11 +49,6 @@ ColumnLayout {
             onHoveredChanged: root.isHovering = hovered
         }
 
-        WarmFocusRing {
-            showing: entry.activeFocus
-            cornerRadius: TalvoranexMetrics.warmHomePickerCornerRadius
-        }
-
         RowLayout {
             id: row
             anchors.fill: parent

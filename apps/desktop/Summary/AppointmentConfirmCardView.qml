@@ -19,8 +19,17 @@ FocusScope {
     function passFocus(to) {
         const current = root.Window.activeFocusItem
         if (!root.activeFocus || (current !== root && current.visible && current.enabled)) return
-        const target = to && to.visible && to.activeFocusOnTab ? to : root.nextItemInFocusChain(true)
-        target.forceActiveFocus(Qt.TabFocusReason)
+        if (to && to.visible && to.activeFocusOnTab) to.forceActiveFocus()
+        else if (!root.focusFirstControl()) root.nextItemInFocusChain(true).forceActiveFocus()
+    }
+    // The face's first control whose activation neither dismisses, sends nor
+    // leaves: the form's Type choice (not its close button), the collapsed
+    // row. False when the face has none.
+    function focusFirstControl() {
+        if (root.face === "form") typeChoice.focusChoice()
+        else if (root.face === "collapsed") collapsedKey.forceActiveFocus()
+        else return false
+        return true
     }
     onFaceChanged: Qt.callLater(root.passFocus, null)
     Connections {
@@ -46,7 +55,7 @@ FocusScope {
         property bool isSelected: false
         signal clicked()
         signal stepped(int by)
-        function takeFocus() { pillKey.forceActiveFocus(Qt.TabFocusReason) }
+        function takeFocus() { pillKey.forceActiveFocus() }
         implicitWidth: pillText.implicitWidth + 24
         implicitHeight: pillText.implicitHeight + 12
         Accessible.role: Accessible.Button
@@ -89,6 +98,10 @@ FocusScope {
         signal select(string id)
         spacing: 6
         // The keyboard goes first, so the pill it leaves can stop being a Tab stop.
+        function focusChoice() {
+            const selected = pillRow.options.findIndex(option => option.id === pillRow.selection)
+            pills.itemAt(Math.max(0, selected)).takeFocus()
+        }
         function step(from, by) {
             const next = (from + by + pillRow.options.length) % pillRow.options.length
             pills.itemAt(next).takeFocus()
@@ -169,7 +182,7 @@ FocusScope {
                 SymbolIcon { symbol: "chevron.right"; size: 11; font.weight: Font.DemiBold; color: TalvoranexColors.warmLabel }
             }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: parent.clicked() }
-            WarmKeyAction { cornerRadius: TalvoranexMetrics.summaryMetricCornerRadius; onActivated: parent.clicked() }
+            WarmKeyAction { id: collapsedKey; cornerRadius: TalvoranexMetrics.summaryMetricCornerRadius; onActivated: parent.clicked() }
         }
 
         // Form
@@ -207,7 +220,7 @@ FocusScope {
                         Accessible.role: Accessible.Button
                         Accessible.name: "Cancel \u2014 not an appointment"
                         ToolTip.text: "Not an appointment"
-                        ToolTip.visible: closeArea.containsMouse || closeKey.activeFocus
+                        ToolTip.visible: closeArea.containsMouse || closeKey.focusShown
                         signal clicked()
                         onClicked: root.card.isExpanded = false
                         MouseArea { id: closeArea; anchors.fill: parent; anchors.margins: -6; hoverEnabled: true; onClicked: parent.clicked() }
@@ -224,6 +237,7 @@ FocusScope {
                     wrapMode: Text.Wrap
                 }
                 PillRow {
+                    id: typeChoice
                     title: "Type"
                     options: [{id: "demo", label: "Demo"}, {id: "follow_up_call", label: "Follow-up call"},
                               {id: "proposal", label: "Proposal"}]
@@ -245,7 +259,7 @@ FocusScope {
                         Accessible.name: "When: " + whenText.text + ". " + "Opens the date and time picker"
                         Accessible.onPressAction: clicked()
                         ToolTip.text: "Change date and time"
-                        ToolTip.visible: whenArea.containsMouse || whenKey.activeFocus
+                        ToolTip.visible: whenArea.containsMouse || whenKey.focusShown
                         signal clicked()
                         onClicked: root.card.showWhenPicker = true
                         Rectangle {

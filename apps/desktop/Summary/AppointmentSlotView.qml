@@ -34,6 +34,9 @@ Item {
         function onCardChanged() { root.reportForm() }
     }
 
+    // False when the card's face has no control that is safe to start on.
+    function focusFirstControl() { return face.focusFirstControl() }
+
     AppointmentConfirmCardView {
         id: face
         width: parent.width

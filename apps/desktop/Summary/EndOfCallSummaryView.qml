@@ -51,9 +51,11 @@ Item {
         firstLayoutPlaced.start()
         Qt.callLater(root.focusFirstControl)
     }
-    // The keyboard starts on the first control once the summary shows.
+    // The keyboard starts inside the summary once it shows, where a Return
+    // pressed at once changes nothing: on the booking card's safe first
+    // control, else on the card itself, from where Tab reaches the controls.
     function focusFirstControl() {
-        if (root.visible) root.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+        if (root.visible && !appointmentSlot.focusFirstControl()) summaryCard.forceActiveFocus()
     }
     onVisibleChanged: if (root.visible) root.focusFirstControl()
     Timer {
@@ -116,6 +118,7 @@ Item {
         }
 
         Rectangle {
+            id: summaryCard
             objectName: "summaryCard"
             anchors.fill: parent
             radius: TalvoranexMetrics.summaryCardCornerRadius
@@ -191,6 +194,7 @@ Item {
                 rowSpacing: TalvoranexMetrics.summarySectionTopSpacing
 
                 AppointmentSlotView {
+                    id: appointmentSlot
                     objectName: "appointmentSlot"
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop

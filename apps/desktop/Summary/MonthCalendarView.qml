@@ -45,7 +45,7 @@ ColumnLayout {
     // The keyboard goes to the day first, so the day it leaves can stop being a Tab stop.
     function focusDay(iso) {
         const cell = dayRepeater.itemAt(root.dayIndex(iso))
-        if (cell) cell.forceActiveFocus(Qt.TabFocusReason)
+        if (cell) cell.forceActiveFocus()
         root.keyDay = iso
     }
     function focusKeyDay() { root.focusDay(root.keyDay) }
@@ -118,7 +118,7 @@ ColumnLayout {
             }
         }
         ToolTip.text: pager.Accessible.name
-        ToolTip.visible: pager.isHovering || pagerKey.activeFocus
+        ToolTip.visible: pager.isHovering || pagerKey.focusShown
     }
 
     RowLayout {

@@ -27,7 +27,7 @@ RowLayout {
         valueFromText: (text) => Number.fromLocaleString(Qt.locale("C"), text)
         font: TalvoranexFonts.jakarta(13, TalvoranexFonts.Medium)
         palette.highlight: TalvoranexColors.warmChrome
-        WarmFocusRing { showing: stepper.visualFocus }
+        WarmFocusRing { showing: stepper.activeFocus }
     }
 
     Stepper {
