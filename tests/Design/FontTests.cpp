@@ -57,7 +57,7 @@ std::vector<FontCase> allFontTokens() {
 // face.
 TEST(Fonts, EveryTokenResolvesToItsFace) {
     const auto cases = allFontTokens();
-    ASSERT_EQ(cases.size(), 119u);
+    ASSERT_EQ(cases.size(), 121u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QFontInfo info(c.font);

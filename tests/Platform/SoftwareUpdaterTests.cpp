@@ -3,16 +3,17 @@
 #include "Core/Logging.h"
 #include "Core/UserDefaults.h"
 
-#include <QHttpServer>
-#include <QHttpServerResponse>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "UpdateFeedServer.h"
+
 #include <gtest/gtest.h>
 
 using namespace tx::platform;
+using tx::test::FeedServer;
 
 TEST(UpdateFeed, ParsesOnlyWellFormedFeeds) {
     const auto item = parseUpdateFeed(R"({"version":"1.4.2","release_page":"https://example.com/r/1.4.2","x":1})");
@@ -49,31 +50,6 @@ struct RecordingDelegate : SoftwareUpdaterDelegate {
     QStringList events;
     void didFindValidUpdate(const QString& version) override { events.append("found " + version); }
     void didNotFindUpdate() override { events.append("none"); }
-};
-
-// A real feed server on an OS-picked loopback port.
-class FeedServer {
-public:
-    FeedServer() {
-        server.route("/feed", [this] {
-            ++requests;
-            return QHttpServerResponse("application/json", body, status);
-        });
-        server.route("/moved", [this] {
-            QHttpServerResponse moved(QHttpServerResponse::StatusCode::Found);
-            moved.setHeader("Location", location);
-            return moved;
-        });
-        port = server.listen(QHostAddress::LocalHost, 0);
-    }
-    QUrl url(const char* path = "/feed") const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)); }
-
-    QHttpServer server;
-    QByteArray body = R"({"version":"2.0.1","release_page":"https://example.com/releases/2.0.1"})";
-    QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok;
-    QByteArray location;  // where /moved sends the client
-    quint16 port = 0;
-    int requests = 0;
 };
 
 class SoftwareUpdaterTest : public ::testing::Test {

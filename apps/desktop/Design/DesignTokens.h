@@ -82,6 +82,7 @@ inline constexpr Rgba clearColor{0, 0, 0, 0};
     X(warmCardShadowRaised, rgb(0x171A21, 0.06))     \
     X(warmIconChipShadow, rgb(0x000000, 0.3))        \
     X(summaryOverlayBackground, warmSummaryOverlay)  \
+    X(warmDialogBackdrop, warmSummaryOverlay)        \
     X(summaryCardBackground, warmSurface)            \
     X(summaryCardShadow, warmSummaryCardShadow)      \
     X(summaryCheckBadgeBackground, warmPositiveTint) \
@@ -414,6 +415,12 @@ inline constexpr Rgba clearColor{0, 0, 0, 0};
     X(warmSignInFieldGlyphSize, 15)                                               \
     X(warmSignInFieldContentGap, 10)                                              \
     X(warmSignInButtonHeight, 46)                                                 \
+    X(warmButtonPaddingVertical, 9)                                               \
+    X(warmButtonPaddingHorizontal, 18)                                            \
+    X(warmButtonGap, 10)                                                          \
+    X(warmDialogContentWidth, 360)                                                \
+    X(warmDialogTitleToMessage, 6)                                                \
+    X(warmDialogMessageToButtons, 20)                                             \
     X(warmSettingsSidebarWidth, 220)                                              \
     X(warmSettingsSidebarPaddingVertical, 18)                                     \
     X(warmSettingsSidebarPaddingHorizontal, 14)                                   \
@@ -534,6 +541,8 @@ inline constexpr Rgba clearColor{0, 0, 0, 0};
     X(warmSettingsAvatarInitials, JakartaExtraBold, 10, Plain)          \
     X(warmSettingsAccountName, JakartaBold, 12, Plain)                  \
     X(warmSettingsAccountOrg, JakartaRegular, 11, Plain)                \
+    X(warmDialogTitle, JakartaExtraBold, 17, Plain)                     \
+    X(warmButtonLabel, JakartaBold, 13, Plain)                          \
     X(warmWordmark, JakartaBold, 13, Plain)                             \
     X(warmLiveLabel, MonoBold, 10, Plain)                               \
     X(warmIdentity, JakartaRegular, 12, Plain)                          \

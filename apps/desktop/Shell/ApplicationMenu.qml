@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Talvoranex.Design
 import Talvoranex.Shell
 
 // The application menu ("Check for Updates…", "Settings…", Quit with
@@ -17,7 +18,11 @@ Item {
         id: bar
         anchors.fill: parent
         Menu {
+            id: appMenu
             title: "Talvoranex"
+            // Gives the keyboard back on closing, so that the update answer
+            // opened from here finds it where it was, and returns it there.
+            readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: appMenu }
             CheckForUpdatesView {
                 viewModel: root.mainWindow.app.checkForUpdates
             }

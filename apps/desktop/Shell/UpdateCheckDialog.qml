@@ -1,54 +1,101 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Templates as T
 import Talvoranex.Design
 import Talvoranex.Shell
 
 // The updater's own answer to a check the user asked for. Installing an
 // update means opening its release page; nothing is downloaded here.
-Dialog {
+T.Dialog {
     id: dialog
 
     required property SoftwareUpdater updater
     property bool updateAvailable: false
+    property string message
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: dialog }
 
-    anchors.centerIn: parent
+    title: "Software Update"
+    // The middle of the window: the menu bar that holds the dialog is only a
+    // strip along its top.
+    anchors.centerIn: T.Overlay.overlay
+    modal: true
+    // Takes the keyboard while open: Escape closes it, Return presses the
+    // default button, which has the focus.
+    focus: true
+    closePolicy: T.Popup.CloseOnEscape
     // A fixed text width: sized by its own wrapped text, the dialog would
     // loop between the text's width and its own.
-    contentWidth: 360
-    modal: true
-    // Takes the keyboard while open: Escape closes it, Return answers it.
-    focus: true
-    background: Rectangle {
-        radius: 14
-        color: TalvoranexColors.warmSurface
-        border.width: 1
-        border.color: TalvoranexColors.warmBorder
-    }
-    title: "Software Update"
-    standardButtons: updateAvailable ? (Dialog.Open | Dialog.Cancel) : Dialog.Ok
+    contentWidth: TalvoranexMetrics.warmDialogContentWidth
+    implicitWidth: contentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    topPadding: TalvoranexMetrics.warmCardPaddingVertical
+    bottomPadding: TalvoranexMetrics.warmCardPaddingVertical
+    leftPadding: TalvoranexMetrics.warmCardPaddingHorizontal
+    rightPadding: TalvoranexMetrics.warmCardPaddingHorizontal
 
-    Label {
-        id: message
-        textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
-        color: TalvoranexColors.warmInk
-    }
-
+    // Each opening starts on the default button, wherever Tab left the focus last time.
+    onAboutToShow: acceptButton.focus = true
     onAccepted: {
-        if (updateAvailable)
-            updater.openReleasePage()
+        if (dialog.updateAvailable)
+            dialog.updater.openReleasePage()
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: TalvoranexColors.warmDialogBackdrop
+    }
+    background: WarmCard {
+        borderColor: TalvoranexColors.warmBorder
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        TxText {
+            Layout.fillWidth: true
+            text: dialog.title
+            font: TalvoranexFonts.warmDialogTitle
+            color: TalvoranexColors.warmInk
+        }
+        TxText {
+            objectName: "updateCheckMessage"
+            Layout.fillWidth: true
+            Layout.topMargin: TalvoranexMetrics.warmDialogTitleToMessage
+            text: dialog.message
+            wrapMode: Text.Wrap
+            font: TalvoranexFonts.warmBodyCopy
+            color: TalvoranexColors.warmInkSecondary
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Layout.topMargin: TalvoranexMetrics.warmDialogMessageToButtons
+            spacing: TalvoranexMetrics.warmButtonGap
+
+            WarmButton {
+                objectName: "updateCheckCancelButton"
+                visible: dialog.updateAvailable
+                text: "Cancel"
+                onClicked: dialog.reject()
+            }
+            WarmButton {
+                id: acceptButton
+                objectName: "updateCheckAcceptButton"
+                primary: true
+                text: dialog.updateAvailable ? "Open" : "OK"
+                onClicked: dialog.accept()
+            }
+        }
     }
 
     Connections {
         target: dialog.updater
-        function onUserCheckFinished(outcome, displayVersion) {
+        function onUserCheckFinished(outcome: int, displayVersion: string) {
             dialog.updateAvailable = outcome === SoftwareUpdater.UpdateAvailable
             if (outcome === SoftwareUpdater.UpdateAvailable)
-                message.text = "Talvoranex " + displayVersion + " is available. Open its release page to install it."
+                dialog.message = "Talvoranex " + displayVersion + " is available. Open its release page to install it."
             else if (outcome === SoftwareUpdater.UpToDate)
-                message.text = "Talvoranex is up to date."
+                dialog.message = "Talvoranex is up to date."
             else
-                message.text = "The update check failed. Try again later."
+                dialog.message = "The update check failed. Try again later."
             dialog.open()
         }
     }
