@@ -97,11 +97,12 @@ FocusScope {
         property bool locked: false
         signal select(string id)
         spacing: 6
-        // The keyboard goes first, so the pill it leaves can stop being a Tab stop.
+        // Where the keyboard enters the group: the selected pill, else the first.
         function focusChoice() {
             const selected = pillRow.options.findIndex(option => option.id === pillRow.selection)
             pills.itemAt(Math.max(0, selected)).takeFocus()
         }
+        // The keyboard goes first, so the pill it leaves can stop being a Tab stop.
         function step(from, by) {
             const next = (from + by + pillRow.options.length) % pillRow.options.length
             pills.itemAt(next).takeFocus()
