@@ -58,8 +58,9 @@ TEST_F(MainWindowTest, TheIdleScreenLeadsHomeByKeyAtEitherSize) {
         auto& window = show({{QStringLiteral("frozenNow"), kFrozenNow}}, s.size);
         ASSERT_TRUE(window.root);
         focusWindow();
-        // On arrival the start button has the keyboard.
+        // On arrival the start button has the keyboard, without a ring until a key moves it.
         ASSERT_TRUE(waitFor([&] { return hasFocus(window, QStringLiteral("startCallButton")); }));
+        EXPECT_FALSE(window.shown(QStringLiteral("startCallFocusRing")));
         QTest::keyClick(&window.window, Qt::Key_Space);
         ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("lastError")); }));
         EXPECT_EQ(window.text(QStringLiteral("lastError")),
@@ -74,7 +75,12 @@ TEST_F(MainWindowTest, TheIdleScreenLeadsHomeByKeyAtEitherSize) {
         QTest::keyClick(&window.window, Qt::Key_Backtab);
         ASSERT_TRUE(hasFocus(window, QStringLiteral("startCallButton")));
         EXPECT_TRUE(window.shown(QStringLiteral("startCallFocusRing")));
+        // A pointer press anywhere puts the rings away; the focus stays.
+        clickOn(QStringLiteral("wordmark"));
+        EXPECT_TRUE(hasFocus(window, QStringLiteral("startCallButton")));
+        EXPECT_FALSE(window.shown(QStringLiteral("startCallFocusRing")));
         QTest::keyClick(&window.window, Qt::Key_Tab);
+        EXPECT_TRUE(window.shown(QStringLiteral("backToHomeFocusRing")));
         QTest::keyClick(&window.window, Qt::Key_Space);
         EXPECT_EQ(exitsHome, before + 1);
         // Escape goes the same way.
