@@ -34,6 +34,10 @@ const QUrl kReleasePage("https://example.com/releases/2.0.1");
 // updater that asks a real feed server and records the pages it opens.
 class UpdateCheckDialogTest : public ::testing::Test {
 protected:
+    UpdateCheckDialogTest() : UpdateCheckDialogTest(true) {}
+    // Without a feed, a check answers at once, before the menu has closed.
+    explicit UpdateCheckDialogTest(bool withFeed) : withFeed(withFeed) {}
+
     void SetUp() override {
         ReturnKeyActivation::install(*QCoreApplication::instance());
         settings.setValue(userDefaults::kAutomaticallyChecksForUpdates, false);
@@ -78,16 +82,27 @@ protected:
     void click(QQuickItem* target) {
         QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(target->boundingRect().center()).toPoint());
     }
+    // "Check for Updates…" chosen from the application menu with the pointer.
+    void chooseCheckForUpdates() {
+        QQuickItem* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = shownButton(window->contentItem(), "Talvoranex")) != nullptr; }));
+        click(menu);
+        QQuickItem* command = nullptr;
+        ASSERT_TRUE(
+            waitUntil([&] { return (command = shownButton(window->contentItem(), "Check for Updates\u2026")) != nullptr; }));
+        click(command);
+    }
     QString focused() const { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
 
     FeedServer feed;
+    const bool withFeed;
     QTemporaryDir dir;
     QSettings settings{dir.filePath("prefs.conf"), QSettings::IniFormat};
     UserDefaultsPreferencesStore store{settings};
     UpdateAvailabilityModel availability;
     QNetworkAccessManager network;
     QList<QUrl> opened;
-    platform::SoftwareUpdater updater{{.feedURL = feed.url(),
+    platform::SoftwareUpdater updater{{.feedURL = withFeed ? feed.url() : QUrl(),
                                        .runningVersion = QVersionNumber(2, 0),
                                        .settings = &settings,
                                        .network = &network,
@@ -195,18 +210,29 @@ TEST_F(UpdateCheckDialogTest, EscapeAndCancelOpenNothingAndEachOpeningStartsOnTh
 }
 
 TEST_F(UpdateCheckDialogTest, FromTheMenuTheKeyboardGoesBackWhereItWasBeforeTheMenuOpened) {
-    QQuickItem* menu = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (menu = shownButton(window->contentItem(), "Talvoranex")) != nullptr; }));
-    click(menu);
-    QQuickItem* command = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (command = shownButton(window->contentItem(), "Check for Updates\u2026")) != nullptr; }));
-    click(command);
+    ASSERT_NO_FATAL_FAILURE(chooseCheckForUpdates());
     ASSERT_TRUE(waitUntil([&] { return isOpen() && focused() == "updateCheckAcceptButton"; }, 5000));
 
     press(*window, Qt::Key_Return);
     EXPECT_FALSE(isOpen());
     EXPECT_EQ(opened, QList<QUrl>{kReleasePage});
     EXPECT_EQ(window->activeFocusItem(), opener);
+}
+
+class UpdateCheckDialogWithoutFeedTest : public UpdateCheckDialogTest {
+protected:
+    UpdateCheckDialogWithoutFeedTest() : UpdateCheckDialogTest(false) {}
+};
+
+// A build without a feed answers while the menu is still closing: the answer
+// still takes the keyboard and gives it back where it was.
+TEST_F(UpdateCheckDialogWithoutFeedTest, AnAnswerAtOnceStillGivesTheKeyboardBack) {
+    ASSERT_NO_FATAL_FAILURE(chooseCheckForUpdates());
+    ASSERT_TRUE(waitUntil([&] { return isOpen() && focused() == "updateCheckAcceptButton"; }, 5000)) << qPrintable(focused());
+    EXPECT_EQ(item("updateCheckMessage")->property("text").toString(), "Talvoranex is up to date.");
+    press(*window, Qt::Key_Return);
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(window->activeFocusItem(), opener) << qPrintable(focused());
 }
 
 }  // namespace

@@ -96,7 +96,10 @@ T.Dialog {
                 dialog.message = "Talvoranex is up to date."
             else
                 dialog.message = "The update check failed. Try again later."
-            dialog.open()
+            // On the next turn: an answer at once comes while the menu that
+            // asked is still closing, and the keyboard it gives back is where
+            // the dialog returns it.
+            Qt.callLater(dialog.open)
         }
     }
 }
