@@ -85,7 +85,6 @@ private:
 void KeyboardFocus::install(QCoreApplication& application) { InputWatcher::installOn(application); }
 
 KeyboardFocus* KeyboardFocus::qmlAttachedProperties(QObject* object) {
-    if (QCoreApplication* application = QCoreApplication::instance()) install(*application);
     return new KeyboardFocus(qobject_cast<QQuickItem*>(object));
 }
 

@@ -24,9 +24,8 @@ class KeyboardFocus : public QObject {
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
 
 public:
-    // Watches the application's input from now on; once per application,
-    // later calls change nothing. Reading the property installs it too, but
-    // only from then on: the keys of a screen without a ring would be missed.
+    // Watches the application's input; once per application, before its
+    // first window, later calls change nothing. Without it no ring shows.
     static void install(QCoreApplication& application);
     static KeyboardFocus* qmlAttachedProperties(QObject* object);
     // Whether `window` shows its keyboard focus now; false for none.

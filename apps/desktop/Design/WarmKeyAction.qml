@@ -11,7 +11,7 @@ Item {
     property real cornerRadius: 6
     // It has the focus and the window shows where the focus is: its ring is
     // on, and so is any tool tip that follows the focus.
-    readonly property bool focusShown: root.activeFocus && root.KeyboardFocus.shown
+    readonly property bool focusShown: ring.visible
 
     anchors.fill: parent
     activeFocusOnTab: root.enabled
@@ -23,6 +23,7 @@ Item {
     }
 
     WarmFocusRing {
+        id: ring
         showing: root.activeFocus
         cornerRadius: root.cornerRadius
     }

@@ -38,6 +38,7 @@ Item {
 
         background: Rectangle {
             WarmFocusRing {
+                id: ring
                 showing: button.activeFocus
                 cornerRadius: TalvoranexMetrics.warmIconChipCornerRadius
             }
@@ -61,6 +62,6 @@ Item {
         anchors.horizontalCenter: undefined
         anchors.right: root.right
         text: button.text
-        hovered: root.isHovering || (button.activeFocus && button.KeyboardFocus.shown)
+        hovered: root.isHovering || ring.visible
     }
 }
