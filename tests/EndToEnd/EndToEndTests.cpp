@@ -93,6 +93,8 @@ TEST_F(EndToEndTest, OneCallFromSignInToABookedFollowUp) {
 
     // The summary: the analysis asked for, the proposed follow-up booked.
     ASSERT_TRUE(shows(QStringLiteral("summaryCard")));
+    // Faded in, so that its pictures show it rather than the window through it.
+    ASSERT_TRUE(showsProperty(QStringLiteral("summaryLayer"), QStringLiteral("opacity"), QStringLiteral("1")));
     ASSERT_TRUE(click(QStringLiteral("sendButton")));
     ASSERT_TRUE(shows(QStringLiteral("analysisConfirmation")));
     ASSERT_TRUE(shows(QStringLiteral("bookingForm")));
