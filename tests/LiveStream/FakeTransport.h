@@ -18,6 +18,11 @@ public:
     explicit FakeSocket(QUrl url) : m_url(std::move(url)) {}
 
     void resume() override {}
+    // Opens at once unless its handshake was refused.
+    QCoro::Task<bool> opened() override {
+        QMutexLocker lock(&m_mutex);
+        co_return !m_refused;
+    }
     QCoro::Task<tl::expected<void, QString>> send(WSMessage message) override {
         QMutexLocker lock(&m_mutex);
         if (m_closed) co_return tl::unexpected(QStringLiteral("socket is closed"));
@@ -52,6 +57,14 @@ public:
         }
         m_incoming.finish();
     }
+    // The handshake fails: the socket ends without ever opening.
+    void refuseOpening() {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_refused = true;
+        }
+        end(0);
+    }
     QUrl url() const { return m_url; }
     std::optional<qint64> cancelledWith() const {
         QMutexLocker lock(&m_mutex);
@@ -67,6 +80,7 @@ private:
     AsyncQueue<WSMessage> m_incoming;
     mutable QMutex m_mutex;
     bool m_closed = false;
+    bool m_refused = false;
     qint64 m_closeCode = 0;
     std::optional<qint64> m_cancelledWith;
     std::vector<WSMessage> m_sent;

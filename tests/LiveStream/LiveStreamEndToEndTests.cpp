@@ -1,9 +1,12 @@
+#include "ConnectionGate.h"
 #include "LiveStreamServer.h"
+#include "ManualClock.h"
 #include "WaitUntil.h"
 
 #include "Core/SerialExecutor.h"
 #include "LiveStream/AudioUplink.h"
 #include "LiveStream/EventRouter.h"
+#include "LiveStream/QtWebSocketTransport.h"
 #include "Printing.h"
 
 #include <QCoroTask>
@@ -14,6 +17,7 @@
 
 using namespace tx;
 using namespace tx::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -122,6 +126,49 @@ TEST_F(LiveStreamEndToEnd, OnlyTheIssuedTokenIsAcceptedADropReconnectsAndAConfli
                                                   WSConnectionState::connected(),
                                                   WSConnectionState::failed(WSClientError::engineConflict())};
     EXPECT_EQ(seen, expected);
+}
+
+TEST_F(LiveStreamEndToEnd, AReconnectCountsAsConnectedOnlyOnceItsSocketHasOpened) {
+    endpoint->setScenario(QList<dev::ScenarioStep>{});
+    for (const auto& [label, mode] : {std::pair{"a hung server", ConnectionGate::Mode::Hold},
+                                      std::pair{"a refused handshake", ConnectionGate::Mode::Refuse}}) {
+        SCOPED_TRACE(label);
+        ConnectionGate gate(backend.baseUrl().port());
+        ASSERT_TRUE(gate.isListening());
+        ManualClock clock;
+        WebSocketClient gated(gate.url(), std::make_shared<QtWebSocketTransport>(300ms), 30.0,
+                              std::make_shared<MonotonicReconnectClock>(clock.uptimeClock()), clock.sleepFunction());
+        const StartedCall call = startCall();
+        auto states = gated.stateStream();
+        auto events = QCoro::waitFor(gated.connect(call.callID, call.token));
+        ASSERT_TRUE(events);
+        ASSERT_TRUE(waitUntil([&] { return endpoint->stats(call.callID).connections == 1; }, 5000));
+
+        // Two attempts meet the closed gate; each fails and the next wait begins.
+        gate.setMode(mode);
+        endpoint->dropAll();
+        for (const double wait : {1.0, 2.0}) {
+            ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }, 5000));
+            const int accepted = gate.accepted();
+            clock.advanceSeconds(wait);
+            ASSERT_TRUE(waitUntil([&] { return gate.accepted() == accepted + 1 && clock.pendingSleepers() == 1; }, 5000));
+        }
+        EXPECT_EQ(gated.state(), WSConnectionState::reconnecting(3));
+        // Open again, the third attempt reaches the backend.
+        gate.setMode(ConnectionGate::Mode::Forward);
+        clock.advanceSeconds(4);
+        ASSERT_TRUE(waitUntil([&] { return gated.state() == WSConnectionState::connected(); }, 5000));
+        EXPECT_EQ(endpoint->stats(call.callID).connections, 2);
+
+        std::vector<WSConnectionState> seen;
+        while (auto state = states.tryNext()) seen.push_back(*state);
+        const std::vector<WSConnectionState> expected{
+            WSConnectionState::disconnected(),    WSConnectionState::connecting(),     WSConnectionState::connected(),
+            WSConnectionState::reconnecting(1), WSConnectionState::reconnecting(2), WSConnectionState::reconnecting(3),
+            WSConnectionState::connected()};
+        EXPECT_EQ(seen, expected);
+        QCoro::waitFor(gated.disconnect());
+    }
 }
 
 TEST_F(LiveStreamEndToEnd, TheEndpointRefusesFramesThatBreakTheProtocol) {

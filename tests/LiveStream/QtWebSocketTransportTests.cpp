@@ -113,6 +113,7 @@ TEST(QtWebSocketTask, ARefusedHandshakeFailsWithoutCloseCodeAndWithoutTheToken) 
     QtWebSocketTransport transport;
     auto task = transport.webSocketTask(server.url());
     task->resume();
+    EXPECT_FALSE(QCoro::waitFor(task->opened()));
     auto sent = QCoro::waitFor(task->send(WSMessage::ofText("{}")));
     EXPECT_FALSE(sent);
     auto received = receiveWithin(*task);
@@ -126,6 +127,7 @@ TEST(QtWebSocketTask, AHandshakeThatIsNeverAnsweredTimesOut) {
     QtWebSocketTransport transport(200ms);
     auto task = transport.webSocketTask(server.url());
     task->resume();
+    EXPECT_FALSE(QCoro::waitFor(task->opened()));
     auto received = receiveWithin(*task);
     ASSERT_FALSE(received);
     EXPECT_EQ(received.error(), QStringLiteral("The WebSocket opening handshake timed out"));

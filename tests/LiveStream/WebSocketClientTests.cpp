@@ -119,7 +119,13 @@ TEST_F(WebSocketClientTest, TerminalCloseCodesFailAtOnceAndCleanCloseOnlyEndsThe
 }
 
 TEST_F(WebSocketClientTest, RefusedSocketsAreRetriedWithBackoffUntilTheWindowPasses) {
-    transport->onCreate = [](FakeSocket& socket, std::size_t) { socket.end(0); };
+    // The first socket opens and drops; every reconnect is refused before it opens.
+    transport->onCreate = [](FakeSocket& socket, std::size_t index) {
+        if (index == 0)
+            socket.end(0);
+        else
+            socket.refuseOpening();
+    };
     auto events = connect();
     int delays = 0;
     while (passNextDelay()) ++delays;
@@ -128,11 +134,9 @@ TEST_F(WebSocketClientTest, RefusedSocketsAreRetriedWithBackoffUntilTheWindowPas
     std::vector<std::chrono::nanoseconds> expectedSleeps{1s, 2s, 4s, 4s, 4s, 4s, 4s, 4s, 4s};
     EXPECT_EQ(clock.requestedSleeps(), expectedSleeps);
     EXPECT_EQ(transport->count(), 10u);
+    // No attempt opened, so none reported the call connected.
     std::vector<State> expected{State::connecting(), State::connected()};
-    for (int attempt = 1; attempt <= 9; ++attempt) {
-        expected.push_back(State::reconnecting(attempt));
-        expected.push_back(State::connected());
-    }
+    for (int attempt = 1; attempt <= 9; ++attempt) expected.push_back(State::reconnecting(attempt));
     expected.push_back(State::failed(WSClientError::disconnected(std::nullopt)));
     EXPECT_EQ(drainStates(), expected);
     EXPECT_TRUE(

@@ -1,9 +1,11 @@
 // The window over a call whose live stream the development backend drops,
 // and over its help scenario, with the user's own clicks and keys.
+#include "ConnectionGate.h"
 #include "MainWindowFixture.h"
 
 using namespace tx;
 using namespace tx::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -82,6 +84,41 @@ TEST_F(MainWindowTest, AConnectionThatNeverComesBackLaysTheOverlayAndWithdrawsHe
     EXPECT_TRUE(window.find(QStringLiteral("leftColumn"))->isEnabled());
     EXPECT_TRUE(window.click(QStringLiteral("endCallButton")));
     ASSERT_TRUE(waitFor([&] { return session->showEndOfCallSummary(); }));
+}
+
+TEST_F(MainWindowTest, TheReconnectBannerStaysWhileEveryAttemptHangsOrIsRefused) {
+    ConnectionGate gate(backend.baseUrl().port());
+    ASSERT_TRUE(gate.isListening());
+    liveURL = gate.url();
+    handshakeTimeout = 300ms;
+    holdReconnects(2.5);
+    auto& window = show({{QStringLiteral("frozenNow"), settledNow()}});
+    ASSERT_TRUE(window.root);
+    startCall(scenario(kTalkOnEachSocket));
+    ASSERT_TRUE(waitFor([&] { return window.find(QStringLiteral("transcriptList"))->property("count").toInt() == 1; }));
+
+    gate.setMode(ConnectionGate::Mode::Hold);
+    endpoint->dropAll();
+    ASSERT_TRUE(waitFor([&] { return opacityOf(QStringLiteral("reconnectingBanner")) == 1; }));
+    // From here until the call is lost the banner never starts to fade.
+    QQuickItem* banner = window.find(QStringLiteral("reconnectingBanner"));
+    qreal lowest = 1;
+    QObject watch;
+    QObject::connect(banner, &QQuickItem::opacityChanged, &watch, [&] {
+        if (client->state().kind != WSConnectionState::Kind::Failed) lowest = std::min(lowest, banner->opacity());
+    });
+
+    // The first attempt's handshake hangs until it times out, the second is refused.
+    passReconnectWait(1);
+    ASSERT_TRUE(waitFor([&] { return gate.accepted() == 2; }));
+    window.screenshot(QStringLiteral("reconnecting-while-an-attempt-hangs"));
+    ASSERT_TRUE(waitFor([&] { return reconnectClock.pendingSleepers() == 1; }));
+    gate.setMode(ConnectionGate::Mode::Refuse);
+    passReconnectWait(2);
+    ASSERT_TRUE(waitFor([&] { return window.shown(QStringLiteral("connectionLostOverlay")); }));
+    EXPECT_EQ(gate.accepted(), 3);
+    EXPECT_EQ(lowest, 1);
+    EXPECT_EQ(client->state(), WSConnectionState::failed(WSClientError::disconnected(std::nullopt)));
 }
 
 TEST_F(MainWindowTest, TheHelpScenarioAnswersAClickAndRefusesTheShortcutLater) {

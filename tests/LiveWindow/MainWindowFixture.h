@@ -69,7 +69,7 @@ public:
         view.reset();
         screen.reset();
         LiveCallTest::TearDown();
-        makeController(backend.baseUrl(), std::move(seams));
+        makeController(backend.baseUrl(), std::move(seams), liveURL);
         makeScreen();
     }
     // The live stream's reconnect waits and window follow `reconnectClock`.
@@ -126,6 +126,7 @@ public:
     }
 
     ManualClock reconnectClock;
+    std::optional<QUrl> liveURL;  // where the live stream connects, when not to the backend itself
     std::unique_ptr<ContentViewState> screen;
     std::unique_ptr<LiveView> view;
     std::unique_ptr<QQmlComponent> summary;

@@ -114,7 +114,7 @@ public:
     void makeController(const QUrl& restURL, CoachingSessionSeams seams = {}, std::optional<QUrl> liveURL = {}) {
         service = std::make_shared<CallSessionService>(
             restURL, [this] { return yieldToken(token); }, &network);
-        client = std::make_shared<WebSocketClient>(liveURL.value_or(backend.baseUrl()), std::make_shared<QtWebSocketTransport>(),
+        client = std::make_shared<WebSocketClient>(liveURL.value_or(backend.baseUrl()), std::make_shared<QtWebSocketTransport>(handshakeTimeout),
                                                    reconnectWindowSeconds,
                                                    std::make_shared<MonotonicReconnectClock>(reconnectUptime), reconnectSleep);
         seams.makePipeline = pipelines.factory();
@@ -154,7 +154,8 @@ public:
     dev::LiveStreamEndpoint* endpoint = nullptr;
     QNetworkAccessManager network;
     std::optional<QString> token = dev::DevBackendOptions{}.bearerToken;
-    // The live stream's reconnect window and the clock and waits it runs on.
+    // The live stream's handshake time-out, reconnect window and the clock and waits it runs on.
+    std::chrono::milliseconds handshakeTimeout{10'000};
     double reconnectWindowSeconds = 30.0;
     UptimeClock reconnectUptime = systemUptimeClock();
     SleepFunction reconnectSleep = systemSleep();

@@ -73,6 +73,11 @@ void QtWebSocketTask::resume() {
     m_socket.open(m_url);
 }
 
+QCoro::Task<bool> QtWebSocketTask::opened() {
+    if (m_phase == Phase::Opening) co_await qCoro(this, &QtWebSocketTask::settled);
+    co_return m_opened;
+}
+
 QCoro::Task<tl::expected<void, QString>> QtWebSocketTask::send(WSMessage message) {
     if (m_phase == Phase::Opening) co_await qCoro(this, &QtWebSocketTask::settled);
     if (m_phase != Phase::Open)
@@ -112,6 +117,7 @@ void QtWebSocketTask::onConnected() {
     m_handshakeTimer.stop();
     if (m_phase != Phase::Opening) return;
     m_phase = Phase::Open;
+    m_opened = true;
     m_pingTimer.start();
     m_silenceTimer.start();
     emit settled();

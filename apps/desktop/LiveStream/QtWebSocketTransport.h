@@ -35,6 +35,7 @@ public:
     ~QtWebSocketTask() override;
 
     void resume() override;
+    QCoro::Task<bool> opened() override;
     QCoro::Task<tl::expected<void, QString>> send(WSMessage message) override;
     QCoro::Task<tl::expected<WSMessage, QString>> receive() override;
     void cancel(qint64 closeCode, QByteArray reason) override;
@@ -62,6 +63,7 @@ private:
     QTimer m_silenceTimer;
     AsyncQueue<WSMessage> m_incoming;
     Phase m_phase = Phase::Idle;
+    bool m_opened = false;  // stays true after the socket closes
     bool m_closingByUs = false;
     bool m_peerClosed = false;
     qint64 m_peerCloseCode = 0;

@@ -216,7 +216,11 @@ QCoro::Task<WebSocketClient::Attempt> WebSocketClient::reEstablishOnce(CancelTok
     auto task = m_transport->webSocketTask(*url);
     m_currentTask = task;  // the socket it replaces has already stopped
     task->resume();
-    setState(WSConnectionState::connected());
+    // Still reconnecting until the handshake completes: a server that hangs or
+    // refuses it has not brought the call back.
+    const bool opened = co_await task->opened();
+    if (token.isCancelled()) co_return Attempt{WSDisconnectReason::Transient, false};
+    if (opened) setState(WSConnectionState::connected());
 
     const Receipt receipt = co_await receiveUntilDisconnect(task, token);
     if (token.isCancelled()) co_return Attempt{receipt.reason, false};

@@ -34,6 +34,9 @@ public:
 
     // Starts the opening handshake.
     virtual void resume() = 0;
+    // Resolves once a started handshake has ended: true when the socket opened,
+    // false when it failed or was closed first.
+    virtual QCoro::Task<bool> opened() = 0;
     // Resolves once the message was handed over; fails with the socket's own
     // description. A text message must be valid UTF-8.
     virtual QCoro::Task<tl::expected<void, QString>> send(WSMessage message) = 0;
