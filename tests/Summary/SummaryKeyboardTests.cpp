@@ -106,9 +106,14 @@ TEST_F(SummaryKeyboardTest, TabGoesRoundTheSummaryOnlyAtBothWindowSizes) {
         ASSERT_TRUE(slotSettled());
         ASSERT_TRUE(waitFor([&] { return find("statsColumn")->width() > 0; }));
         QQuickItem* summaryView = find("endOfCallSummary");
-        ASSERT_TRUE(waitForFocusOn("collapsedRow"));
+        // The keyboard waits on the card itself: a Return there opens nothing.
+        ASSERT_TRUE(waitForFocusOn("summaryCard"));
         EXPECT_FALSE(focusRingShown(view->window)) << "no key has moved the focus yet";
-        screenshot(QStringLiteral("keyboard-first-control-%1").arg(size.width()));
+        screenshot(QStringLiteral("keyboard-arrival-%1").arg(size.width()));
+        key(Qt::Key_Return);
+        EXPECT_FALSE(card()->isExpanded());
+        key(Qt::Key_Tab);
+        ASSERT_TRUE(focusOn("collapsedRow"));
 
         for (const auto modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
             QList<QQuickItem*> stops{focused()};
@@ -171,6 +176,41 @@ TEST_F(SummaryKeyboardTest, AReturnHeldOnEndCallOrPressedAsTheSummaryShowsChange
     EXPECT_TRUE(session->showEndOfCallSummary());
     EXPECT_TRUE(card()->isExpanded());
     screenshot("keyboard-held-return-first-focus");
+}
+
+// While the call is still being checked for an appointment, a Return as the
+// summary shows opens nothing, so the detected appointment fills the form;
+// the keyboard then moves to the form unless the rep has moved it on.
+TEST_F(SummaryKeyboardTest, TheDetectedAppointmentFillsTheFormAfterAReturnAsTheSummaryShows) {
+    backend.state().calcomConnected = true;
+    for (const bool tabAway : {false, true}) {
+        SCOPED_TRACE(tabAway ? "tabbed on to Back to menu" : "Return as the summary shows");
+        endCallIn({1240, 780}, [](dev::DevCall& call) { call.followUp.proposalPendingCount = 2; });
+        ASSERT_TRUE(waitFor([&] { return find("appointmentSlot") && slot() && card() && card()->isDetecting(); }));
+        ASSERT_TRUE(waitForFocusOn("summaryCard"));
+        key(Qt::Key_Return);
+        EXPECT_FALSE(card()->isExpanded());
+        if (tabAway) {
+            for (int i = 0; i < 6 && !focusOn("backToMenu"); ++i) key(Qt::Key_Tab);
+            ASSERT_TRUE(focusOn("backToMenu"));
+        }
+        screenshot(tabAway ? "keyboard-detecting-back-to-menu" : "keyboard-detecting-after-return");
+
+        ASSERT_TRUE(waitFor([&] { return slot()->resolved() && card()->isExpanded(); }, 15000));
+        EXPECT_TRUE(card()->initiallyDetected());
+        EXPECT_EQ(card()->withName(), "Jordan Lee");
+        EXPECT_EQ(card()->when().toLocalTime().time(), QTime(15, 30));
+        if (tabAway) {
+            for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();  // the form's own focus move comes on a later turn
+            EXPECT_TRUE(focusOn("backToMenu"));
+        } else {
+            EXPECT_TRUE(waitForFocusOn("pill-" + card()->kindWire()));
+        }
+        screenshot(tabAway ? "keyboard-detected-back-to-menu" : "keyboard-detected-type-choice");
+        EXPECT_TRUE(session->showEndOfCallSummary());
+        session->dismissSummary();
+        view.reset();
+    }
 }
 
 // With the calendar connected the rep books a follow-up with keys alone: the
@@ -293,7 +333,9 @@ TEST_F(SummaryKeyboardTest, ACalendarConnectedInSettingsOpenedAnyWayUnblocksBook
     endCallIn({1000, 640}, [](dev::DevCall& call) { call.followUp.proposalOutcome = QStringLiteral("ready_without_proposal"); });
     ASSERT_TRUE(slotSettled());
     ASSERT_EQ(slot()->calcomConnected(), false);
-    ASSERT_TRUE(waitForFocusOn("collapsedRow"));
+    ASSERT_TRUE(waitForFocusOn("summaryCard"));
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(focusOn("collapsedRow"));
     key(Qt::Key_Space);
     ASSERT_TRUE(waitForFocusOn("bookingForm"));
     for (int i = 0; i < 6 && !focusOn("openSettings"); ++i) key(Qt::Key_Tab);

@@ -26,9 +26,15 @@ FocusScope {
     // leaves: the form's Type choice (not its close button), the collapsed
     // row. False when the face has none.
     function focusFirstControl() {
-        if (root.face === "form") typeChoice.focusChoice()
-        else if (root.face === "collapsed") collapsedKey.forceActiveFocus()
-        else return false
+        if (root.focusForm()) return true
+        if (root.face !== "collapsed") return false
+        collapsedKey.forceActiveFocus()
+        return true
+    }
+    // The form's Type choice; false when the form does not show.
+    function focusForm() {
+        if (root.face !== "form") return false
+        typeChoice.focusChoice()
         return true
     }
     onFaceChanged: Qt.callLater(root.passFocus, null)

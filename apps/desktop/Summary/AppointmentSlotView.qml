@@ -34,8 +34,8 @@ Item {
         function onCardChanged() { root.reportForm() }
     }
 
-    // False when the card's face has no control that is safe to start on.
-    function focusFirstControl() { return face.focusFirstControl() }
+    // Puts the keyboard on the open form's Type choice; false when no form shows.
+    function focusForm() { return face.focusForm() }
 
     AppointmentConfirmCardView {
         id: face

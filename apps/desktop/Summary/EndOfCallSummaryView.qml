@@ -52,10 +52,17 @@ Item {
         Qt.callLater(root.focusFirstControl)
     }
     // The keyboard starts inside the summary once it shows, where a Return
-    // pressed at once changes nothing: on the booking card's safe first
-    // control, else on the card itself, from where Tab reaches the controls.
+    // pressed at once changes nothing: on an open booking form's Type choice,
+    // else on the card itself, from where Tab reaches the controls. Not on the
+    // collapsed row: a Return there opens an empty form, and a detection still
+    // running would then never fill it.
     function focusFirstControl() {
-        if (root.visible && !appointmentSlot.focusFirstControl()) summaryCard.forceActiveFocus()
+        if (root.visible && !appointmentSlot.focusForm()) summaryCard.forceActiveFocus()
+    }
+    // A form that shows later takes the keyboard only from where the summary
+    // put it: a rep who has moved on keeps their place.
+    function followOpenedForm() {
+        if (root.visible && summaryCard.focus) appointmentSlot.focusForm()
     }
     onVisibleChanged: if (root.visible) root.focusFirstControl()
     Timer {
@@ -201,7 +208,10 @@ Item {
                     session: root.session
                     initialProposed: root.initialProposed
                     initiallyResolved: root.initiallyResolved
-                    onFormVisibilityChange: open => root.setFormOpen(open)
+                    onFormVisibilityChange: open => {
+                        root.setFormOpen(open)
+                        if (open) Qt.callLater(root.followOpenedForm)
+                    }
                     onConnectCalcom: root.settingsPaneRequested("calendar")
                 }
 
