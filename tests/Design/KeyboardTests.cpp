@@ -89,7 +89,7 @@ TEST(KeyboardActivation, ReturnAndEnterActivateTheFocusedButtonAsSpaceDoes) {
     ASSERT_TRUE(loaded->window);
     QQuickItem* button = loaded->item("button");
     QQuickItem* check = loaded->item("check");
-    button->forceActiveFocus(Qt::TabFocusReason);
+    button->forceActiveFocus();
 
     struct Case {
         const char* name;
@@ -118,11 +118,11 @@ TEST(KeyboardActivation, ReturnAndEnterActivateTheFocusedButtonAsSpaceDoes) {
     EXPECT_EQ(loaded->count("clicks"), 4);
 
     // A checkable button toggles; a disabled one does nothing.
-    check->forceActiveFocus(Qt::TabFocusReason);
+    check->forceActiveFocus();
     QTest::keyClick(loaded->window, Qt::Key_Return);
     EXPECT_TRUE(check->property("checked").toBool());
     button->setEnabled(false);
-    button->forceActiveFocus(Qt::TabFocusReason);
+    button->forceActiveFocus();
     QTest::keyClick(loaded->window, Qt::Key_Return);
     EXPECT_EQ(loaded->count("clicks"), 4);
 }
@@ -130,7 +130,7 @@ TEST(KeyboardActivation, ReturnAndEnterActivateTheFocusedButtonAsSpaceDoes) {
 TEST(KeyboardActivation, ReturnInAFieldStaysTheField) {
     auto loaded = loadKeyboardScene();
     ASSERT_TRUE(loaded->window);
-    loaded->item("field")->forceActiveFocus(Qt::TabFocusReason);
+    loaded->item("field")->forceActiveFocus();
     QTest::keyClick(loaded->window, Qt::Key_Return);
     EXPECT_EQ(loaded->count("fieldReturns"), 1);
     EXPECT_EQ(loaded->count("clicks"), 0);

@@ -524,6 +524,31 @@ TEST_F(HomeViewTest, ConsentCaptionEmptyStateAndPopoverDetailMeasures) {
     const QStringList changing = tickLook();
     for (int part = 0; part < 3; ++part) EXPECT_NE(changing[part], ticked[part]) << part;
     EXPECT_TRUE(waitUntil([&] { return tickLook() == ticked; }, 1000)) << qPrintable(tickLook().join(' '));
+    // The check mark is drawn bold: a quarter more light on the box than the
+    // same mark at the regular weight. Measured in the pinned bar, which
+    // covers the card's row at this size.
+    auto* pinnedBox = find<QQuickItem>("pinnedStartBar")->findChild<QQuickItem*>("consentCheckbox");
+    auto* pinnedMark = pinnedBox->findChild<QQuickItem*>("consentCheckmark");
+    ASSERT_TRUE(pinnedBox->isVisible() && pinnedMark);
+    const auto markInk = [&] {
+        const QImage frame = window.grabWindow();
+        const QRect mark = pinnedMark->mapRectToScene(QRectF(0, 0, pinnedMark->width(), pinnedMark->height())).toAlignedRect();
+        int fill = 255;  // the box's own fill, the darkest pixel round the glyph
+        for (int y = mark.top(); y <= mark.bottom(); ++y)
+            for (int x = mark.left(); x <= mark.right(); ++x) fill = std::min(fill, qGray(frame.pixel(x, y)));
+        qint64 ink = 0;
+        for (int y = mark.top(); y <= mark.bottom(); ++y)
+            for (int x = mark.left(); x <= mark.right(); ++x) ink += qGray(frame.pixel(x, y)) - fill;
+        return ink;
+    };
+    const qint64 shownInk = markInk();
+    const QFont shownFont = pinnedMark->property("font").value<QFont>();
+    QFont regular = shownFont;
+    regular.setWeight(QFont::Normal);
+    pinnedMark->setProperty("font", regular);
+    const qint64 regularInk = markInk();
+    pinnedMark->setProperty("font", shownFont);
+    EXPECT_GT(shownInk, regularInk * 5 / 4) << shownInk << " against " << regularInk;
 
     const auto extraLineSpacing = [](QQuickItem* text) {
         EXPECT_EQ(text->property("lineHeightMode").toInt(), 1);  // Text.FixedHeight

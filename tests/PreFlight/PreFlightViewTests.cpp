@@ -489,4 +489,46 @@ TEST_F(PreFlightViewTest, SupportAddressPopupTakesAndReturnsTheKeyboard) {
     EXPECT_TRUE(focusLandsIn(view, "contactSupport"));
 }
 
+// The kit's capsule buttons take a press on the capsule only: in a corner of
+// their rectangle, beyond the round end, a click goes past them; in the
+// insets beside the label it still presses.
+TEST(PreFlightCapsuleButtons, PressOnlyOnTheCapsule) {
+    for (const char* style : {"Primary", "Secondary"}) {
+        SCOPED_TRACE(style);
+        LoadedView view(QStringLiteral("PreFlight%1ButtonStyle.qml").arg(QLatin1StringView(style)), {{"text", QStringLiteral("Yes, sounds good")}},
+                        QSize(240, 80));
+        ASSERT_TRUE(view.root);
+        QQuickItem& button = *view.root;
+        button.setSize(QSizeF(button.implicitWidth(), button.implicitHeight()));
+        const double w = button.width();
+        const double h = button.height();
+        const double inset = button.property("leftPadding").toDouble() / 2;
+        QSignalSpy clicks(&button, SIGNAL(clicked()));
+        struct Spot {
+            const char* name;
+            QPointF at;
+            bool presses;
+        };
+        const Spot spots[] = {
+            {"top-left corner", {1, 1}, false},
+            {"bottom-right corner", {w - 1, h - 1}, false},
+            {"inset before the label", {inset, h / 2}, true},
+            {"inset after the label", {w - inset, h / 2}, true},
+        };
+        int expected = 0;
+        for (const Spot& spot : spots) {
+            SCOPED_TRACE(spot.name);
+            QTest::mousePress(&view.window, Qt::LeftButton, {}, spot.at.toPoint());
+            EXPECT_EQ(button.property("pressed").toBool(), spot.presses);
+            if (spot.presses) {
+                waitUntil([] { return false; }, 150);  // the pressed fill's fade
+                view.screenshot(QStringLiteral("capsule-%1-pressed").arg(QString::fromLatin1(style).toLower()));
+            }
+            QTest::mouseRelease(&view.window, Qt::LeftButton, {}, spot.at.toPoint());
+            expected += spot.presses ? 1 : 0;
+            EXPECT_EQ(clicks.size(), expected);
+        }
+    }
+}
+
 }  // namespace

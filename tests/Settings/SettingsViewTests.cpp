@@ -2,6 +2,7 @@
 
 #include "Design/KeyboardFocus.h"
 #include "Design/ReturnKeyActivation.h"
+#include "FocusWalk.h"
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
 #include "Screenshots.h"
 #include "SettingsTestSupport.h"
@@ -309,11 +310,13 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     ASSERT_TRUE(shows("30 min demo"));
     EXPECT_TRUE(texts().contains("Which event type should booked appointments use?"));
     screenshot("calendar-picking");
-    // From the keyboard: Return opens the menu, the arrows and Return choose,
-    // and the focus comes back to the dropdown.
+    // From the keyboard: Tab reaches the dropdown, Return opens the menu, the
+    // arrows and Return choose, and the focus comes back to the dropdown with its ring.
     QQuickItem* dropdownKeys = tabStopIn(item("eventTypeDropdown"));
     ASSERT_TRUE(dropdownKeys);
-    dropdownKeys->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabTo(*window, "eventTypeDropdown"));
+    EXPECT_EQ(window->activeFocusItem(), dropdownKeys);
+    EXPECT_TRUE(focusRingShown(*window));
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(menuOpened("eventTypeMenu"));
     screenshot("calendar-picking-menu");
@@ -322,6 +325,7 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(menuClosed("eventTypeMenu"));
     EXPECT_EQ(window->activeFocusItem(), dropdownKeys);
+    EXPECT_TRUE(focusRingShown(*window));
     EXPECT_EQ(model->calendar()->selectedEventTypeID(), 102);
     ASSERT_TRUE(shows("15 min follow-up"));
 
@@ -335,7 +339,9 @@ TEST_F(SettingsViewTest, CalendarStatesClickedThrough) {
     screenshot("calendar-picking-error");
 
     calcom.saveAnswers.push_back(CalcomConnectionStatus{true, QString("alex-dev"), QString("15 min follow-up")});
-    item("saveButton")->forceActiveFocus(Qt::TabFocusReason);
+    // Save reached by Tab after the click shows its ring.
+    ASSERT_TRUE(tabTo(*window, "saveButton"));
+    EXPECT_TRUE(focusRingShown(*window));
     screenshot("calendar-save-focused");
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calcom.held.size() == 5; }, 10000));

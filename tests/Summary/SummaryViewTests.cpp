@@ -12,6 +12,9 @@
 #include "Summary/SummaryText.h"
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QTest>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_SignInPlugin)
@@ -294,6 +297,70 @@ TEST_F(SummaryViewTest, TheSessionAdapterFetchesAndBooksThroughTheController) {
     const auto refused = QCoro::waitFor(booking.confirmAppointment(request));
     ASSERT_FALSE(refused);
     EXPECT_EQ(tx::booking::userFacingError(refused.error()), "Please sign in again to book.");
+}
+
+// The booking form's month calendar under the pointer: a day's circle fades
+// in and out over 0.12 s, a pager button's outline and symbol colour over
+// 0.15 s; neither has arrived as the pointer moves, both have soon after.
+TEST(MonthCalendarView, HoverEasesTheDaysAndThePagerButtonsInAndOut) {
+    const QDateTime today(QDate(2026, 3, 5), QTime(9, 0));
+    SummaryWindow view("MonthCalendarView.qml",
+                       {{"selection", today.addDays(5)}, {"minDate", today}, {"frozenToday", today}}, QSize(240, 260));
+    ASSERT_TRUE(view.root);
+    const auto part = [&](const QString& control, const char* name) { return SummaryWindow::findIn(view.find(control), name); };
+    const auto centre = [&](const QString& control) {
+        auto* item = view.find<QQuickItem>(control);
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    };
+    const auto colour = [](QObject* item) { return item->property("color").value<QColor>().name(QColor::HexArgb); };
+    // How much of a pager's outline shows: its border's own alpha and the outline's opacity.
+    const auto outline = [](QObject* item) {
+        const QColor border = item->property("border").value<QObject*>()->property("color").value<QColor>();
+        return QString::number(item->property("opacity").toDouble() * border.alphaF());
+    };
+    const QString day = QStringLiteral("day-2026-03-12");
+    QObject* dayCircle = part(day, "dayCircle");
+    QObject* nextOutline = part("nextMonth", "pagerOutline");
+    QObject* nextSymbol = part("nextMonth", "pagerSymbol");
+    QObject* previousOutline = part("previousMonth", "pagerOutline");
+    QObject* previousSymbol = part("previousMonth", "pagerSymbol");
+    ASSERT_TRUE(dayCircle && nextOutline && nextSymbol && previousOutline && previousSymbol);
+    const QPoint away(1, 1);
+    QTest::mouseMove(&view.window, away);
+
+    struct Case {
+        QString control;
+        std::function<QStringList()> look;
+        QStringList resting;
+        QStringList hovered;
+    };
+    const Case cases[] = {
+        {day, [&] { return QStringList{colour(dayCircle)}; }, {"#00f8f6f4"}, {"#fff8f6f4"}},
+        {QStringLiteral("nextMonth"), [&] { return QStringList{outline(nextOutline), colour(nextSymbol)}; },
+         {"0", "#ff4b5159"}, {"1", "#ff171a21"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control.toStdString());
+        EXPECT_EQ(c.look(), c.resting);
+        for (const bool entering : {true, false}) {
+            QTest::mouseMove(&view.window, entering ? centre(c.control) : away);
+            const QStringList& target = entering ? c.hovered : c.resting;
+            const QStringList moving = c.look();
+            for (qsizetype i = 0; i < target.size(); ++i) EXPECT_NE(moving[i], target[i]) << entering << " part " << i;
+            EXPECT_TRUE(waitUntil([&] { return c.look() == target; }, 1000)) << qPrintable(c.look().join(' '));
+            if (entering) view.screenshot(QStringLiteral("calendar-hover-") + c.control.section('-', 0, 0));
+        }
+    }
+
+    // A page that disables the button under the pointer greys it at once.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre("nextMonth"));
+    ASSERT_TRUE(view.find("previousMonth")->property("enabled").toBool());
+    QTest::mouseMove(&view.window, centre("previousMonth"));
+    ASSERT_TRUE(waitUntil([&] { return outline(previousOutline) == "1"; }, 1000));
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre("previousMonth"));
+    EXPECT_FALSE(view.find("previousMonth")->property("enabled").toBool());
+    EXPECT_EQ(outline(previousOutline), "0");
+    EXPECT_EQ(colour(previousSymbol), "#ff626975");
 }
 
 }  // namespace

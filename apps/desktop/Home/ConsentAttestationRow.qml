@@ -45,6 +45,7 @@ Item {
                 opacity: root.ticked ? 1 : 0
                 symbol: "checkmark"
                 size: TalvoranexMetrics.warmHomeCheckboxGlyphSize
+                font.weight: Font.Bold
                 color: TalvoranexColors.warmSurface
                 Behavior on opacity { NumberAnimation { duration: checkbox.tickDuration; easing.type: Easing.InOutQuad } }
             }

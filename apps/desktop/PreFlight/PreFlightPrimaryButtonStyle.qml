@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 import Talvoranex.Design
 
-// The kit's primary action: white label on a dark capsule; pressed lifts the
-// fill, disabled dims the whole button, keyboard focus shows the focus ring.
+// The kit's primary action: white label on a dark capsule, the only part a
+// press lands on; pressed lifts the fill, disabled dims the whole button,
+// keyboard focus shows the focus ring.
 // While busy, a white spinner stands before the label.
 T.Button {
     id: control
@@ -20,6 +21,7 @@ T.Button {
     opacity: enabled ? 1.0 : 0.4
     hoverEnabled: false
     focusPolicy: Qt.TabFocus
+    containmentMask: CapsuleMask { item: control }
     // Hidden, it lets the keyboard go rather than keep it out of sight.
     onVisibleChanged: if (!visible) focus = false
 

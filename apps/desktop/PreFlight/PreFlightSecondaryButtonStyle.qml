@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Templates as T
 import Talvoranex.Design
 
-// The kit's secondary action: ink label on a white capsule with an inner outline.
+// The kit's secondary action: ink label on a white capsule with an inner
+// outline; a press lands only on the capsule.
 T.Button {
     id: control
 
@@ -15,6 +16,7 @@ T.Button {
     opacity: enabled ? 1.0 : 0.4
     hoverEnabled: false
     focusPolicy: Qt.TabFocus
+    containmentMask: CapsuleMask { item: control }
     // Hidden, it lets the keyboard go rather than keep it out of sight.
     onVisibleChanged: if (!visible) focus = false
 

@@ -87,20 +87,28 @@ ColumnLayout {
         implicitHeight: TalvoranexMetrics.calendarPagerButtonSize
         enabled: !pager.disabled
         Accessible.role: Accessible.Button
+        // Only the hover eases; a page that disables the button greys it at once.
+        property real hover: pager.isHovering ? 1 : 0
+        Behavior on hover { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
         Rectangle {
+            objectName: "pagerOutline"
             anchors.fill: parent
             radius: 6
             color: "transparent"
             border.width: 1
-            border.color: pager.isHovering && !pager.disabled ? TalvoranexColors.warmBorder : "transparent"
+            border.color: TalvoranexColors.warmBorder
+            opacity: pager.disabled ? 0 : pager.hover
         }
         SymbolIcon {
+            objectName: "pagerSymbol"
             anchors.centerIn: parent
             symbol: pager.systemName
             size: 10
             font.weight: Font.DemiBold
-            color: pager.disabled ? TalvoranexColors.warmLabel : pager.isHovering ? TalvoranexColors.warmInk
-                                                                                 : TalvoranexColors.warmInkSecondary
+            color: pager.disabled ? TalvoranexColors.warmLabel
+                                  : Qt.tint(TalvoranexColors.warmInkSecondary,
+                                            Qt.rgba(TalvoranexColors.warmInk.r, TalvoranexColors.warmInk.g,
+                                                    TalvoranexColors.warmInk.b, pager.hover))
         }
         MouseArea {
             anchors.fill: parent
@@ -178,6 +186,8 @@ ColumnLayout {
                     id: cell
                     required property var modelData
                     property bool isHovering: false
+                    property real hover: cell.isHovering ? 1 : 0
+                    Behavior on hover { NumberAnimation { duration: 120; easing.type: Easing.InOutQuad } }
                     objectName: "day-" + modelData.isoDate
                     width: TalvoranexMetrics.calendarCellSize
                     height: TalvoranexMetrics.calendarCellSize
@@ -210,10 +220,13 @@ ColumnLayout {
                     }
 
                     Rectangle {
+                        objectName: "dayCircle"
                         anchors.fill: parent
                         radius: width / 2
+                        // Muted at the hover's share of opacity, so it fades in rather than through grey.
                         color: cell.modelData.isSelected ? TalvoranexColors.warmChrome
-                               : cell.isHovering ? TalvoranexColors.warmSurfaceMuted : "transparent"
+                               : Qt.rgba(TalvoranexColors.warmSurfaceMuted.r, TalvoranexColors.warmSurfaceMuted.g,
+                                         TalvoranexColors.warmSurfaceMuted.b, cell.hover)
                         border.width: cell.modelData.isToday && !cell.modelData.isSelected ? 1 : 0
                         border.color: TalvoranexColors.warmAccent
                     }
