@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "UpdateFeedServer.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST_F(SoftwareUpdaterTest, UserCheckFindsNewerReleaseAndInstallOpensItsPage) {
     QSignalSpy finished(&updater, &SoftwareUpdater::userCheckFinished);
     updater.checkForUpdates();
     EXPECT_FALSE(updater.canCheckForUpdates());
-    updater.checkForUpdates();  // one check at a time
+    updater.checkForUpdates();  // joins the running check
     ASSERT_TRUE(finished.wait(5000));
 
     EXPECT_EQ(feed.requests, 1);
@@ -171,6 +172,44 @@ TEST_F(SoftwareUpdaterTest, AutomaticSettingIsStoredAndStartsABackgroundCheck) {
     EXPECT_EQ(feed.requests, 1);
     EXPECT_EQ(delegate.events, QStringList{"found 2.0.1"});
     EXPECT_TRUE(userFinished.isEmpty());  // a background check shows nothing
+}
+
+// Asked while the automatic check still waits for a late feed, a check joins
+// it: no second request, and one answer, as a check asked alone gets.
+TEST_F(SoftwareUpdaterTest, AUserCheckAskedDuringABackgroundCheckJoinsIt) {
+    using O = SoftwareUpdater::CheckOutcome;
+    struct Case {
+        QHttpServerResponse::StatusCode status;
+        O outcome;
+        QString version;
+    };
+    const Case cases[] = {
+        {QHttpServerResponse::StatusCode::Ok, O::UpdateAvailable, "2.0.1"},
+        {QHttpServerResponse::StatusCode::InternalServerError, O::Failed, ""},
+    };
+    settings.setValue(tx::userDefaults::kAutomaticallyChecksForUpdates, true);
+    feed.answersLate = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.status));
+        feed.status = c.status;
+        feed.requests = 0;
+        SoftwareUpdater updater(options(feed.url()));
+        updater.startUpdater();
+        ASSERT_TRUE(tx::test::waitUntil([&] { return feed.requests == 1; }));
+
+        QSignalSpy finished(&updater, &SoftwareUpdater::userCheckFinished);
+        updater.checkForUpdates();
+        updater.checkForUpdates();  // asked twice, answered once
+        EXPECT_FALSE(updater.canCheckForUpdates());
+        feed.answerHeld();
+        ASSERT_TRUE(finished.wait(5000));
+        EXPECT_FALSE(finished.wait(100));
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_EQ(finished.at(0).at(0).value<O>(), c.outcome);
+        EXPECT_EQ(finished.at(0).at(1).toString(), c.version);
+        EXPECT_EQ(feed.requests, 1);
+        EXPECT_TRUE(updater.canCheckForUpdates());
+    }
 }
 
 TEST_F(SoftwareUpdaterTest, RedirectsAreFollowedOnlyWithinTheFeedsOrigin) {

@@ -1,5 +1,6 @@
 #include "Settings/SettingsScene.h"
 
+#include "Core/UserDefaults.h"
 #include "Design/KeyboardFocus.h"
 #include "Design/ReturnKeyActivation.h"
 #include "FocusWalk.h"
@@ -7,10 +8,13 @@
 #include "Screenshots.h"
 #include "SettingsTestSupport.h"
 #include "Shell/UpdateAvailabilityModel.h"
+#include "UpdateCheckAnswer.h"
+#include "UpdateFeedServer.h"
 #include "WaitUntil.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -20,6 +24,7 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Talvoranex_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Talvoranex_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_SignInPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_PreFlightPlugin)
 Q_IMPORT_QML_PLUGIN(Talvoranex_SettingsPlugin)
@@ -63,6 +68,7 @@ QQuickItem* findItem(QQuickItem* item, const QString& name) {
 class SettingsViewTest : public ::testing::Test, protected SettingsCollaborators {
 protected:
     void SetUp() override {
+        engine.addImportPath(QStringLiteral("qrc:/"));  // the shell's module, built without the standard prefix
         updater.startUpdater();
         ReturnKeyActivation::install(*QCoreApplication::instance());
         KeyboardFocus::install(*QCoreApplication::instance());
@@ -152,6 +158,36 @@ protected:
     QQmlEngine engine;
     std::unique_ptr<SettingsScene> scene;
     QQuickWindow* window = nullptr;
+};
+
+const QUrl kReleasePage("https://example.com/releases/2.0.1");
+const QString kAvailable = "Talvoranex 2.0.1 is available. Open its release page to install it.";
+
+// The software update pane over an updater that asks a real feed server.
+class SettingsUpdateCheckTest : public SettingsViewTest {
+protected:
+    void SetUp() override {
+        SettingsViewTest::SetUp();
+        settings.setValue(userDefaults::kAutomaticallyChecksForUpdates, false);
+        feedUpdater.setDelegate(&availability);
+        feedUpdater.startUpdater();
+        navigator.setPendingCategory(SettingsCategory::SoftwareUpdate);
+        SettingsViewModel::Parts withFeed = parts();
+        withFeed.updater = &feedUpdater;
+        withFeed.updateChecks = &checks;
+        open(std::move(withFeed));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    FeedServer feed;
+    QNetworkAccessManager network;
+    QList<QUrl> opened;
+    platform::SoftwareUpdater feedUpdater{{.feedURL = feed.url(),
+                                           .runningVersion = QVersionNumber(2, 0),
+                                           .settings = &settings,
+                                           .network = &network,
+                                           .openURL = [this](const QUrl& url) { opened.append(url); }}};
+    UpdateCheckRequests checks{feedUpdater};
 };
 
 }  // namespace
@@ -432,4 +468,77 @@ TEST_F(SettingsViewTest, ShortcutBuildsAndOpensTheWindowOnItsFirstUseAndEscapeHa
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &main; }, 5000));
+}
+
+// Each of the pane's buttons answers over the settings window, which covers
+// the main one, with the dialog's keys.
+TEST_F(SettingsUpdateCheckTest, CheckNowAndInstallAnswerOverTheSettingsWindow) {
+    UpdateCheckAnswer answer(*window);
+    ASSERT_TRUE(shows("Up to date."));
+    const QByteArray newer = feed.body;
+
+    // Up to date, asked from the keyboard: Escape closes the answer, not the
+    // window, and the keyboard is back on the button.
+    feed.body = R"({"version":"2.0","release_page":"https://example.com/releases/2.0"})";
+    ASSERT_TRUE(tabTo(*window, "checkNowButton"));
+    press(*window, Qt::Key_Return);
+    ASSERT_TRUE(answer.waitShown());
+    EXPECT_EQ(answer.message(), "Talvoranex is up to date.");
+    EXPECT_EQ(answer.acceptLabel(), "OK");
+    screenshot("update-check-up-to-date");
+    press(*window, Qt::Key_Escape);
+    EXPECT_FALSE(answer.isOpen());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(focusIsIn(*window, "checkNowButton"));
+
+    // A newer release: Return opens its page.
+    feed.body = newer;
+    click(item("checkNowButton"));
+    ASSERT_TRUE(answer.waitShown());
+    EXPECT_EQ(answer.message(), kAvailable);
+    EXPECT_EQ(answer.acceptLabel(), "Open");
+    screenshot("update-check-available");
+    press(*window, Qt::Key_Return);
+    EXPECT_FALSE(answer.isOpen());
+    EXPECT_EQ(opened, QList<QUrl>{kReleasePage});
+
+    // "Install & relaunch" asked while the automatic check waits for a late
+    // feed: it joins that check and is answered when the feed is.
+    ASSERT_TRUE(shows("Version 2.0.1 is available"));
+    feed.answersLate = true;
+    feedUpdater.checkForUpdatesInBackground();
+    ASSERT_TRUE(waitUntil([&] { return feed.requests == 3; }));
+    click(item("installButton"));
+    QTest::qWait(100);
+    EXPECT_FALSE(answer.isOpen());
+    feed.answerHeld();
+    ASSERT_TRUE(answer.waitShown());
+    EXPECT_EQ(answer.message(), kAvailable);
+    screenshot("update-check-joined");
+    press(*window, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(answer.isOpen());
+    EXPECT_EQ(opened, QList<QUrl>({kReleasePage, kReleasePage}));
+    EXPECT_EQ(feed.requests, 3);
+
+    // Closed before a late answer came, or with the answer open, the window
+    // does not bring the answer back when it opens again.
+    click(item("installButton"));
+    ASSERT_TRUE(waitUntil([&] { return feed.held.size() == 1; }));
+    window->close();
+    feed.answerHeld();
+    ASSERT_TRUE(waitUntil([&] { return feedUpdater.canCheckForUpdates(); }));
+    scene->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::qWait(100);
+    EXPECT_FALSE(answer.isOpen());
+
+    feed.answersLate = false;
+    click(item("installButton"));
+    ASSERT_TRUE(answer.waitShown());
+    window->close();  // the window manager's close button
+    EXPECT_TRUE(waitUntil([&] { return !answer.isOpen(); }, 2000));
+    scene->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::qWait(100);
+    EXPECT_FALSE(answer.isOpen());
 }

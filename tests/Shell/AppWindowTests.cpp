@@ -4,9 +4,12 @@
 #include "BundledFonts.h"
 #include "DevBackend.h"
 #include "Design/BundledFontRegistrar.h"
+#include "FocusWalk.h"
 #include "PulseTest.h"
 #include "QmlViewWindow.h"
 #include "SignInStandIn.h"
+#include "UpdateCheckAnswer.h"
+#include "UpdateFeedServer.h"
 #include "WaitUntil.h"
 
 #include <QJsonDocument>
@@ -63,7 +66,7 @@ protected:
         BundledFontRegistrar::useAsApplicationFont();
         objects = std::make_unique<AppObjects>(AppObjects::Options{
             .config = config,
-            .bundleInfo = {},
+            .bundleInfo = bundleInfo,
             .defaults = defaults,
             .secrets = secrets,
             .dataDirectory = QDir(data.path()),
@@ -106,15 +109,16 @@ protected:
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
-    void screenshot(const QString& name) {
+    void screenshot(const QString& name, QQuickWindow* of = nullptr) {
+        if (!of) of = window;
         QTest::qWait(100);
         // The software renderer's pictures go apart from the Xvfb run's.
-        const QString dir = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+        const QString dir = of->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
                                 ? QStringLiteral(TX_SCREENSHOT_DIR "/software")
                                 : QStringLiteral(TX_SCREENSHOT_DIR);
         QDir().mkpath(dir);
-        EXPECT_TRUE(window->grabWindow().save(QStringLiteral("%1/%2.png").arg(dir, name)));
-        EXPECT_TRUE(test::showsOnlyBundledFonts(window)) << name.toStdString();
+        EXPECT_TRUE(of->grabWindow().save(QStringLiteral("%1/%2.png").arg(dir, name)));
+        EXPECT_TRUE(test::showsOnlyBundledFonts(of)) << name.toStdString();
     }
     // The run the pre-flight screen shows.
     QObject* shownRun() {
@@ -135,6 +139,7 @@ protected:
         return found;
     }
 
+    QVariantMap bundleInfo;  // the build's keys: none set
     dev::DevBackend backend;
     dev::SignInStandIn* standIn = nullptr;
     QTemporaryDir data;
@@ -234,6 +239,81 @@ TEST_F(AppWindowTest, PendingCrashReportsGoOutOnlyOnceTheWindowIsShown) {
     const QJsonObject attributes = sessionUpdates().first().value("attrs").toObject();
     EXPECT_EQ(attributes.value("release"), "talvoranex-linux@0.0.0");
     EXPECT_EQ(attributes.value("environment"), "test");
+}
+
+// The application over an update feed that has a newer release, with the
+// welcome already seen.
+class AppUpdateCheckTest : public AppWindowTest {
+protected:
+    void SetUp() override {
+        UserDefaultsPreferencesStore(defaults).setWelcomeSeen("user_dev_rep");
+        bundleInfo = {{"TXUpdateFeedURL", feed.url()}, {"CFBundleShortVersionString", "2.0"}};
+        AppWindowTest::SetUp();
+    }
+    void clickIn(QQuickWindow* in, const char* name) {
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (item = findIn(in->contentItem(), QLatin1StringView(name))) != nullptr; }))
+            << name;
+        QTest::mouseClick(in, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
+    }
+    static bool activate(QQuickWindow* in) {
+        in->requestActivate();
+        return QTest::qWaitForWindowActive(in);
+    }
+
+    test::FeedServer feed;
+};
+
+// The menu, Home's pill and the settings pane each get the answer over the
+// window they are in, and only there; the settings window covers the main one.
+TEST_F(AppUpdateCheckTest, EachPlaceAnswersOverTheWindowThatAsked) {
+    const QString available = "Talvoranex 2.0.1 is available. Open its release page to install it.";
+    showWindow();
+    signIn();
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+    // The check the updater made by itself at start-up found the release and showed nothing.
+    ASSERT_TRUE(test::waitUntil([&] { return shows("updatePill"); }));
+    EXPECT_EQ(feed.requests, 1);
+    window->property("openSettings").value<QJSValue>().call();
+    QQuickWindow* settings = objects->settingsScene->window();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    test::UpdateCheckAnswer inMain(*window);
+    test::UpdateCheckAnswer inSettings(*settings);
+    EXPECT_FALSE(inMain.isOpen());
+
+    // The application menu; Escape closes the answer.
+    ASSERT_TRUE(activate(window));
+    ASSERT_NO_FATAL_FAILURE(test::chooseCheckForUpdates(*window));
+    ASSERT_TRUE(inMain.waitShown());
+    EXPECT_EQ(inMain.message(), available);
+    EXPECT_FALSE(inSettings.isOpen());
+    screenshot("update-answer-from-menu");
+    test::press(*window, Qt::Key_Escape);
+    EXPECT_FALSE(inMain.isOpen());
+
+    // Home's update pill; Cancel, reached with Tab, opens nothing.
+    click("updatePill");
+    ASSERT_TRUE(inMain.waitShown());
+    EXPECT_EQ(inMain.message(), available);
+    EXPECT_FALSE(inSettings.isOpen());
+    ASSERT_TRUE(test::tabTo(*window, "updateCheckCancelButton"));
+    screenshot("update-answer-from-home");
+    test::press(*window, Qt::Key_Return);
+    EXPECT_FALSE(inMain.isOpen());
+
+    // The settings pane's "Install & relaunch", over the settings window.
+    ASSERT_TRUE(activate(settings));
+    clickIn(settings, "sidebar_Software update");
+    clickIn(settings, "installButton");
+    ASSERT_TRUE(inSettings.waitShown());
+    EXPECT_EQ(inSettings.message(), available);
+    EXPECT_FALSE(inMain.isOpen());
+    screenshot("update-answer-from-settings", settings);
+    test::press(*settings, Qt::Key_Escape);
+    EXPECT_FALSE(inSettings.isOpen());
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(feed.requests, 4);
 }
 
 // The names of the focused item and of the items around it, innermost first.

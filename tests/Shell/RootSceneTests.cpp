@@ -181,11 +181,11 @@ TEST_F(RootSceneTest, MainWindowShowsLoadingUntilTheClientHasLoaded) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return indicator->property("step").toInt() != step; }, 2000));
     test::saveScreenshot(window->grabWindow(), "Shell", "loading");
 
-    // The menu command's check answers in the updater's own dialog (built, as
-    // the menu, once the window has drawn).
+    // A check asked from the window answers in its dialog (built, as the
+    // menu, once the window has drawn).
     QMetaObject::invokeMethod(window, "buildApplicationMenu");
     updater.startUpdater();
-    app.checkForUpdates()->checkForUpdates();
+    app.updateChecks()->check(window);
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleTexts(window->contentItem()).contains("Talvoranex is up to date."); }, 2000));
     test::saveScreenshot(window->grabWindow(), "Shell", "update-check-up-to-date");
 

@@ -16,6 +16,7 @@
 
 #include "FocusWalk.h"
 #include "Screenshots.h"
+#include "UpdateCheckAnswer.h"
 #include "UpdateFeedServer.h"
 #include "WaitUntil.h"
 
@@ -63,7 +64,7 @@ protected:
     bool isOpen() const { return dialog->property("visible").toBool(); }
     // Runs a check as the menu's command does and waits for its answer on screen.
     ::testing::AssertionResult check() {
-        app.checkForUpdates()->checkForUpdates();
+        app.updateChecks()->check(window);
         if (!waitUntil([&] { return isOpen() && window->activeFocusItem() != opener; }, 5000))
             return ::testing::AssertionFailure() << "the answer never showed";
         QTest::qWait(50);
@@ -72,28 +73,6 @@ protected:
     QQuickItem* item(const char* name) const { return dialog->findChild<QQuickItem*>(name); }
     static QRectF sceneRect(const QQuickItem* shown) { return shown->mapRectToScene(shown->boundingRect()); }
     QRectF surface() const { return sceneRect(dialog->property("background").value<QQuickItem*>()); }
-    // A shown button by its label, wherever the window draws it (the menus included).
-    static QQuickItem* shownButton(QQuickItem* under, const QString& label) {
-        for (QQuickItem* child : under->childItems()) {
-            if (!child->isVisible()) continue;
-            if (child->inherits("QQuickAbstractButton") && child->property("text").toString() == label) return child;
-            if (QQuickItem* found = shownButton(child, label)) return found;
-        }
-        return nullptr;
-    }
-    void click(QQuickItem* target) {
-        QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(target->boundingRect().center()).toPoint());
-    }
-    // "Check for Updates…" chosen from the application menu with the pointer.
-    void chooseCheckForUpdates() {
-        QQuickItem* menu = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (menu = shownButton(window->contentItem(), "Talvoranex")) != nullptr; }));
-        click(menu);
-        QQuickItem* command = nullptr;
-        ASSERT_TRUE(
-            waitUntil([&] { return (command = shownButton(window->contentItem(), "Check for Updates\u2026")) != nullptr; }));
-        click(command);
-    }
     QString focused() const { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
 
     FeedServer feed;
@@ -212,7 +191,7 @@ TEST_F(UpdateCheckDialogTest, EscapeAndCancelOpenNothingAndEachOpeningStartsOnTh
 }
 
 TEST_F(UpdateCheckDialogTest, FromTheMenuTheKeyboardGoesBackWhereItWasBeforeTheMenuOpened) {
-    ASSERT_NO_FATAL_FAILURE(chooseCheckForUpdates());
+    ASSERT_NO_FATAL_FAILURE(chooseCheckForUpdates(*window));
     ASSERT_TRUE(waitUntil([&] { return isOpen() && focused() == "updateCheckAcceptButton"; }, 5000));
 
     press(*window, Qt::Key_Return);
@@ -229,7 +208,7 @@ protected:
 // A build without a feed answers while the menu is still closing: the answer
 // still takes the keyboard and gives it back where it was.
 TEST_F(UpdateCheckDialogWithoutFeedTest, AnAnswerAtOnceStillGivesTheKeyboardBack) {
-    ASSERT_NO_FATAL_FAILURE(chooseCheckForUpdates());
+    ASSERT_NO_FATAL_FAILURE(chooseCheckForUpdates(*window));
     ASSERT_TRUE(waitUntil([&] { return isOpen() && focused() == "updateCheckAcceptButton"; }, 5000)) << qPrintable(focused());
     EXPECT_EQ(item("updateCheckMessage")->property("text").toString(), "Talvoranex is up to date.");
     press(*window, Qt::Key_Return);

@@ -153,6 +153,7 @@ AppObjects::AppObjects(Options options) {
         .navigator = *settingsNavigator,
         .updateAvailability = &updateAvailability,
         .updater = updater.get(),
+        .updateChecks = app->updateChecks(),
         .auth = auth.get(),
         .credits = homeCredits.get(),
         .signOut = [controller = QPointer<CoachingSessionState>(session.get())] { return signOutThrough(controller); },

@@ -18,6 +18,6 @@ HomeView {
     email: main.app.repEmail
     Component.onCompleted: {
         home.onOpenSettings = () => main.settingsScene.openSettings()
-        home.onInstallUpdate = () => main.app.checkForUpdates.checkForUpdates()
+        home.onInstallUpdate = () => main.app.updateChecks.check(home.Window.window)
     }
 }

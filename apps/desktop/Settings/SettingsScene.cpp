@@ -33,7 +33,10 @@ void SettingsScene::openSettings() {
 
 void SettingsScene::build() {
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Talvoranex/Settings/SettingsWindow.qml")));
-    QObject* created = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&m_model)}});
+    // Qt 6.4 crashes making an object of a component that failed to load.
+    QObject* created = component.isReady()
+                           ? component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&m_model)}})
+                           : nullptr;
     m_window = qobject_cast<QQuickWindow*>(created);
     if (!m_window) {
         delete created;

@@ -88,7 +88,7 @@ ColumnLayout {
                     objectName: "installButton"
                     text: "Install & relaunch"
                     enabled: root.model.hasUpdater
-                    onClicked: root.model.checkForUpdates()
+                    onClicked: root.model.checkForUpdates(Window.window)
                 }
             }
         }
@@ -118,7 +118,7 @@ ColumnLayout {
                     objectName: "checkNowButton"
                     text: "Check now"
                     enabled: root.model.hasUpdater
-                    onClicked: root.model.checkForUpdates()
+                    onClicked: root.model.checkForUpdates(Window.window)
                 }
             }
         }

@@ -21,6 +21,7 @@ SettingsViewModel::SettingsViewModel(Parts parts, QObject* parent)
       m_navigator(parts.navigator),
       m_updateAvailability(parts.updateAvailability),
       m_updater(parts.updater),
+      m_updateChecks(parts.updateChecks),
       m_auth(parts.auth),
       m_identity(std::move(parts.identity)),
       m_credits(parts.credits),
@@ -121,8 +122,8 @@ void SettingsViewModel::setAutomaticallyChecksForUpdates(bool enabled) {
     if (m_updater) m_updater->setAutomaticallyChecksForUpdates(enabled);
 }
 
-void SettingsViewModel::checkForUpdates() {
-    if (m_updater) m_updater->checkForUpdates();
+void SettingsViewModel::checkForUpdates(QWindow* window) {
+    if (m_updateChecks) m_updateChecks->check(window);
 }
 
 TileState<CreditBalanceResponse> SettingsViewModel::credits() const {

@@ -8,6 +8,7 @@
 #include "Shell/PreferencesStore.h"
 #include "Shell/RepIdentity.h"
 #include "Shell/UpdateAvailabilityModel.h"
+#include "Shell/UpdateCheckRequests.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
@@ -40,6 +41,8 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY availableVersionChanged)
     Q_PROPERTY(QString availableVersion READ availableVersionText NOTIFY availableVersionChanged)
     Q_PROPERTY(bool hasUpdater READ hasUpdater CONSTANT)
+    // The rep's update checks; the window's own dialog shows their answers.
+    Q_PROPERTY(tx::UpdateCheckRequests* updateChecks READ updateChecks CONSTANT)
     Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates WRITE setAutomaticallyChecksForUpdates NOTIFY
                    automaticallyChecksForUpdatesChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY identityChanged)
@@ -61,6 +64,8 @@ public:
         SettingsNavigator& navigator;
         UpdateAvailabilityModel* updateAvailability = nullptr;
         platform::SoftwareUpdater* updater = nullptr;
+        // Where the pane's checks go; without it they do nothing.
+        UpdateCheckRequests* updateChecks = nullptr;
         // Tells of sign-in, sign-out and a change of user.
         AuthStateProviding* auth = nullptr;
         // Default: the authentication client's current user.
@@ -101,8 +106,9 @@ public:
     bool hasUpdater() const { return m_updater != nullptr; }
     bool automaticallyChecksForUpdates() const;
     void setAutomaticallyChecksForUpdates(bool enabled);
-    // A user-initiated check of the updater; the updater's own dialog reports it.
-    Q_INVOKABLE void checkForUpdates();
+    UpdateCheckRequests* updateChecks() const { return m_updateChecks; }
+    // A user-initiated check, answered over `window`.
+    Q_INVOKABLE void checkForUpdates(QWindow* window);
 
     RepIdentity identity() const { return m_identity(); }
     QString displayName() const { return identity().displayName(); }
@@ -142,6 +148,7 @@ private:
     SettingsNavigator& m_navigator;
     QPointer<UpdateAvailabilityModel> m_updateAvailability;
     QPointer<platform::SoftwareUpdater> m_updater;
+    QPointer<UpdateCheckRequests> m_updateChecks;
     QPointer<AuthStateProviding> m_auth;
     RepIdentityProvider m_identity;
     QPointer<CreditsTileProviding> m_credits;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Talvoranex.Design
 import Talvoranex.Settings
+import Talvoranex.Shell
 
 // The settings window: made on its first opening and only hidden when
 // closed, so that its state outlives the closing. Its scene owns Ctrl+,.
@@ -47,5 +48,11 @@ Window {
         anchors.fill: parent
         model: window.model
         shown: window.visible
+    }
+
+    // The answers to the checks its update pane asks for: this window covers
+    // the main one, so they open here.
+    UpdateCheckDialog {
+        requests: window.model.updateChecks
     }
 }

@@ -4,8 +4,8 @@ import Talvoranex.Design
 import Talvoranex.Shell
 
 // The application menu ("Check for Updates…", "Settings…", Quit with
-// Ctrl+Q) and the updater's answer dialog: Quick Controls, so the main window
-// builds them once its first frame is on screen.
+// Ctrl+Q) and the main window's update answer dialog: Quick Controls, so the
+// main window builds them once its first frame is on screen.
 Item {
     id: root
 
@@ -25,6 +25,7 @@ Item {
             readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: appMenu }
             CheckForUpdatesView {
                 viewModel: root.mainWindow.app.checkForUpdates
+                requests: root.mainWindow.app.updateChecks
             }
             MenuItem {
                 text: "Settings…"
@@ -45,6 +46,6 @@ Item {
     }
 
     UpdateCheckDialog {
-        updater: root.mainWindow.app.updater
+        requests: root.mainWindow.app.updateChecks
     }
 }

@@ -6,11 +6,11 @@ TalvoranexApp::TalvoranexApp(Parts parts, QObject* parent)
     : QObject(parent),
       m_preferences(parts.preferences),
       m_updateAvailability(parts.updateAvailability),
-      m_updater(parts.updater),
       m_auth(parts.auth),
       m_flow(parts.flow),
       m_setReportUser(std::move(parts.setReportUser)),
-      m_checkForUpdates(parts.updater) {
+      m_checkForUpdates(parts.updater),
+      m_updateChecks(parts.updater) {
     m_rootScreen = rootScreen();
     if (m_auth) {
         connect(m_auth, &AuthStateProviding::loadedChanged, this, &TalvoranexApp::updateRootScreen);

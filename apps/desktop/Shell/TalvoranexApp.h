@@ -5,6 +5,7 @@
 #include "Shell/PreferencesStore.h"
 #include "Shell/RepIdentity.h"
 #include "Shell/UpdateAvailabilityModel.h"
+#include "Shell/UpdateCheckRequests.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -32,8 +33,8 @@ class TalvoranexApp : public QObject {
     Q_PROPERTY(QString repDisplayName READ repDisplayName NOTIFY identityChanged)
     Q_PROPERTY(QString repGreetingName READ repGreetingName NOTIFY identityChanged)
     Q_PROPERTY(QString repEmail READ repEmail NOTIFY identityChanged)
-    // The software updater, for its own check-result dialog.
-    Q_PROPERTY(QObject* updater READ updater CONSTANT)
+    // The update checks the rep asks for, answered in the window that asked.
+    Q_PROPERTY(tx::UpdateCheckRequests* updateChecks READ updateChecks CONSTANT)
 public:
     enum class RootScreen { Welcome, SignIn, Loading, Home, Call, PreFlight, PreFlightWithoutRun };
     Q_ENUM(RootScreen)
@@ -65,7 +66,7 @@ public:
     AuthStateProviding* auth() const { return m_auth; }
     UpdateAvailabilityModel* updateAvailability() const { return &m_updateAvailability; }
     CheckForUpdatesViewModel* checkForUpdates() { return &m_checkForUpdates; }
-    QObject* updater() const { return &m_updater; }
+    UpdateCheckRequests* updateChecks() { return &m_updateChecks; }
     QString repDisplayName() const { return RepIdentity::current(m_auth).displayName(); }
     QString repGreetingName() const { return RepIdentity::current(m_auth).greetingName(); }
     QString repEmail() const { return RepIdentity::current(m_auth).email.value_or(QString()); }
@@ -92,11 +93,11 @@ private:
 
     PreferencesStoring& m_preferences;
     UpdateAvailabilityModel& m_updateAvailability;
-    platform::SoftwareUpdater& m_updater;
     QPointer<AuthStateProviding> m_auth;
     QPointer<AppFlowState> m_flow;
     std::function<void(const std::optional<QString>&)> m_setReportUser;
     CheckForUpdatesViewModel m_checkForUpdates;
+    UpdateCheckRequests m_updateChecks;
 
     bool m_showWelcome = false;
     bool m_appeared = false;

@@ -21,12 +21,10 @@ void UpdateAvailabilityModel::setAvailableVersion(std::optional<QString> version
 }
 
 CheckForUpdatesViewModel::CheckForUpdatesViewModel(platform::SoftwareUpdater& updater, QObject* parent)
-    : QObject(parent), m_updater(updater), m_canCheckForUpdates(updater.canCheckForUpdates()) {
+    : QObject(parent), m_canCheckForUpdates(updater.canCheckForUpdates()) {
     connect(&updater, &platform::SoftwareUpdater::canCheckForUpdatesChanged, this,
             &CheckForUpdatesViewModel::setCanCheckForUpdates);
 }
-
-void CheckForUpdatesViewModel::checkForUpdates() { m_updater.checkForUpdates(); }
 
 void CheckForUpdatesViewModel::setCanCheckForUpdates(bool canCheck) {
     if (canCheck == m_canCheckForUpdates) return;

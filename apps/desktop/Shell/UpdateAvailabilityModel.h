@@ -48,7 +48,8 @@ struct SoftwareUpdaterForeign {
 };
 
 // The "Check for Updates…" command's state: mirrors whether the updater can
-// start a check now (its current value at once, then every change).
+// start a check now (its current value at once, then every change). The
+// command asks through UpdateCheckRequests, for the window it is in.
 class CheckForUpdatesViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -58,8 +59,6 @@ public:
     explicit CheckForUpdatesViewModel(platform::SoftwareUpdater& updater, QObject* parent = nullptr);
 
     bool canCheckForUpdates() const { return m_canCheckForUpdates; }
-    // The command's action: a user-initiated check of the updater.
-    Q_INVOKABLE void checkForUpdates();
 
 signals:
     void canCheckForUpdatesChanged();
@@ -67,7 +66,6 @@ signals:
 private:
     void setCanCheckForUpdates(bool canCheck);
 
-    platform::SoftwareUpdater& m_updater;
     bool m_canCheckForUpdates = false;
 };
 

@@ -4,12 +4,15 @@ import QtQuick.Templates as T
 import Talvoranex.Design
 import Talvoranex.Shell
 
-// The updater's own answer to a check the user asked for. Installing an
-// update means opening its release page; nothing is downloaded here.
+// The answer to a check the rep asked for from this dialog's window; each
+// window that asks hosts one. Installing an update means opening its release
+// page; nothing is downloaded here.
 T.Dialog {
     id: dialog
 
-    required property SoftwareUpdater updater
+    required property UpdateCheckRequests requests
+    // The window it opens over: the one whose answers it shows.
+    readonly property Window host: parent ? parent.Window.window : null
     property bool updateAvailable: false
     property string message
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: dialog }
@@ -37,7 +40,7 @@ T.Dialog {
     onAboutToShow: acceptButton.focus = true
     onAccepted: {
         if (dialog.updateAvailable)
-            dialog.updater.openReleasePage()
+            dialog.requests.openReleasePage()
     }
 
     T.Overlay.modal: Rectangle {
@@ -87,8 +90,11 @@ T.Dialog {
     }
 
     Connections {
-        target: dialog.updater
-        function onUserCheckFinished(outcome: int, displayVersion: string) {
+        target: dialog.requests
+        function onAnswered(window, outcome: int, displayVersion: string) {
+            // A window closed since it asked does not bring the answer back.
+            if (window !== dialog.host || !window.visible)
+                return
             dialog.updateAvailable = outcome === SoftwareUpdater.UpdateAvailable
             if (outcome === SoftwareUpdater.UpdateAvailable)
                 dialog.message = "Talvoranex " + displayVersion + " is available. Open its release page to install it."
@@ -100,6 +106,14 @@ T.Dialog {
             // asked is still closing, and the keyboard it gives back is where
             // the dialog returns it.
             Qt.callLater(dialog.open)
+        }
+    }
+    // Closed with its window, so that it is not there when the window shows again.
+    Connections {
+        target: dialog.host
+        function onVisibleChanged() {
+            if (!dialog.host.visible)
+                dialog.close()
         }
     }
 }

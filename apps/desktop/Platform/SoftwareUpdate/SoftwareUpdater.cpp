@@ -68,19 +68,28 @@ void SoftwareUpdater::applySchedule() {
         m_schedule.stop();
 }
 
-void SoftwareUpdater::checkForUpdates() { startCheck(true); }
+bool SoftwareUpdater::checkForUpdates() {
+    if (!m_started) return false;
+    if (m_checking)
+        m_userAsked = true;
+    else
+        startCheck(true);
+    return true;
+}
 
-void SoftwareUpdater::checkForUpdatesInBackground() { startCheck(false); }
+void SoftwareUpdater::checkForUpdatesInBackground() {
+    if (canCheckForUpdates()) startCheck(false);
+}
 
 void SoftwareUpdater::notifyCanCheck(bool before) {
     if (canCheckForUpdates() != before) emit canCheckForUpdatesChanged(canCheckForUpdates());
 }
 
 void SoftwareUpdater::startCheck(bool userInitiated) {
-    if (!canCheckForUpdates()) return;
+    m_userAsked = userInitiated;
     if (m_options.feedURL.isEmpty() || !m_options.network) {
         // Nothing to ask: no release is announced for this build.
-        finishCheck(userInitiated, std::nullopt, false);
+        finishCheck(std::nullopt, false);
         return;
     }
     m_checking = true;
@@ -92,7 +101,7 @@ void SoftwareUpdater::startCheck(bool userInitiated) {
     // A redirect may not take the check to another origin, nor from https to http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     m_reply = m_options.network->get(request);
-    connect(m_reply, &QNetworkReply::finished, this, [this, userInitiated] { onReplyFinished(userInitiated); });
+    connect(m_reply, &QNetworkReply::finished, this, &SoftwareUpdater::onReplyFinished);
     // A feed is a few hundred bytes; stop reading anything much larger.
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
         if (received > kMaxFeedBytes && m_reply) {
@@ -102,7 +111,7 @@ void SoftwareUpdater::startCheck(bool userInitiated) {
     });
 }
 
-void SoftwareUpdater::onReplyFinished(bool userInitiated) {
+void SoftwareUpdater::onReplyFinished() {
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     if (!reply) return;
@@ -110,37 +119,38 @@ void SoftwareUpdater::onReplyFinished(bool userInitiated) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         log().error(QStringLiteral("Update check failed: %1").arg(Log::priv(Log::outside(reply->errorString()))));
-        finishCheck(userInitiated, std::nullopt, true);
+        finishCheck(std::nullopt, true);
         return;
     }
     const int code = status.toInt();
     if (code < 200 || code > 299) {
         log().error(QStringLiteral("Update check failed: HTTP %1").arg(code));
-        finishCheck(userInitiated, std::nullopt, true);
+        finishCheck(std::nullopt, true);
         return;
     }
     const QByteArray body = reply->read(kMaxFeedBytes + 1);
     if (m_feedTooLarge || body.size() > kMaxFeedBytes) {
         log().error(QStringLiteral("Update check failed: feed too large"));
-        finishCheck(userInitiated, std::nullopt, true);
+        finishCheck(std::nullopt, true);
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
         log().error(QStringLiteral("Update check failed: %1").arg(Log::priv(Log::outside(reply->errorString()))));
-        finishCheck(userInitiated, std::nullopt, true);
+        finishCheck(std::nullopt, true);
         return;
     }
     const auto item = parseUpdateFeed(body);
     if (!item) {
         log().error(QStringLiteral("Update check failed: %1").arg(item.error()));
-        finishCheck(userInitiated, std::nullopt, true);
+        finishCheck(std::nullopt, true);
         return;
     }
-    finishCheck(userInitiated, newerThan(*item, m_options.runningVersion), false);
+    finishCheck(newerThan(*item, m_options.runningVersion), false);
 }
 
-void SoftwareUpdater::finishCheck(bool userInitiated, std::optional<UpdateItem> found, bool failed) {
+void SoftwareUpdater::finishCheck(std::optional<UpdateItem> found, bool failed) {
     const bool wasChecking = std::exchange(m_checking, false);
+    const bool userAsked = std::exchange(m_userAsked, false);
     if (!failed) {
         m_found = found;
         if (m_delegate) {
@@ -152,7 +162,7 @@ void SoftwareUpdater::finishCheck(bool userInitiated, std::optional<UpdateItem> 
         log().info(found ? QStringLiteral("Update found: %1").arg(found->displayVersion) : QStringLiteral("No update found"));
     }
     if (wasChecking) emit canCheckForUpdatesChanged(canCheckForUpdates());
-    if (userInitiated) {
+    if (userAsked) {
         const CheckOutcome outcome = failed  ? CheckOutcome::Failed
                                      : found ? CheckOutcome::UpdateAvailable
                                              : CheckOutcome::UpToDate;

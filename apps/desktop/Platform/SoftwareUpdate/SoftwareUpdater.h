@@ -58,8 +58,11 @@ public:
     void startUpdater();
 
     bool canCheckForUpdates() const { return m_started && !m_reply && !m_checking; }
-    // A check the user asked for: its outcome is also reported through userCheckFinished.
-    Q_INVOKABLE void checkForUpdates();
+    // A check the user asked for: its outcome is also reported through
+    // userCheckFinished. Asked while a check runs, it joins that check, which
+    // then reports once. False, and nothing happens, before the updater starts.
+    bool checkForUpdates();
+    // A check nobody waits for; dropped while another runs.
     void checkForUpdatesInBackground();
 
     bool automaticallyChecksForUpdates() const;
@@ -76,8 +79,8 @@ signals:
 
 private:
     void startCheck(bool userInitiated);
-    void finishCheck(bool userInitiated, std::optional<UpdateItem> found, bool failed);
-    void onReplyFinished(bool userInitiated);
+    void finishCheck(std::optional<UpdateItem> found, bool failed);
+    void onReplyFinished();
     void applySchedule();
     void notifyCanCheck(bool before);
 
@@ -88,6 +91,7 @@ private:
     std::optional<UpdateItem> m_found;
     bool m_started = false;
     bool m_checking = false;
+    bool m_userAsked = false;     // the running check reports through userCheckFinished
     bool m_feedTooLarge = false;  // the running check's reply was stopped for its size
 };
 
