@@ -185,9 +185,13 @@ TEST_F(SummaryKeyboardTest, TheDetectedAppointmentFillsTheFormAfterAReturnAsTheS
     backend.state().calcomConnected = true;
     for (const bool tabAway : {false, true}) {
         SCOPED_TRACE(tabAway ? "tabbed on to Back to menu" : "Return as the summary shows");
-        endCallIn({1240, 780}, [](dev::DevCall& call) { call.followUp.proposalPendingCount = 2; });
+        // Pending for as many polls as the card waits through, until the test lets it end.
+        endCallIn({1240, 780}, [](dev::DevCall& call) {
+            call.followUp.proposalPendingCount = AppointmentSlot::kMaxProposalFetches - 1;
+        });
         ASSERT_TRUE(waitFor([&] { return find("appointmentSlot") && slot() && card() && card()->isDetecting(); }));
         ASSERT_TRUE(waitForFocusOn("summaryCard"));
+        ASSERT_TRUE(card()->isDetecting());
         key(Qt::Key_Return);
         EXPECT_FALSE(card()->isExpanded());
         if (tabAway) {
@@ -195,6 +199,8 @@ TEST_F(SummaryKeyboardTest, TheDetectedAppointmentFillsTheFormAfterAReturnAsTheS
             ASSERT_TRUE(focusOn("backToMenu"));
         }
         screenshot(tabAway ? "keyboard-detecting-back-to-menu" : "keyboard-detecting-after-return");
+        ASSERT_TRUE(card()->isDetecting());
+        call().followUp.proposalPendingCount = 0;  // the next poll finds the appointment
 
         ASSERT_TRUE(waitFor([&] { return slot()->resolved() && card()->isExpanded(); }, 15000));
         EXPECT_TRUE(card()->initiallyDetected());
