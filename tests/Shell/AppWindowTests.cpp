@@ -103,11 +103,14 @@ protected:
     bool showsScreen(Root screen, const char* item) {
         return test::waitUntil([&] { return objects->app->rootScreen() == screen && shows(item); });
     }
-    void click(const char* name) {
-        QQuickItem* item = find(name);
-        ASSERT_TRUE(item) << name << " on screen " << int(objects->app->rootScreen());
+    // A click in the middle of the named item, in the main window unless `in` names another.
+    void click(const char* name, QQuickWindow* in = nullptr) {
+        if (!in) in = window;
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (item = findIn(in->contentItem(), QLatin1StringView(name))) != nullptr; }))
+            << name << " on screen " << int(objects->app->rootScreen());
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(in, Qt::LeftButton, {}, centre.toPoint());
     }
     void screenshot(const QString& name, QQuickWindow* of = nullptr) {
         if (!of) of = window;
@@ -250,12 +253,6 @@ protected:
         bundleInfo = {{"TXUpdateFeedURL", feed.url()}, {"CFBundleShortVersionString", "2.0"}};
         AppWindowTest::SetUp();
     }
-    void clickIn(QQuickWindow* in, const char* name) {
-        QQuickItem* item = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (item = findIn(in->contentItem(), QLatin1StringView(name))) != nullptr; }))
-            << name;
-        QTest::mouseClick(in, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
-    }
     static bool activate(QQuickWindow* in) {
         in->requestActivate();
         return QTest::qWaitForWindowActive(in);
@@ -304,8 +301,8 @@ TEST_F(AppUpdateCheckTest, EachPlaceAnswersOverTheWindowThatAsked) {
 
     // The settings pane's "Install & relaunch", over the settings window.
     ASSERT_TRUE(activate(settings));
-    clickIn(settings, "sidebar_Software update");
-    clickIn(settings, "installButton");
+    click("sidebar_Software update", settings);
+    click("installButton", settings);
     ASSERT_TRUE(inSettings.waitShown());
     EXPECT_EQ(inSettings.message(), available);
     EXPECT_FALSE(inMain.isOpen());
