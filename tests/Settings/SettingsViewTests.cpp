@@ -498,6 +498,13 @@ TEST_F(SettingsUpdateCheckTest, CheckNowAndInstallAnswerOverTheSettingsWindow) {
     EXPECT_EQ(answer.message(), kAvailable);
     EXPECT_EQ(answer.acceptLabel(), "Open");
     screenshot("update-check-available");
+    // Tab and Shift+Tab stay on the answer's buttons while it shows.
+    QQuickItem* popup = answer.dialog()->property("background").value<QQuickItem*>()->parentItem();
+    for (const auto modifiers : {Qt::NoModifier, Qt::NoModifier, Qt::ShiftModifier, Qt::ShiftModifier, Qt::ShiftModifier}) {
+        press(*window, Qt::Key_Tab, modifiers);
+        EXPECT_TRUE(popup->isAncestorOf(window->activeFocusItem())) << window->activeFocusItem()->objectName().toStdString();
+    }
+    ASSERT_TRUE(tabTo(*window, "updateCheckAcceptButton"));
     press(*window, Qt::Key_Return);
     EXPECT_FALSE(answer.isOpen());
     EXPECT_EQ(opened, QList<QUrl>{kReleasePage});
