@@ -69,11 +69,11 @@ Rectangle {
     function focusPrimaryAction() {
         if (root.showsSummary) return
         if (!root.isActive) {
-            startCallButton.forceActiveFocus()
+            FocusMoves.moveTo(startCallButton)
             return
         }
         coachingScroll.arrivedQuietly = true
-        coachingScroll.forceActiveFocus()
+        FocusMoves.moveTo(coachingScroll)
     }
     Component.onCompleted: Qt.callLater(root.focusPrimaryAction)
     onIsActiveChanged: Qt.callLater(root.focusPrimaryAction)

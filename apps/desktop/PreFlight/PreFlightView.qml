@@ -139,7 +139,7 @@ Rectangle {
     function focusPrimaryAction() {
         const step = stepContent.item
         const action = step ? step.primaryAction : null
-        if (action) action.forceActiveFocus()
+        FocusMoves.moveTo(action)
     }
     function refocusIfLost() {
         const step = stepContent.item

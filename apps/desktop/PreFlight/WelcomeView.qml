@@ -27,7 +27,7 @@ Item {
     // The screen's load: one per showing, cancelled when the screen goes.
     Component.onCompleted: {
         root.viewModel.startLoad()
-        getStarted.forceActiveFocus()
+        FocusMoves.moveTo(getStarted)
     }
     Component.onDestruction: root.viewModel.cancelLoad()
 

@@ -105,8 +105,14 @@ T.Dialog {
             // On the next turn: an answer at once comes while the menu that
             // asked is still closing, and the keyboard it gives back is where
             // the dialog returns it.
-            Qt.callLater(dialog.open)
+            Qt.callLater(dialog.openOverShownHost)
         }
+    }
+    // Never on a hidden window: one closed before this turn would show the
+    // stale answer when it shows again.
+    function openOverShownHost() {
+        if (dialog.host && dialog.host.visible)
+            dialog.open()
     }
     // Closed with its window, so that it is not there when the window shows again.
     Connections {

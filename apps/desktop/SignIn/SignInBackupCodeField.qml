@@ -36,7 +36,7 @@ Rectangle {
         Accessible.name: "Backup code"
         Component.onCompleted: {
             text = root.code
-            forceActiveFocus()
+            FocusMoves.moveTo(entry)
         }
         onTextEdited: {
             const kept = SignInCodeFilter.sanitizedBackupCode(text)

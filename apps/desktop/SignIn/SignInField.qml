@@ -20,7 +20,7 @@ ColumnLayout {
     signal submitted()
 
     // Puts the keyboard in the entry (a screen's first field on showing).
-    function takeFocus() { entry.forceActiveFocus() }
+    function takeFocus() { FocusMoves.moveTo(entry) }
 
     spacing: TalvoranexMetrics.warmSignInLabelToField
 

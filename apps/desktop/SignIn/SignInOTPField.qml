@@ -37,7 +37,7 @@ Item {
         Accessible.name: "Verification code"
         Component.onCompleted: {
             text = root.code
-            forceActiveFocus()
+            FocusMoves.moveTo(entry)
         }
         onTextEdited: {
             const kept = root.sanitized(text)

@@ -17,10 +17,10 @@ FocusScope {
     implicitWidth: faces.implicitWidth
 
     function passFocus(to) {
-        const current = root.Window.activeFocusItem
-        if (!root.activeFocus || (current !== root && current.visible && current.enabled)) return
-        if (to && to.visible && to.activeFocusOnTab) to.forceActiveFocus()
-        else if (!root.focusFirstControl()) root.nextItemInFocusChain(true).forceActiveFocus()
+        const current = FocusMoves.focusedItem(root.Window.window)
+        if (!FocusMoves.isWithin(root) || (current !== root && current.visible && current.enabled)) return
+        if (to && to.visible && to.activeFocusOnTab) FocusMoves.moveTo(to)
+        else if (!root.focusFirstControl()) FocusMoves.moveTo(root.nextItemInFocusChain(true))
     }
     // The face's first control whose activation neither dismisses, sends nor
     // leaves: the form's Type choice (not its close button), the collapsed
@@ -28,7 +28,7 @@ FocusScope {
     function focusFirstControl() {
         if (root.focusForm()) return true
         if (root.face !== "collapsed") return false
-        collapsedKey.forceActiveFocus()
+        FocusMoves.moveTo(collapsedKey)
         return true
     }
     // The form's Type choice; false when the form does not show.
@@ -61,7 +61,7 @@ FocusScope {
         property bool isSelected: false
         signal clicked()
         signal stepped(int by)
-        function takeFocus() { pillKey.forceActiveFocus() }
+        function takeFocus() { FocusMoves.moveTo(pillKey) }
         implicitWidth: pillText.implicitWidth + 24
         implicitHeight: pillText.implicitHeight + 12
         Accessible.role: Accessible.Button

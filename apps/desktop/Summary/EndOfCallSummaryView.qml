@@ -57,7 +57,7 @@ Item {
     // collapsed row: a Return there opens an empty form, and a detection still
     // running would then never fill it.
     function focusFirstControl() {
-        if (root.visible && !appointmentSlot.focusForm()) summaryCard.forceActiveFocus()
+        if (root.visible && !appointmentSlot.focusForm()) FocusMoves.moveTo(summaryCard)
     }
     // A form that shows later takes the keyboard only from where the summary
     // put it: a rep who has moved on keeps their place.
