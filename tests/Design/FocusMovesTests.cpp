@@ -86,6 +86,7 @@ protected:
     void SetUp() override {
         ReturnKeyActivation::install(*QCoreApplication::instance());
         KeyboardFocus::install(*QCoreApplication::instance());
+        FocusMoves::install(*QCoreApplication::instance());
         QQmlComponent component(&engine);
         component.setData(popupScene, QUrl());
         root.reset(component.create());
@@ -167,7 +168,8 @@ TEST_F(FocusMovesTest, TheKeyboardComesBackToAControlThatShows) {
              r.setProperty("targetHidden", true);
          },
          "opener"},
-        {"two moves waited: the last", [&](QObject& r) {
+        {"two moves waited: the last",
+         [&](QObject& r) {
              moveTo("first")(r);
              moveTo("field")(r);
          },
@@ -183,6 +185,19 @@ TEST_F(FocusMovesTest, TheKeyboardComesBackToAControlThatShows) {
         ASSERT_TRUE(closes("dialog"));
         EXPECT_EQ(focused(), c.landsOn);
     }
+
+    // The opener swapped before the dialog opened (an answer that came later):
+    // the keyboard fell to the opener's container, and comes back to the
+    // control in the opener's place, not to that container.
+    root->setProperty("openerSwapped", false);
+    item("opener")->forceActiveFocus();
+    root->setProperty("openerSwapped", true);
+    EXPECT_EQ(focused(), "openerSlot");
+    QMetaObject::invokeMethod(popup("dialog"), "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == "ok"; }, 2000));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(closes("dialog"));
+    EXPECT_EQ(focused(), "replacement");
 }
 
 // A click outside a popup that lets it through puts the keyboard where it

@@ -1,6 +1,7 @@
 #include "Settings/SettingsScene.h"
 
 #include "Core/UserDefaults.h"
+#include "Design/FocusMoves.h"
 #include "Design/KeyboardFocus.h"
 #include "Design/ReturnKeyActivation.h"
 #include "FocusWalk.h"
@@ -72,6 +73,7 @@ protected:
         updater.startUpdater();
         ReturnKeyActivation::install(*QCoreApplication::instance());
         KeyboardFocus::install(*QCoreApplication::instance());
+        FocusMoves::install(*QCoreApplication::instance());
     }
     void TearDown() override {
         if (window) window->hide();
@@ -544,6 +546,59 @@ TEST_F(SettingsUpdateCheckTest, CheckNowAndInstallAnswerOverTheSettingsWindow) {
     ASSERT_TRUE(answer.waitShown());
     window->close();  // the window manager's close button
     EXPECT_TRUE(waitUntil([&] { return !answer.isOpen(); }, 2000));
+    scene->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::qWait(100);
+    EXPECT_FALSE(answer.isOpen());
+}
+
+// The answer's check swaps the pane's button under it: closing the answer
+// puts the keyboard on the button that now shows, with its ring.
+TEST_F(SettingsUpdateCheckTest, TheKeyboardComesBackToTheButtonThatTookTheAskingOnesPlace) {
+    UpdateCheckAnswer answer(*window);
+    struct Swap {
+        const char* name;
+        QByteArray feed;
+        const char* asks;
+        QString answers;
+        const char* after;
+    };
+    const Swap swaps[] = {
+        {"Check now finds an update", feed.body, "checkNowButton", kAvailable, "installButton"},
+        {"Install & relaunch finds none", R"({"version":"2.0","release_page":"https://example.com/releases/2.0"})",
+         "installButton", "Talvoranex is up to date.", "checkNowButton"},
+    };
+    for (const Swap& swap : swaps) {
+        SCOPED_TRACE(swap.name);
+        feed.body = swap.feed;
+        ASSERT_TRUE(tabTo(*window, swap.asks));
+        press(*window, Qt::Key_Return);
+        ASSERT_TRUE(answer.waitShown());
+        EXPECT_EQ(answer.message(), swap.answers);
+        ASSERT_TRUE(waitUntil([&] { return item(swap.after) != nullptr; }));
+        press(*window, Qt::Key_Escape);
+        EXPECT_FALSE(answer.isOpen());
+        EXPECT_TRUE(focusIsIn(*window, swap.after)) << focusedNames(*window).join(' ').toStdString();
+        EXPECT_TRUE(focusRingShown(*window));
+        screenshot(QStringLiteral("update-check-keyboard-back-on-") + swap.after);
+    }
+}
+
+// Settings closed in the moment between a late answer's arrival and its
+// dialog opening: the answer never opens on the hidden window, so it does
+// not show when Settings opens again.
+TEST_F(SettingsUpdateCheckTest, AnAnswerArrivingAsSettingsClosesNeverShowsLater) {
+    UpdateCheckAnswer answer(*window);
+    feed.answersLate = true;
+    click(item("checkNowButton"));
+    ASSERT_TRUE(waitUntil([&] { return feed.held.size() == 1; }));
+    // After the dialog has taken the answer, before its next turn.
+    QObject::connect(
+        &checks, &UpdateCheckRequests::answered, window, [this] { window->close(); }, Qt::SingleShotConnection);
+    feed.answerHeld();
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+    QTest::qWait(100);
+    EXPECT_FALSE(answer.isOpen());
     scene->openSettings();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::qWait(100);

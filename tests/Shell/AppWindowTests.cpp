@@ -1,5 +1,7 @@
 #include "App/AppObjects.h"
+#include "PreFlight/PreFlightState.h"
 #include "Shell/DeviceFingerprint.h"
+#include "Summary/AppointmentSlot.h"
 
 #include "BundledFonts.h"
 #include "DevBackend.h"
@@ -353,6 +355,134 @@ protected:
     }
     QStringList stops;
 };
+
+// A rep on a build the feed has nothing newer for, whose calls' appointment
+// checks stay pending until the test lets them end.
+class UpdateAnswerOverTheCallTest : public KeyboardWalkTest {
+protected:
+    void SetUp() override {
+        feed.body = R"({"version":"2.0","release_page":"https://example.com/releases/2.0"})";
+        bundleInfo = {{"TXUpdateFeedURL", feed.url()}, {"CFBundleShortVersionString", "2.0"}};
+        backend.state().calcomConnected = true;
+        backend.state().followUp.proposalPendingCount = AppointmentSlot::kMaxProposalFetches - 1;
+        KeyboardWalkTest::SetUp();
+    }
+    AppointmentConfirmCard* card() {
+        QQuickItem* slot = find("appointmentSlot");
+        auto* model = slot ? slot->property("slot").value<AppointmentSlot*>() : nullptr;
+        return model ? model->card() : nullptr;
+    }
+    // The check for updates from the application menu, answered over the window.
+    ::testing::AssertionResult answerShown(test::UpdateCheckAnswer& answer) {
+        test::chooseCheckForUpdates(*window);
+        if (auto shown = answer.waitShown(); !shown) return shown;
+        if (answer.message() != "Talvoranex is up to date.")
+            return ::testing::AssertionFailure() << "answered " << answer.message().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // A few turns for any move to be made.
+    void settle() {
+        for (int i = 0; i < 5; ++i) QTest::qWait(20);
+    }
+
+    test::FeedServer feed;
+};
+
+// Changes that come by themselves under the open answer leave the keyboard
+// on its OK; once it closes, the keyboard is where they would have put it.
+TEST_F(UpdateAnswerOverTheCallTest, ChangesUnderTheOpenAnswerWaitForItToClose) {
+    showWindow();
+    signIn();
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+    ASSERT_TRUE(test::waitUntil([&] { return shows("consent-attestation-toggle"); }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(tabTo(window, "consent-attestation-toggle"));
+    press(window, Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil([&] { return find("startButton") && find("startButton")->isEnabled(); }, 20000));
+    ASSERT_TRUE(tabTo(window, "startButton"));
+    press(window, Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil([&] { return objects->session->isActive(); }, 20000));
+    test::UpdateCheckAnswer answer(*window);
+
+    // The call ends behind the answer, as when the server or the auto-end ends it.
+    ASSERT_TRUE(answerShown(answer));
+    objects->session->requestEndCall();
+    ASSERT_TRUE(test::waitUntil([&] { return card() && card()->isDetecting(); }, 20000));
+    settle();
+    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    screenshot("answer-over-the-summary-as-it-shows");
+    press(window, Qt::Key_Escape);
+    EXPECT_FALSE(answer.isOpen());
+    EXPECT_TRUE(focusIsIn(window, "summaryCard")) << focusedNames(window).join(' ').toStdString();
+
+    // The detection ends behind the answer: Tab stays on it, Return closes
+    // it, and the keyboard goes on to the detected form's Type choice.
+    ASSERT_TRUE(answerShown(answer));
+    for (auto& call : backend.state().calls) call.followUp.proposalPendingCount = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return card()->isExpanded(); }, 15000));
+    settle();
+    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    press(window, Qt::Key_Tab);
+    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::focusRingShown(*window));
+    screenshot("answer-over-the-detected-form");
+    press(window, Qt::Key_Return);
+    EXPECT_FALSE(answer.isOpen());
+    EXPECT_TRUE(test::waitUntil([&] { return focusIsIn(window, "pill-" + card()->kindWire()); }))
+        << focusedNames(window).join(' ').toStdString();
+    EXPECT_EQ(card()->withName(), "Jordan Lee");
+    screenshot("answer-closed-keyboard-on-the-form");
+
+    // A booking that ends behind the answer: once it closes, the keyboard
+    // goes on past the booked row, which has no control.
+    backend.setFault("POST", "/v1/appointments", {.delay = std::chrono::milliseconds(3000)});
+    ASSERT_TRUE(tabTo(window, "confirmButton"));
+    press(window, Qt::Key_Space);
+    ASSERT_TRUE(card()->isSubmitting());
+    ASSERT_TRUE(answerShown(answer));
+    ASSERT_TRUE(card()->isSubmitting());
+    ASSERT_TRUE(test::waitUntil([&] { return card()->isBooked(); }, 10000));
+    settle();
+    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    press(window, Qt::Key_Escape);
+    EXPECT_FALSE(answer.isOpen());
+    EXPECT_TRUE(test::waitUntil([&] { return focusIsIn(window, "sendButton"); })) << focusedNames(window).join(' ').toStdString();
+}
+
+// A step that changes by itself under the open answer (its check passed)
+// leaves the keyboard on OK, and hands it to its primary action once the
+// answer closes.
+TEST_F(UpdateAnswerOverTheCallTest, APreFlightStepThatChangesUnderTheAnswerWaitsForItToClose) {
+    showWindow();
+    signIn();
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+    objects->flow->beginPreFlight(false);
+    ASSERT_TRUE(showsScreen(Root::PreFlight, "stepContent"));
+    QQuickItem* steps = find("stepContent");
+    auto* state = qobject_cast<PreFlightState*>(objects->flow->activePreFlight());
+    ASSERT_TRUE(state);
+    const auto primaryAction = [&] {
+        auto* step = steps->property("item").value<QQuickItem*>();
+        return step ? step->property("primaryAction").value<QQuickItem*>() : nullptr;
+    };
+    const auto onPrimaryAction = [&] {
+        QQuickItem* action = primaryAction();
+        QQuickItem* focused = window->activeFocusItem();
+        return action && focused && (action == focused || action->isAncestorOf(focused));
+    };
+    ASSERT_TRUE(test::waitUntil(onPrimaryAction));
+    test::UpdateCheckAnswer answer(*window);
+    ASSERT_TRUE(answerShown(answer));
+
+    state->goToStep(PreFlightState::StepKind::ProcessPicker);
+    ASSERT_TRUE(test::waitUntil([&] { return primaryAction() && primaryAction()->isVisible(); }));
+    settle();
+    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    screenshot("answer-over-the-next-pre-flight-step");
+    press(window, Qt::Key_Escape);
+    EXPECT_FALSE(answer.isOpen());
+    EXPECT_TRUE(test::waitUntil(onPrimaryAction)) << focusedNames(window).join(' ').toStdString();
+}
 
 TEST_F(KeyboardWalkTest, SignInHomeCallSummaryAndSettingsFromTheKeyboardAlone) {
     showWindow();

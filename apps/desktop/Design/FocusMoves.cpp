@@ -1,5 +1,6 @@
 #include "Design/FocusMoves.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -34,24 +35,34 @@ void collectTabStops(QQuickItem* item, QList<QQuickItem*>& stops) {
     for (auto* child : item->childItems()) collectTabStops(child, stops);
 }
 
-struct OpenPopup {
-    QPointer<QObject> popup;
-    QPointer<QQuickItem> opener;
-    // Where the opener was and what held it, to find what took its place.
-    QRectF openerRect;
-    QList<QPointer<QQuickItem>> openerAncestors;
+// A control that had the keyboard: where it was and what held it, to find
+// what took its place once it has gone.
+struct ControlPlace {
+    QPointer<QQuickItem> control;
+    QRectF rect;
+    // Up to the popup it sits in, if any: a closed popup offers no stand-in.
+    QList<QPointer<QQuickItem>> ancestors;
 
-    // The control that took the opener's place: the Tab stop covering most of
+    static ControlPlace of(QQuickItem* control) {
+        ControlPlace place{control, control ? sceneRect(control) : QRectF(), {}};
+        for (auto* ancestor = control ? control->parentItem() : nullptr; ancestor && !ancestor->inherits("QQuickOverlay");
+             ancestor = ancestor->parentItem())
+            place.ancestors.append(ancestor);
+        return place;
+    }
+    bool isHeldBy(const QQuickItem* item) const { return item && ancestors.contains(item); }
+
+    // The control that took this one's place: the Tab stop covering most of
     // where it was, in the nearest container still shown, else that
     // container's first Tab stop.
     QQuickItem* standIn() const {
-        for (const auto& ancestor : openerAncestors) {
+        for (const auto& ancestor : ancestors) {
             if (!ancestor || !ancestor->isVisible()) continue;
             QList<QQuickItem*> stops;
             collectTabStops(ancestor, stops);
             if (stops.isEmpty()) continue;
             const auto overlap = [this](QQuickItem* stop) {
-                const QRectF shared = sceneRect(stop).intersected(openerRect);
+                const QRectF shared = sceneRect(stop).intersected(rect);
                 return shared.width() * shared.height();
             };
             auto* closest = *std::max_element(stops.cbegin(), stops.cend(),
@@ -60,6 +71,11 @@ struct OpenPopup {
         }
         return nullptr;
     }
+};
+
+struct OpenPopup {
+    QPointer<QObject> popup;
+    ControlPlace opener;
 };
 
 // One window's open popups and the move waiting for them, a child of the
@@ -84,23 +100,52 @@ public:
         m_open.append(std::move(popup));
     }
     std::optional<OpenPopup> take(const QObject* popup) {
-        const auto found = std::find_if(m_open.begin(), m_open.end(), [popup](const OpenPopup& open) { return open.popup == popup; });
+        const auto found =
+            std::find_if(m_open.begin(), m_open.end(), [popup](const OpenPopup& open) { return open.popup == popup; });
         if (found == m_open.end()) return std::nullopt;
         OpenPopup taken = std::move(*found);
         m_open.erase(found);
         return taken;
     }
     // The item that had the keyboard in the screen when the first popup opened.
-    QQuickItem* screenOpener() const { return m_open.isEmpty() ? nullptr : m_open.first().opener.data(); }
+    QQuickItem* screenOpener() const { return m_open.isEmpty() ? nullptr : m_open.first().opener.control.data(); }
 
     QPointer<QQuickItem> waiting;
+    // The last Tab stop that had the keyboard: when it goes, Qt leaves the
+    // keyboard on the container that held it.
+    ControlPlace lastControl;
 
 private:
     using QObject::QObject;
     QList<OpenPopup> m_open;
 };
 
+// Sees each control that takes the keyboard, to know its place once it goes.
+class FocusWatcher : public QObject {
+    Q_OBJECT
+public:
+    static void installOn(QCoreApplication& application) {
+        if (application.findChild<FocusWatcher*>(QString(), Qt::FindDirectChildrenOnly)) return;
+        application.installEventFilter(new FocusWatcher(&application));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn) return false;
+        auto* item = qobject_cast<QQuickItem*>(watched);
+        auto* window = item ? item->window() : nullptr;
+        if (window && window->activeFocusItem() == item && isTabStop(item))
+            WindowPopups::ensure(*window).lastControl = ControlPlace::of(item);
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
 }  // namespace
+
+void FocusMoves::install(QCoreApplication& application) { FocusWatcher::installOn(application); }
 
 void FocusMoves::moveTo(QQuickItem* item) {
     if (!item) return;
@@ -127,12 +172,12 @@ bool FocusMoves::isWithin(QQuickItem* scope) {
 QQuickItem* FocusMoves::popupOpening(QObject* popup, QQuickWindow* window) {
     if (!popup || !window) return nullptr;
     auto* opener = window->activeFocusItem();
-    OpenPopup open{popup, opener, opener ? sceneRect(opener) : QRectF(), {}};
-    // Within the popup the opener sits in, if any: a closed popup offers no stand-in.
-    for (auto* ancestor = opener ? opener->parentItem() : nullptr; ancestor && !ancestor->inherits("QQuickOverlay");
-         ancestor = ancestor->parentItem())
-        open.openerAncestors.append(ancestor);
-    WindowPopups::ensure(*window).opening(std::move(open));
+    auto& popups = WindowPopups::ensure(*window);
+    // A control gone since it asked (its pane swapped it for another) left
+    // the keyboard on its container: the popup goes back to its place.
+    const ControlPlace& last = popups.lastControl;
+    const bool openerWent = !isTabStop(opener) && !canTakeKeyboard(last.control, window) && last.isHeldBy(opener);
+    popups.opening({popup, openerWent ? last : ControlPlace::of(opener)});
     return opener;
 }
 
@@ -140,19 +185,20 @@ void FocusMoves::popupClosed(QObject* popup, QQuickWindow* window) {
     auto* popups = WindowPopups::of(window);
     const auto closed = popups ? popups->take(popup) : std::nullopt;
     if (!closed) return;
+    QQuickItem* opener = closed->opener.control;
     if (popups->holdKeyboard()) {
         // Back into the popup beneath when it was opened from there.
-        if (canTakeKeyboard(closed->opener, window) && inPopupLayer(closed->opener)) closed->opener->forceActiveFocus();
+        if (canTakeKeyboard(opener, window) && inPopupLayer(opener)) opener->forceActiveFocus();
         return;
     }
     const QPointer<QQuickItem> waiting = std::exchange(popups->waiting, nullptr);
-    // Left alone, Qt restarts the keyboard at the screen's top, or on what a
-    // click outside the popup has focused: that click's choice stands.
+    // Qt hands the keyboard back to the screen's focus chain. A click outside
+    // the popup may have put it on another control: that choice stands.
     const auto* current = window->activeFocusItem();
-    if (current != closed->opener && isTabStop(current) && !inPopupLayer(current)) return;
-    QQuickItem* to = canTakeKeyboard(waiting, window)           ? waiting.data()
-                     : canTakeKeyboard(closed->opener, window) ? closed->opener.data()
-                                                                : closed->standIn();
+    if (current != opener && isTabStop(current) && !inPopupLayer(current)) return;
+    QQuickItem* to = canTakeKeyboard(waiting, window)  ? waiting.data()
+                     : canTakeKeyboard(opener, window) ? opener
+                                                       : closed->opener.standIn();
     if (to) to->forceActiveFocus();
 }
 

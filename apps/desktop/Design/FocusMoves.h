@@ -5,6 +5,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+class QCoreApplication;
+
 namespace tx {
 
 // Keyboard moves nobody keyed: a screen that shows, a check that ends, a form
@@ -22,6 +24,10 @@ class FocusMoves : public QObject {
 
 public:
     using QObject::QObject;
+
+    // Follows the controls that take the keyboard; once per application,
+    // before its first window, later calls change nothing.
+    static void install(QCoreApplication& application);
 
     // Gives `item` the keyboard now, or once the popups over its window close.
     Q_INVOKABLE static void moveTo(QQuickItem* item);
