@@ -399,10 +399,22 @@ TEST_F(UpdateAnswerOverTheCallTest, ChangesUnderTheOpenAnswerWaitForItToClose) {
     ASSERT_TRUE(tabTo(window, "consent-attestation-toggle"));
     press(window, Qt::Key_Space);
     ASSERT_TRUE(test::waitUntil([&] { return find("startButton") && find("startButton")->isEnabled(); }, 20000));
+    test::UpdateCheckAnswer answer(*window);
+
+    // The call starts behind the answer, asked for while the backend takes
+    // its time to open it: the live window comes in under the answer.
+    backend.setFault("POST", "/v1/calls", {.delay = std::chrono::milliseconds(2000)});
     ASSERT_TRUE(tabTo(window, "startButton"));
     press(window, Qt::Key_Space);
-    ASSERT_TRUE(test::waitUntil([&] { return objects->session->isActive(); }, 20000));
-    test::UpdateCheckAnswer answer(*window);
+    ASSERT_TRUE(answerShown(answer));
+    ASSERT_TRUE(objects->session->isStarting());
+    ASSERT_TRUE(showsScreen(Root::Call, "endCallButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return objects->session->isActive(); }));
+    settle();
+    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    press(window, Qt::Key_Escape);
+    EXPECT_FALSE(answer.isOpen());
+    EXPECT_TRUE(focusIsIn(window, "coachingScroll")) << focusedNames(window).join(' ').toStdString();
 
     // The call ends behind the answer, as when the server or the auto-end ends it.
     ASSERT_TRUE(answerShown(answer));
