@@ -299,8 +299,9 @@ protected:
     }
     // Opens a menu with a click on `row` and picks `text`, until `shown` shows
     // it in `property`. The remote control chooses a menu entry by its signal,
-    // not by a click on a menu still laying itself out; the retry stays until
-    // runs show it is no longer needed.
+    // not by a click on a menu still laying itself out. A click on a loaded
+    // two-core machine was once lost (no menu opened): the retry covers it,
+    // and stays until runs show it is no longer needed.
     ::testing::AssertionResult choose(const QString& row, const QString& text, const QString& shown, const QString& key) {
         // Already chosen (the pre-flight remembers the call application): a
         // click on the text would hit the row itself, not the menu.
@@ -308,7 +309,7 @@ protected:
         if (property(shown, key) == text) return ::testing::AssertionSuccess();
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (auto clicked = click(row); !clicked) return clicked;
-            if (auto picked = clickText(text); !picked) return picked;
+            if (!clickText(text)) continue;
             if (waitUntil([&] { return property(shown, key) == text; }, 3000)) return ::testing::AssertionSuccess();
         }
         return failed(QStringLiteral("%1 does not show %2").arg(shown, text));
