@@ -13,14 +13,18 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
 using namespace tx;
 
-// A screen under a modal dialog and a menu-like popup, both holding the
-// keyboard while open; the control that opens them can be hidden or swapped
-// for another in its place.
+// Two screens behind a Loader, under a modal dialog and a menu-like popup,
+// both holding the keyboard while open. The first screen's opener can be
+// hidden, disabled or swapped in its pane for a narrower control, which lets
+// its sibling slide under where it was; that screen has a popup of its own,
+// opened by the mouse alone. The second screen may take the keyboard as it
+// shows, as a screen's first focus does.
 constexpr auto popupScene = R"(
     import QtQuick
     import QtQuick.Controls.Basic
@@ -28,31 +32,75 @@ constexpr auto popupScene = R"(
     import Talvoranex.Design
     Window {
         width: 420; height: 320; visible: true
+        property bool secondScreen: false
+        property bool secondTakesKeyboard: false
         property bool openerSwapped: false
         property bool openerHidden: false
+        property bool openerDisabled: false
         property bool targetHidden: false
+        property int clicks: 0
         property int okClicks: 0
-        Column {
-            objectName: "screen"
-            Button { objectName: "first"; text: "First" }
-            Row {
-                objectName: "pane"
-                Loader {
-                    objectName: "openerSlot"
-                    sourceComponent: openerSwapped ? replacement : original
+        Loader {
+            objectName: "screens"
+            anchors.fill: parent
+            sourceComponent: secondScreen ? second : first
+        }
+        Component {
+            id: first
+            Column {
+                objectName: "screen"
+                Button { objectName: "first"; text: "First"; onClicked: clicks++ }
+                Row {
+                    objectName: "pane"
+                    Loader {
+                        objectName: "openerSlot"
+                        sourceComponent: openerSwapped ? replacement : original
+                    }
+                    Button { objectName: "sibling"; text: "Sibling"; width: 200; onClicked: clicks++ }
                 }
-                Button { objectName: "sibling"; text: "Sibling" }
+                Button { objectName: "target"; text: "Target"; visible: !targetHidden }
+                TextField { objectName: "field"; width: 200 }
+                Rectangle {
+                    objectName: "screenMenuOpener"
+                    width: 80; height: 24
+                    TapHandler { onTapped: screenMenu.open() }
+                }
+                Popup {
+                    id: screenMenu
+                    objectName: "screenMenu"
+                    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: screenMenu }
+                    focus: true
+                    closePolicy: Popup.CloseOnEscape
+                    onAboutToShow: screenEntry.focus = true
+                    contentItem: Button { id: screenEntry; objectName: "screenEntry"; text: "Screen entry" }
+                }
             }
-            Button { objectName: "target"; text: "Target"; visible: !targetHidden }
-            TextField { objectName: "field"; width: 200 }
+        }
+        Component {
+            id: second
+            Column {
+                objectName: "secondScreen"
+                Component.onCompleted: if (secondTakesKeyboard) FocusMoves.moveTo(secondFirst)
+                Button { id: secondFirst; objectName: "secondFirst"; text: "Second"; width: 200; onClicked: clicks++ }
+                Button { objectName: "secondNext"; text: "Next"; width: 200; onClicked: clicks++ }
+                Rectangle {
+                    objectName: "menuOpener"
+                    width: 80; height: 24
+                    TapHandler { onTapped: menu.open() }
+                }
+            }
         }
         Component {
             id: original
-            Button { objectName: "opener"; text: "Open"; visible: !openerHidden; onClicked: dialog.open() }
+            Button {
+                objectName: "opener"; text: "Open"; width: 200
+                visible: !openerHidden; enabled: !openerDisabled
+                onClicked: dialog.open()
+            }
         }
         Component {
             id: replacement
-            Button { objectName: "replacement"; text: "Replacement" }
+            Button { objectName: "replacement"; text: "R"; width: 40 }
         }
         Dialog {
             id: dialog
@@ -99,10 +147,21 @@ protected:
 
     QQuickItem* item(const char* name) const { return window->findChild<QQuickItem*>(name); }
     QObject* popup(const char* name) const { return root->findChild<QObject*>(name); }
-    QString focused() const { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
+    std::string focused() const {
+        return window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() : std::string();
+    }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window, key, modifiers);
         QTest::qWait(20);
+    }
+    // The focused control's name; "" when the keyboard is on no control.
+    std::string control() const {
+        const QQuickItem* focus = window->activeFocusItem();
+        return focus && focus->activeFocusOnTab() ? focus->objectName().toStdString() : std::string();
+    }
+    void clickOn(const char* name) {
+        QQuickItem* target = item(name);
+        QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(target->boundingRect().center()).toPoint());
     }
     bool isOpen(const char* name) const { return popup(name)->property("visible").toBool(); }
     // Opens the dialog from the opener by keys and waits until OK has the keyboard.
@@ -110,7 +169,7 @@ protected:
         item("opener")->forceActiveFocus();
         key(Qt::Key_Space);
         if (QTest::qWaitFor([&] { return focused() == "ok"; }, 2000)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the keyboard is on \"" << focused().toStdString() << "\"";
+        return ::testing::AssertionFailure() << "the keyboard is on \"" << focused() << "\"";
     }
     bool closes(const char* name) {
         return QTest::qWaitFor([&] { return !isOpen(name); }, 2000);
@@ -150,46 +209,67 @@ TEST_F(FocusMovesTest, AMoveWaitsWhileTheDialogHoldsTheKeyboard) {
     EXPECT_EQ(focused(), "first");
 }
 
-// Where the keyboard goes as the dialog closes by Escape, by what happened under it.
-TEST_F(FocusMovesTest, TheKeyboardComesBackToAControlThatShows) {
+// Where the keyboard goes as the dialog closes by Escape, by what happened
+// under it; "" is no control. A control only hidden or disabled gets the
+// keyboard back once it can take it, not a neighbour.
+TEST_F(FocusMovesTest, TheKeyboardComesBackToTheOpenerOrTheControlInItsPlace) {
     struct Case {
         const char* name;
-        std::function<void(QObject& root)> whileOpen;
+        std::function<void()> whileOpen;
         const char* landsOn;
+        std::function<void()> afterClose = {};
+        const char* thenOn = nullptr;
     };
-    const auto moveTo = [this](const char* name) { return [this, name](QObject&) { FocusMoves::moveTo(item(name)); }; };
+    const auto set = [this](const char* flag, bool on) { return [=, this] { root->setProperty(flag, on); }; };
+    const auto moveTo = [this](const char* name) { return [=, this] { FocusMoves::moveTo(item(name)); }; };
     const Case cases[] = {
-        {"nothing moved: back to the opener", [](QObject&) {}, "opener"},
-        {"the opener swapped: the control in its place", [](QObject& r) { r.setProperty("openerSwapped", true); }, "replacement"},
-        {"the opener hidden: the first control of its pane", [](QObject& r) { r.setProperty("openerHidden", true); }, "sibling"},
+        {"nothing moved: back to the opener", [] {}, "opener"},
+        {"the opener swapped: the control in its place, not the sibling now over most of it", set("openerSwapped", true),
+         "replacement"},
+        {"the opener disabled: back to it once enabled", set("openerDisabled", true), "", set("openerDisabled", false), "opener"},
+        {"the opener hidden: back to it once shown", set("openerHidden", true), "", set("openerHidden", false), "opener"},
         {"the waiting move's control hidden: back to the opener",
-         [&](QObject& r) {
-             moveTo("target")(r);
-             r.setProperty("targetHidden", true);
+         [&] {
+             moveTo("target")();
+             set("targetHidden", true)();
          },
          "opener"},
         {"two moves waited: the last",
-         [&](QObject& r) {
-             moveTo("first")(r);
-             moveTo("field")(r);
+         [&] {
+             moveTo("first")();
+             moveTo("field")();
          },
          "field"},
+        {"the opener's screen replaced: no control", set("secondScreen", true), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* flag : {"openerSwapped", "openerHidden", "targetHidden"}) root->setProperty(flag, false);
+        for (const char* flag : {"secondScreen", "openerSwapped", "openerHidden", "openerDisabled", "targetHidden"})
+            root->setProperty(flag, false);
+        root->setProperty("clicks", 0);
+        QTest::qWait(20);
         ASSERT_TRUE(openDialog());
-        c.whileOpen(*root);
+        c.whileOpen();
         EXPECT_EQ(focused(), "ok");
         key(Qt::Key_Escape);
         ASSERT_TRUE(closes("dialog"));
-        EXPECT_EQ(focused(), c.landsOn);
+        EXPECT_EQ(control(), c.landsOn);
+        if (c.afterClose) {
+            c.afterClose();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return control() == c.thenOn; }, 1000)) << control();
+        }
+        // With no control, Return presses nothing.
+        if (control().empty()) {
+            key(Qt::Key_Return);
+            EXPECT_EQ(root->property("clicks").toInt(), 0);
+        }
     }
+}
 
-    // The opener swapped before the dialog opened (an answer that came later):
-    // the keyboard fell to the opener's container, and comes back to the
-    // control in the opener's place, not to that container.
-    root->setProperty("openerSwapped", false);
+// The opener swapped before the dialog opened (an answer that came later):
+// the keyboard fell to the opener's container, and comes back to the
+// control in the opener's place, not to that container nor to the sibling.
+TEST_F(FocusMovesTest, AnOpenerSwappedBeforeTheDialogOpenedHandsOverToItsReplacement) {
     item("opener")->forceActiveFocus();
     root->setProperty("openerSwapped", true);
     EXPECT_EQ(focused(), "openerSlot");
@@ -200,6 +280,47 @@ TEST_F(FocusMovesTest, TheKeyboardComesBackToAControlThatShows) {
     EXPECT_EQ(focused(), "replacement");
 }
 
+// The control that had the keyboard left with its screen, and the new
+// screen took none: a popup opened by the mouse there gives back no control,
+// so Return presses nothing and Tab starts at the screen's first control.
+TEST_F(FocusMovesTest, NoControlBeforeAMouseOpenedPopupMeansNoControlAfterIt) {
+    item("first")->forceActiveFocus();
+    root->setProperty("secondScreen", true);
+    QTest::qWait(20);
+    ASSERT_EQ(control(), "");
+    clickOn("menuOpener");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == "entry"; }, 2000));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(closes("menu"));
+    EXPECT_EQ(control(), "");
+    key(Qt::Key_Return);
+    EXPECT_EQ(root->property("clicks").toInt(), 0);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(control(), "secondFirst");
+}
+
+// A popup that goes without closing, left behind with its screen, holds the
+// keyboard no more: the new screen's first focus is made, and a later popup
+// goes back to its own opener, not to that old move.
+TEST_F(FocusMovesTest, APopupLeftBehindWithItsScreenHoldsNothing) {
+    item("first")->forceActiveFocus();
+    clickOn("screenMenuOpener");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == "screenEntry"; }, 2000));
+    root->setProperty("secondTakesKeyboard", true);
+    root->setProperty("secondScreen", true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control() == "secondFirst"; }, 1000)) << focused();
+    key(Qt::Key_Return);
+    EXPECT_EQ(root->property("clicks").toInt(), 1);
+
+    key(Qt::Key_Tab);
+    ASSERT_EQ(control(), "secondNext");
+    clickOn("menuOpener");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == "entry"; }, 2000));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(closes("menu"));
+    EXPECT_EQ(control(), "secondNext");
+}
+
 // A click outside a popup that lets it through puts the keyboard where it
 // clicked; a move that waited does not take it away.
 TEST_F(FocusMovesTest, AClickOutsideThePopupWinsOverAWaitingMove) {
@@ -208,8 +329,7 @@ TEST_F(FocusMovesTest, AClickOutsideThePopupWinsOverAWaitingMove) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == "entry"; }, 2000));
     FocusMoves::moveTo(item("target"));
     EXPECT_EQ(focused(), "entry");
-    QQuickItem* field = item("field");
-    QTest::mouseClick(window, Qt::LeftButton, {}, field->mapToScene(field->boundingRect().center()).toPoint());
+    clickOn("field");
     ASSERT_TRUE(closes("menu"));
     EXPECT_EQ(focused(), "field");
 
@@ -220,6 +340,37 @@ TEST_F(FocusMovesTest, AClickOutsideThePopupWinsOverAWaitingMove) {
     key(Qt::Key_Escape);
     ASSERT_TRUE(closes("menu"));
     EXPECT_EQ(focused(), "target");
+}
+
+// The same holds for a popup hidden with its window or destroyed while
+// open: the move that waited on it is made then, and the next at once.
+TEST_F(FocusMovesTest, APopupGoneWithItsWindowOrDestroyedHoldsNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> go;
+    };
+    const Case cases[] = {
+        {"hidden with its window", [this] { window->hide(); }},
+        {"destroyed", [this] { delete popup("menu"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        item("first")->forceActiveFocus();
+        QMetaObject::invokeMethod(popup("menu"), "open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == "entry"; }, 2000));
+        FocusMoves::moveTo(item("target"));
+        ASSERT_EQ(focused(), "entry");
+        c.go();
+        EXPECT_EQ(focused(), "target");
+        FocusMoves::moveTo(item("field"));
+        EXPECT_EQ(focused(), "field");
+        // A window shown again still shows its menu: Qt leaves it open.
+        window->show();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        if (popup("menu")) QMetaObject::invokeMethod(popup("menu"), "close");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup("menu") || !isOpen("menu"); }, 2000));
+    }
 }
 
 }  // namespace

@@ -330,7 +330,7 @@ class KeyboardWalkTest : public AppWindowTest {
 protected:
     void SetUp() override {
         UserDefaultsPreferencesStore store(defaults);
-        store.setWelcomeSeen("user_dev_rep");
+        if (welcomeSeen) store.setWelcomeSeen("user_dev_rep");
         store.setPreFlightPass({"seat_dev_rep_1", DeviceFingerprint::current(), QDateTime::currentDateTimeUtc()}, "user_dev_rep");
         store.setLastSelectedScriptID(QUuid::fromString(QStringLiteral("0f4a1c2e-7b3d-4e5f-8a9b-1c2d3e4f5a6b")));
         store.setCaptureTarget(PersistedCaptureTarget::micOnly());
@@ -353,6 +353,21 @@ protected:
         return ::testing::AssertionFailure() << "Tab never reached " << name.toStdString() << "; it went "
                                              << stops.join(", ").toStdString();
     }
+    // A few turns for any move to be made.
+    void settle() {
+        for (int i = 0; i < 5; ++i) QTest::qWait(20);
+    }
+    // Home with the consent given by keys and the start button enabled.
+    void readyToStart() {
+        ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+        ASSERT_TRUE(test::waitUntil([&] { return shows("consent-attestation-toggle"); }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(tabTo(window, "consent-attestation-toggle"));
+        press(window, Qt::Key_Space);
+        ASSERT_TRUE(test::waitUntil([&] { return find("startButton") && find("startButton")->isEnabled(); }, 20000));
+    }
+
+    bool welcomeSeen = true;
     QStringList stops;
 };
 
@@ -380,11 +395,6 @@ protected:
             return ::testing::AssertionFailure() << "answered " << answer.message().toStdString();
         return ::testing::AssertionSuccess();
     }
-    // A few turns for any move to be made.
-    void settle() {
-        for (int i = 0; i < 5; ++i) QTest::qWait(20);
-    }
-
     test::FeedServer feed;
 };
 
@@ -393,12 +403,7 @@ protected:
 TEST_F(UpdateAnswerOverTheCallTest, ChangesUnderTheOpenAnswerWaitForItToClose) {
     showWindow();
     signIn();
-    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
-    ASSERT_TRUE(test::waitUntil([&] { return shows("consent-attestation-toggle"); }));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    ASSERT_TRUE(tabTo(window, "consent-attestation-toggle"));
-    press(window, Qt::Key_Space);
-    ASSERT_TRUE(test::waitUntil([&] { return find("startButton") && find("startButton")->isEnabled(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(readyToStart());
     test::UpdateCheckAnswer answer(*window);
 
     // The call starts behind the answer, asked for while the backend takes
@@ -461,6 +466,33 @@ TEST_F(UpdateAnswerOverTheCallTest, ChangesUnderTheOpenAnswerWaitForItToClose) {
     EXPECT_TRUE(test::waitUntil([&] { return focusIsIn(window, "sendButton"); })) << focusedNames(window).join(' ').toStdString();
 }
 
+// The call and then its appointment check end under one open answer: the
+// summary's first focus waits for it, and the detected form still takes the
+// keyboard from there once the answer closes.
+TEST_F(UpdateAnswerOverTheCallTest, ACallAndItsDetectionEndingUnderOneAnswerLeaveTheKeyboardOnTheForm) {
+    showWindow();
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(readyToStart());
+    ASSERT_TRUE(tabTo(window, "startButton"));
+    press(window, Qt::Key_Space);
+    ASSERT_TRUE(showsScreen(Root::Call, "endCallButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return objects->session->isActive(); }, 20000));
+    test::UpdateCheckAnswer answer(*window);
+    ASSERT_TRUE(answerShown(answer));
+
+    objects->session->requestEndCall();
+    ASSERT_TRUE(test::waitUntil([&] { return card() && card()->isDetecting(); }, 20000));
+    for (auto& call : backend.state().calls) call.followUp.proposalPendingCount = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return card()->isExpanded(); }, 15000));
+    settle();
+    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    screenshot("one-answer-over-the-call-end-and-the-detection");
+    press(window, Qt::Key_Escape);
+    EXPECT_FALSE(answer.isOpen());
+    EXPECT_TRUE(test::waitUntil([&] { return focusIsIn(window, "pill-" + card()->kindWire()); }))
+        << focusedNames(window).join(' ').toStdString();
+}
+
 // A step that changes by itself under the open answer (its check passed)
 // leaves the keyboard on OK, and hands it to its primary action once the
 // answer closes.
@@ -494,6 +526,122 @@ TEST_F(UpdateAnswerOverTheCallTest, APreFlightStepThatChangesUnderTheAnswerWaits
     press(window, Qt::Key_Escape);
     EXPECT_FALSE(answer.isOpen());
     EXPECT_TRUE(test::waitUntil(onPrimaryAction)) << focusedNames(window).join(' ').toStdString();
+}
+
+// The item with the keyboard when it is a control (a Tab stop); none when
+// the keyboard is on no control.
+QQuickItem* focusedControl(QQuickWindow* in) {
+    QQuickItem* focused = in->activeFocusItem();
+    return focused && focused->activeFocusOnTab() ? focused : nullptr;
+}
+
+bool menuOpen(QQuickWindow* in) {
+    return std::ranges::any_of(in->findChildren<QObject*>(), [](QObject* menu) {
+        return menu->inherits("QQuickMenu") && menu->property("visible").toBool();
+    });
+}
+
+// A rep who works with the mouse, first after the welcome.
+class MouseFirstTest : public KeyboardWalkTest {
+protected:
+    void SetUp() override {
+        welcomeSeen = false;
+        KeyboardWalkTest::SetUp();
+    }
+    // Home's status popover opened by the mouse over a keyboard on no
+    // control, and closed with Escape: the keyboard is on no control again.
+    void statusPopoverByMouseThenEscape(const QString& shot) {
+        settle();
+        ASSERT_EQ(focusedControl(window), nullptr) << focusedNames(window).join(' ').toStdString();
+        click("statusPill");
+        ASSERT_TRUE(test::waitUntil([&] { return shows("serverLine"); }));
+        screenshot(shot + "-status-popover");
+        press(window, Qt::Key_Escape);
+        ASSERT_TRUE(test::waitUntil([&] { return !shows("serverLine"); }));
+        settle();
+        EXPECT_EQ(focusedControl(window), nullptr) << focusedNames(window).join(' ').toStdString();
+        screenshot(shot + "-status-popover-closed");
+    }
+};
+
+// Screens changed by clicks leave the keyboard on no control, and so does a
+// popup opened there by the mouse and closed with Escape: Return presses
+// nothing, and Tab starts at the screen's first control.
+TEST_F(MouseFirstTest, APopupOverAScreenTheMouseChangedGivesBackNoControl) {
+    showWindow();
+    signIn();
+    ASSERT_TRUE(showsScreen(Root::Welcome, "getStartedButton"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    click("getStartedButton");
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+    ASSERT_NO_FATAL_FAILURE(statusPopoverByMouseThenEscape("welcome-to-home"));
+    press(window, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(objects->auth->currentUser().has_value());
+    EXPECT_EQ(objects->app->rootScreen(), Root::Home);
+    press(window, Qt::Key_Tab);
+    QQuickItem* firstStop = focusedControl(window);
+    ASSERT_TRUE(firstStop) << focusedNames(window).join(' ').toStdString();
+    QQuickItem* screen = find("greeting");
+    while (screen->parentItem() && screen->parentItem()->objectName() != "rootScreen") screen = screen->parentItem();
+    EXPECT_EQ(firstStop, screen->nextItemInFocusChain(true)) << focusedNames(window).join(' ').toStdString();
+
+    // A call by the mouse, then the summary's "Back to menu".
+    ASSERT_TRUE(test::waitUntil([&] { return shows("consent-attestation-toggle"); }));
+    click("consent-attestation-toggle");
+    ASSERT_TRUE(test::waitUntil([&] { return find("startButton") && find("startButton")->isEnabled(); }, 20000));
+    click("startButton");
+    ASSERT_TRUE(showsScreen(Root::Call, "endCallButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return objects->session->isActive(); }, 20000));
+    click("endCallButton");
+    ASSERT_TRUE(test::waitUntil([&] { return shows("backToMenu"); }, 20000));
+    click("backToMenu");
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+    ASSERT_NO_FATAL_FAILURE(statusPopoverByMouseThenEscape("summary-to-home"));
+    EXPECT_FALSE(focusIsIn(window, "scriptRow"));
+    press(window, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(objects->app->rootScreen(), Root::Home);
+    EXPECT_FALSE(menuOpen(window));
+}
+
+// Signing out from Settings while Home's script menu is open: the menu goes
+// with Home without closing, and the sign-in screen still gets the keyboard.
+// A later popup gives the keyboard back to its own opener.
+TEST_F(KeyboardWalkTest, SigningOutUnderAnOpenMenuStillGivesTheSignInFieldTheKeyboard) {
+    showWindow();
+    signIn();
+    ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    click("scriptRow");
+    ASSERT_TRUE(test::waitUntil([&] { return menuOpen(window); }));
+    screenshot("script-menu-open-before-sign-out");
+    press(window, Qt::Key_Comma, Qt::ControlModifier);
+    QQuickWindow* settings = objects->settingsScene->window();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    click("sidebar_Account", settings);
+    click("signOutRow", settings);
+    ASSERT_TRUE(showsScreen(Root::SignIn, "signInCard"));
+
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(test::waitUntil([&] { return focusIsIn(window, "emailField"); })) << focusedNames(window).join(' ').toStdString();
+    type(window, "rep@talvoranex.dev");
+    ASSERT_TRUE(window->activeFocusItem());
+    EXPECT_EQ(window->activeFocusItem()->property("text").toString(), "rep@talvoranex.dev");
+    screenshot("signed-out-under-the-menu-typed");
+
+    // The application menu, opened by the mouse from the password field.
+    press(window, Qt::Key_Tab);
+    ASSERT_TRUE(focusIsIn(window, "passwordField")) << focusedNames(window).join(' ').toStdString();
+    QQuickItem* menuTitle = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (menuTitle = test::shownButton(window->contentItem(), "Talvoranex")) != nullptr; }));
+    QTest::mouseClick(window, Qt::LeftButton, {}, menuTitle->mapToScene(menuTitle->boundingRect().center()).toPoint());
+    ASSERT_TRUE(test::waitUntil([&] { return test::shownButton(window->contentItem(), "Check for Updates\u2026") != nullptr; }));
+    press(window, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(focusIsIn(window, "passwordField")) << focusedNames(window).join(' ').toStdString();
 }
 
 TEST_F(KeyboardWalkTest, SignInHomeCallSummaryAndSettingsFromTheKeyboardAlone) {

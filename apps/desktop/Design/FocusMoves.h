@@ -13,10 +13,13 @@ namespace tx {
 // that fills in. While a popup (menu, dialog, popover, picker) holds a
 // window's keyboard, such a move into the window's screen waits, so that
 // Return, Escape and Tab stay with the popup; the last move that waited is
-// made as the last popup closes. With no move waiting, the keyboard goes back
-// to where it was when the popup opened or, when that control has gone, to
-// the one that took its place, else to the first control near it.
-// Popups report their opening and closing through PopupFocusReturn.
+// made as the last popup closes, or as soon as the popups go without closing
+// (destroyed, or left behind with their screen or window). With no move
+// waiting, the keyboard goes back to where it was when the popup opened: to
+// a control hidden or disabled meanwhile once it can take it; when that
+// control has gone, to the one that took its place in the same pane of the
+// same screen, else nowhere. Popups report their opening and closing through
+// PopupFocusReturn.
 class FocusMoves : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -62,7 +62,7 @@ Item {
     // A form that shows later takes the keyboard only from where the summary
     // put it: a rep who has moved on keeps their place.
     function followOpenedForm() {
-        if (root.visible && summaryCard.focus) appointmentSlot.focusForm()
+        if (root.visible && FocusMoves.focusedItem(root.Window.window) === summaryCard) appointmentSlot.focusForm()
     }
     onVisibleChanged: if (root.visible) root.focusFirstControl()
     Timer {
