@@ -171,6 +171,16 @@ protected:
         if (QTest::qWaitFor([&] { return focused() == "ok"; }, 2000)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the keyboard is on \"" << focused() << "\"";
     }
+    // The window's menu opened by a click on the second screen's opener, which
+    // takes no keyboard, then closed with Escape.
+    ::testing::AssertionResult menuOpenedByMouseThenEscaped() {
+        clickOn("menuOpener");
+        if (!QTest::qWaitFor([&] { return focused() == "entry"; }, 2000))
+            return ::testing::AssertionFailure() << "the menu did not take the keyboard: \"" << focused() << "\"";
+        key(Qt::Key_Escape);
+        if (!closes("menu")) return ::testing::AssertionFailure() << "Escape left the menu open";
+        return ::testing::AssertionSuccess();
+    }
     bool closes(const char* name) {
         return QTest::qWaitFor([&] { return !isOpen(name); }, 2000);
     }
@@ -288,10 +298,7 @@ TEST_F(FocusMovesTest, NoControlBeforeAMouseOpenedPopupMeansNoControlAfterIt) {
     root->setProperty("secondScreen", true);
     QTest::qWait(20);
     ASSERT_EQ(control(), "");
-    clickOn("menuOpener");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == "entry"; }, 2000));
-    key(Qt::Key_Escape);
-    ASSERT_TRUE(closes("menu"));
+    ASSERT_TRUE(menuOpenedByMouseThenEscaped());
     EXPECT_EQ(control(), "");
     key(Qt::Key_Return);
     EXPECT_EQ(root->property("clicks").toInt(), 0);
@@ -314,10 +321,7 @@ TEST_F(FocusMovesTest, APopupLeftBehindWithItsScreenHoldsNothing) {
 
     key(Qt::Key_Tab);
     ASSERT_EQ(control(), "secondNext");
-    clickOn("menuOpener");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == "entry"; }, 2000));
-    key(Qt::Key_Escape);
-    ASSERT_TRUE(closes("menu"));
+    ASSERT_TRUE(menuOpenedByMouseThenEscaped());
     EXPECT_EQ(control(), "secondNext");
 }
 
