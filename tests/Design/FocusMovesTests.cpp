@@ -181,6 +181,8 @@ protected:
         if (!closes("menu")) return ::testing::AssertionFailure() << "Escape left the menu open";
         return ::testing::AssertionSuccess();
     }
+    // Lets the window lay out what changed, as it has before the next key.
+    static void settle() { QTest::qWait(50); }
     bool closes(const char* name) {
         return QTest::qWaitFor([&] { return !isOpen(name); }, 2000);
     }
@@ -260,6 +262,7 @@ TEST_F(FocusMovesTest, TheKeyboardComesBackToTheOpenerOrTheControlInItsPlace) {
         QTest::qWait(20);
         ASSERT_TRUE(openDialog());
         c.whileOpen();
+        settle();
         EXPECT_EQ(focused(), "ok");
         key(Qt::Key_Escape);
         ASSERT_TRUE(closes("dialog"));
@@ -282,6 +285,7 @@ TEST_F(FocusMovesTest, TheKeyboardComesBackToTheOpenerOrTheControlInItsPlace) {
 TEST_F(FocusMovesTest, AnOpenerSwappedBeforeTheDialogOpenedHandsOverToItsReplacement) {
     item("opener")->forceActiveFocus();
     root->setProperty("openerSwapped", true);
+    settle();
     EXPECT_EQ(focused(), "openerSlot");
     QMetaObject::invokeMethod(popup("dialog"), "open");
     ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == "ok"; }, 2000));
