@@ -1,6 +1,7 @@
 #include "Design/FocusMoves.h"
 #include "Design/KeyboardFocus.h"
 #include "Design/ReturnKeyActivation.h"
+#include "FocusWalk.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -156,8 +157,8 @@ protected:
     }
     // The focused control's name; "" when the keyboard is on no control.
     std::string control() const {
-        const QQuickItem* focus = window->activeFocusItem();
-        return focus && focus->activeFocusOnTab() ? focus->objectName().toStdString() : std::string();
+        const QQuickItem* focus = test::focusedControl(*window);
+        return focus ? focus->objectName().toStdString() : std::string();
     }
     void clickOn(const char* name) {
         QQuickItem* target = item(name);

@@ -528,13 +528,6 @@ TEST_F(UpdateAnswerOverTheCallTest, APreFlightStepThatChangesUnderTheAnswerWaits
     EXPECT_TRUE(test::waitUntil(onPrimaryAction)) << focusedNames(window).join(' ').toStdString();
 }
 
-// The item with the keyboard when it is a control (a Tab stop); none when
-// the keyboard is on no control.
-QQuickItem* focusedControl(QQuickWindow* in) {
-    QQuickItem* focused = in->activeFocusItem();
-    return focused && focused->activeFocusOnTab() ? focused : nullptr;
-}
-
 bool menuOpen(QQuickWindow* in) {
     return std::ranges::any_of(in->findChildren<QObject*>(), [](QObject* menu) {
         return menu->inherits("QQuickMenu") && menu->property("visible").toBool();
@@ -552,14 +545,14 @@ protected:
     // control, and closed with Escape: the keyboard is on no control again.
     void statusPopoverByMouseThenEscape(const QString& shot) {
         settle();
-        ASSERT_EQ(focusedControl(window), nullptr) << focusedNames(window).join(' ').toStdString();
+        ASSERT_EQ(test::focusedControl(*window), nullptr) << focusedNames(window).join(' ').toStdString();
         click("statusPill");
         ASSERT_TRUE(test::waitUntil([&] { return shows("serverLine"); }));
         screenshot(shot + "-status-popover");
         press(window, Qt::Key_Escape);
         ASSERT_TRUE(test::waitUntil([&] { return !shows("serverLine"); }));
         settle();
-        EXPECT_EQ(focusedControl(window), nullptr) << focusedNames(window).join(' ').toStdString();
+        EXPECT_EQ(test::focusedControl(*window), nullptr) << focusedNames(window).join(' ').toStdString();
         screenshot(shot + "-status-popover-closed");
     }
 };
@@ -580,7 +573,7 @@ TEST_F(MouseFirstTest, APopupOverAScreenTheMouseChangedGivesBackNoControl) {
     EXPECT_TRUE(objects->auth->currentUser().has_value());
     EXPECT_EQ(objects->app->rootScreen(), Root::Home);
     press(window, Qt::Key_Tab);
-    QQuickItem* firstStop = focusedControl(window);
+    QQuickItem* firstStop = test::focusedControl(*window);
     ASSERT_TRUE(firstStop) << focusedNames(window).join(' ').toStdString();
     QQuickItem* screen = find("greeting");
     while (screen->parentItem() && screen->parentItem()->objectName() != "rootScreen") screen = screen->parentItem();

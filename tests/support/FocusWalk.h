@@ -17,6 +17,12 @@ inline QStringList focusedNames(QQuickWindow& window) {
     return names;
 }
 inline bool focusIsIn(QQuickWindow& window, const QString& name) { return focusedNames(window).contains(name); }
+// The item with the keyboard when it is a control (a Tab stop); none when
+// the keyboard is on no control.
+inline QQuickItem* focusedControl(QQuickWindow& window) {
+    QQuickItem* focused = window.activeFocusItem();
+    return focused && focused->activeFocusOnTab() ? focused : nullptr;
+}
 
 // A focus ring drawn around the item with the keyboard focus (the design
 // system's ring lies inside the control it marks).
