@@ -23,8 +23,8 @@ using namespace tx;
 // Two screens behind a Loader, under a modal dialog and a menu-like popup,
 // both holding the keyboard while open. The first screen's opener can be
 // hidden, disabled or swapped in its pane for a narrower control, which lets
-// its sibling slide under where it was; that screen has a popup of its own,
-// opened by the mouse alone. The second screen may take the keyboard as it
+// its sibling slide under where it was; the whole pane can be swapped for
+// another; that screen has a popup of its own, opened by the mouse alone. The second screen may take the keyboard as it
 // shows, as a screen's first focus does.
 constexpr auto popupScene = R"(
     import QtQuick
@@ -36,6 +36,7 @@ constexpr auto popupScene = R"(
         property bool secondScreen: false
         property bool secondTakesKeyboard: false
         property bool openerSwapped: false
+        property bool paneSwapped: false
         property bool openerHidden: false
         property bool openerDisabled: false
         property bool targetHidden: false
@@ -51,13 +52,9 @@ constexpr auto popupScene = R"(
             Column {
                 objectName: "screen"
                 Button { objectName: "first"; text: "First"; onClicked: clicks++ }
-                Row {
-                    objectName: "pane"
-                    Loader {
-                        objectName: "openerSlot"
-                        sourceComponent: openerSwapped ? replacement : original
-                    }
-                    Button { objectName: "sibling"; text: "Sibling"; width: 200; onClicked: clicks++ }
+                Loader {
+                    objectName: "paneSlot"
+                    sourceComponent: paneSwapped ? otherPane : pane
                 }
                 Button { objectName: "target"; text: "Target"; visible: !targetHidden }
                 TextField { objectName: "field"; width: 200 }
@@ -92,6 +89,21 @@ constexpr auto popupScene = R"(
             }
         }
         Component {
+            id: pane
+            Row {
+                objectName: "pane"
+                Loader {
+                    objectName: "openerSlot"
+                    sourceComponent: openerSwapped ? replacement : original
+                }
+                Button { objectName: "sibling"; text: "Sibling"; width: 200; onClicked: clicks++ }
+            }
+        }
+        Component {
+            id: otherPane
+            Button { objectName: "otherPane"; text: "Other"; width: 200; onClicked: clicks++ }
+        }
+        Component {
             id: original
             Button {
                 objectName: "opener"; text: "Open"; width: 200
@@ -101,7 +113,7 @@ constexpr auto popupScene = R"(
         }
         Component {
             id: replacement
-            Button { objectName: "replacement"; text: "R"; width: 40 }
+            Button { objectName: "replacement"; text: "R"; width: 40; onClicked: clicks++ }
         }
         Dialog {
             id: dialog
@@ -135,7 +147,6 @@ protected:
     void SetUp() override {
         ReturnKeyActivation::install(*QCoreApplication::instance());
         KeyboardFocus::install(*QCoreApplication::instance());
-        FocusMoves::install(*QCoreApplication::instance());
         QQmlComponent component(&engine);
         component.setData(popupScene, QUrl());
         root.reset(component.create());
@@ -223,8 +234,9 @@ TEST_F(FocusMovesTest, AMoveWaitsWhileTheDialogHoldsTheKeyboard) {
 }
 
 // Where the keyboard goes as the dialog closes by Escape, by what happened
-// under it; "" is no control. A control only hidden or disabled gets the
-// keyboard back once it can take it, not a neighbour.
+// before it opened and under it; "" is no control. A control only hidden or
+// disabled gets the keyboard back once it can take it, not a neighbour. With
+// the keyboard on no control as it opens, no control gets it after.
 TEST_F(FocusMovesTest, TheKeyboardComesBackToTheOpenerOrTheControlInItsPlace) {
     struct Case {
         const char* name;
@@ -232,6 +244,8 @@ TEST_F(FocusMovesTest, TheKeyboardComesBackToTheOpenerOrTheControlInItsPlace) {
         const char* landsOn;
         std::function<void()> afterClose = {};
         const char* thenOn = nullptr;
+        // Run with the keyboard on the opener; the dialog then opens by itself.
+        std::function<void()> beforeOpen = {};
     };
     const auto set = [this](const char* flag, bool on) { return [=, this] { root->setProperty(flag, on); }; };
     const auto moveTo = [this](const char* name) { return [=, this] { FocusMoves::moveTo(item(name)); }; };
@@ -254,14 +268,31 @@ TEST_F(FocusMovesTest, TheKeyboardComesBackToTheOpenerOrTheControlInItsPlace) {
          },
          "field"},
         {"the opener's screen replaced: no control", set("secondScreen", true), ""},
+        {.name = "the control with the keyboard swapped before it opened: no control, not the one in its place",
+         .whileOpen = [] {},
+         .landsOn = "",
+         .beforeOpen = set("openerSwapped", true)},
+        {.name = "that, and then the pane the keyboard was left in swapped: still no control",
+         .whileOpen = set("paneSwapped", true),
+         .landsOn = "",
+         .beforeOpen = set("openerSwapped", true)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* flag : {"secondScreen", "openerSwapped", "openerHidden", "openerDisabled", "targetHidden"})
+        for (const char* flag :
+             {"secondScreen", "openerSwapped", "paneSwapped", "openerHidden", "openerDisabled", "targetHidden"})
             root->setProperty(flag, false);
         root->setProperty("clicks", 0);
         QTest::qWait(20);
-        ASSERT_TRUE(openDialog());
+        if (c.beforeOpen) {
+            item("opener")->forceActiveFocus();
+            c.beforeOpen();
+            settle();
+            QMetaObject::invokeMethod(popup("dialog"), "open");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == "ok"; }, 2000));
+        } else {
+            ASSERT_TRUE(openDialog());
+        }
         c.whileOpen();
         settle();
         EXPECT_EQ(focused(), "ok");
@@ -278,21 +309,6 @@ TEST_F(FocusMovesTest, TheKeyboardComesBackToTheOpenerOrTheControlInItsPlace) {
             EXPECT_EQ(root->property("clicks").toInt(), 0);
         }
     }
-}
-
-// The opener swapped before the dialog opened (an answer that came later):
-// the keyboard fell to the opener's container, and comes back to the
-// control in the opener's place, not to that container nor to the sibling.
-TEST_F(FocusMovesTest, AnOpenerSwappedBeforeTheDialogOpenedHandsOverToItsReplacement) {
-    item("opener")->forceActiveFocus();
-    root->setProperty("openerSwapped", true);
-    settle();
-    EXPECT_EQ(focused(), "openerSlot");
-    QMetaObject::invokeMethod(popup("dialog"), "open");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == "ok"; }, 2000));
-    key(Qt::Key_Escape);
-    ASSERT_TRUE(closes("dialog"));
-    EXPECT_EQ(focused(), "replacement");
 }
 
 // The control that had the keyboard left with its screen, and the new

@@ -1,7 +1,6 @@
 #include "Settings/SettingsScene.h"
 
 #include "Core/UserDefaults.h"
-#include "Design/FocusMoves.h"
 #include "Design/KeyboardFocus.h"
 #include "Design/ReturnKeyActivation.h"
 #include "FocusWalk.h"
@@ -73,7 +72,6 @@ protected:
         updater.startUpdater();
         ReturnKeyActivation::install(*QCoreApplication::instance());
         KeyboardFocus::install(*QCoreApplication::instance());
-        FocusMoves::install(*QCoreApplication::instance());
     }
     void TearDown() override {
         if (window) window->hide();
@@ -120,6 +118,8 @@ protected:
     }
     void click(QQuickItem* target) {
         ASSERT_TRUE(target);
+        // A layout places a control just shown at its next polish: click where it goes.
+        if (QQuickItem* holder = target->parentItem()) holder->ensurePolished();
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
@@ -552,36 +552,118 @@ TEST_F(SettingsUpdateCheckTest, CheckNowAndInstallAnswerOverTheSettingsWindow) {
     EXPECT_FALSE(answer.isOpen());
 }
 
-// The answer's check swaps the pane's button under it: closing the answer
-// puts the keyboard on the button that now shows, with its ring.
+// The pane's button swaps, before the check's answer opens (its outcome) or
+// under the open answer (another check's): once the answer closes, the
+// keyboard is on the button that now shows, with its ring only when keys
+// asked and closed.
 TEST_F(SettingsUpdateCheckTest, TheKeyboardComesBackToTheButtonThatTookTheAskingOnesPlace) {
     UpdateCheckAnswer answer(*window);
+    const QByteArray newer = feed.body;
+    const QByteArray same = R"({"version":"2.0","release_page":"https://example.com/releases/2.0"})";
+    const QString upToDate = "Talvoranex is up to date.";
+    enum class Ask { Return, Space, Mouse };
     struct Swap {
         const char* name;
-        QByteArray feed;
         const char* asks;
-        QString answers;
-        const char* after;
+        Ask ask;
+        bool underTheAnswer;
+        // The answer's button clicked to close it; Escape when null.
+        const char* closeWith = nullptr;
     };
     const Swap swaps[] = {
-        {"Check now finds an update", feed.body, "checkNowButton", kAvailable, "installButton"},
-        {"Install & relaunch finds none", R"({"version":"2.0","release_page":"https://example.com/releases/2.0"})",
-         "installButton", "Talvoranex is up to date.", "checkNowButton"},
+        {"Check now by Return, swapped before the answer", "checkNowButton", Ask::Return, false},
+        {"Install & relaunch by Space, swapped before the answer, OK clicked", "installButton", Ask::Space, false,
+         "updateCheckAcceptButton"},
+        {"Check now by the mouse, swapped before the answer", "checkNowButton", Ask::Mouse, false},
+        {"Install & relaunch by Return, swapped under the answer, Cancel clicked", "installButton", Ask::Return, true,
+         "updateCheckCancelButton"},
+        {"Check now by Space, swapped under the answer", "checkNowButton", Ask::Space, true},
+        {"Check now by the mouse, swapped under the answer", "checkNowButton", Ask::Mouse, true},
     };
+    const auto showUpdate = [this](bool update) {
+        if (update)
+            availability.didFindValidUpdate(QStringLiteral("2.0.1"));
+        else
+            availability.didNotFindUpdate();
+    };
+    int row = 0;
     for (const Swap& swap : swaps) {
         SCOPED_TRACE(swap.name);
-        feed.body = swap.feed;
-        ASSERT_TRUE(tabTo(*window, swap.asks));
-        press(*window, Qt::Key_Return);
+        const bool updateShown = swap.asks == QLatin1String("installButton");
+        const char* after = updateShown ? "checkNowButton" : "installButton";
+        showUpdate(updateShown);
+        ASSERT_TRUE(waitUntil([&] { return item(swap.asks) != nullptr; }));
+        // The keyboard starts away from the button.
+        ASSERT_TRUE(tabTo(*window, "autoCheckToggle"));
+        // Under the answer, the check finds what the pane shows, and another
+        // check's outcome swaps it; before, the check's own outcome does.
+        const bool findsUpdate = updateShown == swap.underTheAnswer;
+        feed.body = findsUpdate ? newer : same;
+        feed.answersLate = !swap.underTheAnswer;
+        if (swap.ask == Ask::Mouse) {
+            click(item(swap.asks));
+        } else {
+            ASSERT_TRUE(tabTo(*window, swap.asks));
+            press(*window, swap.ask == Ask::Return ? Qt::Key_Return : Qt::Key_Space);
+        }
+        if (!swap.underTheAnswer) {
+            ASSERT_TRUE(waitUntil([&] { return feed.held.size() == 1; }));
+            showUpdate(!updateShown);
+            ASSERT_TRUE(waitUntil([&] { return item(after) != nullptr; }));
+            EXPECT_FALSE(answer.isOpen());
+            feed.answerHeld();
+        }
         ASSERT_TRUE(answer.waitShown());
-        EXPECT_EQ(answer.message(), swap.answers);
-        ASSERT_TRUE(waitUntil([&] { return item(swap.after) != nullptr; }));
-        press(*window, Qt::Key_Escape);
-        EXPECT_FALSE(answer.isOpen());
-        EXPECT_TRUE(focusIsIn(*window, swap.after)) << focusedNames(*window).join(' ').toStdString();
-        EXPECT_TRUE(focusRingShown(*window));
-        screenshot(QStringLiteral("update-check-keyboard-back-on-") + swap.after);
+        EXPECT_EQ(answer.message(), findsUpdate ? kAvailable : upToDate);
+        if (swap.underTheAnswer) showUpdate(!updateShown);
+        ASSERT_TRUE(waitUntil([&] { return item(after) != nullptr; }));
+        EXPECT_TRUE(answer.isOpen());
+        if (swap.closeWith)
+            click(answer.dialog()->findChild<QQuickItem*>(swap.closeWith));
+        else
+            press(*window, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !answer.isOpen(); }));
+        EXPECT_TRUE(focusIsIn(*window, after)) << focusedNames(*window).join(' ').toStdString();
+        EXPECT_EQ(focusRingShown(*window), swap.ask != Ask::Mouse && !swap.closeWith);
+        screenshot(QStringLiteral("update-check-%1-keyboard-back-on-%2").arg(++row).arg(after));
     }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+// A late answer opens after Save's card made way for the connected one,
+// which left the keyboard on no control: closing it gives the keyboard to
+// no control either, so Space does not press "Disconnect".
+TEST_F(SettingsUpdateCheckTest, AnAnswerOverACardTheRepNeverWentToGivesItNoKeyboard) {
+    UpdateCheckAnswer answer(*window);
+    feed.answersLate = true;
+    ASSERT_TRUE(tabTo(*window, "checkNowButton"));
+    press(*window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return feed.held.size() == 1; }));
+
+    calcom.fetchAnswers.push_back(CalcomConnectionStatus{false, {}, {}});
+    ASSERT_TRUE(tabTo(*window, "sidebar_Calendar"));
+    press(*window, Qt::Key_Return);
+    ASSERT_TRUE(shows("Connect"));
+    ASSERT_TRUE(tabTo(*window, "apiKeyField"));
+    typeText(window, "cal_live_dev_key");
+    calcom.validateAnswers.push_back(QList<CalcomEventTypeOption>{{101, "30 min demo", "demo-30"}});
+    press(*window, Qt::Key_Return);
+    ASSERT_TRUE(shows("30 min demo"));
+    calcom.saveAnswers.push_back(CalcomConnectionStatus{true, QString("alex-dev"), QString("30 min demo")});
+    ASSERT_TRUE(tabTo(*window, "saveButton"));
+    press(*window, Qt::Key_Return);
+    ASSERT_TRUE(shows("Connected"));
+    EXPECT_FALSE(focusedControl(*window)) << focusedNames(*window).join(' ').toStdString();
+
+    feed.answerHeld();
+    ASSERT_TRUE(answer.waitShown());
+    press(*window, Qt::Key_Escape);
+    EXPECT_FALSE(answer.isOpen());
+    EXPECT_FALSE(focusedControl(*window)) << focusedNames(*window).join(' ').toStdString();
+    press(*window, Qt::Key_Space);
+    press(*window, Qt::Key_Return);
+    EXPECT_FALSE(calcom.calls.contains("disconnect"));
+    EXPECT_TRUE(texts().contains("Connected"));
 }
 
 // Settings closed in the moment between a late answer's arrival and its

@@ -1,6 +1,5 @@
 #include "Core/UserDefaults.h"
 #include "Design/DesignTokens.h"
-#include "Design/FocusMoves.h"
 #include "Design/KeyboardFocus.h"
 #include "Design/ReturnKeyActivation.h"
 #include "Platform/SoftwareUpdate/SoftwareUpdater.h"
@@ -44,7 +43,6 @@ protected:
     void SetUp() override {
         ReturnKeyActivation::install(*QCoreApplication::instance());
         KeyboardFocus::install(*QCoreApplication::instance());
-        FocusMoves::install(*QCoreApplication::instance());
         settings.setValue(userDefaults::kAutomaticallyChecksForUpdates, false);
         updater.startUpdater();
         engine.setInitialProperties({{"app", QVariant::fromValue(&app)}});

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Design/AppMenuIcon.h"
-#include "Design/FocusMoves.h"
 #include "Design/KeyboardFocus.h"
 #include "Design/ReturnKeyActivation.h"
 #include "Screenshots.h"
@@ -29,7 +28,6 @@ public:
         AppMenuIcon::installImageProviders(engine);
         ReturnKeyActivation::install(*QCoreApplication::instance());
         KeyboardFocus::install(*QCoreApplication::instance());
-        FocusMoves::install(*QCoreApplication::instance());
         engine.addImportPath(QStringLiteral("qrc:/"));  // modules built without the standard prefix
         QQmlComponent component(&engine,
                                 QUrl(QStringLiteral("qrc:/qt-project.org/imports/Talvoranex/%1/%2").arg(subsystem, file)));

@@ -1,7 +1,6 @@
 #include "App/AppObjects.h"
 
 #include "Design/AppMenuIcon.h"
-#include "Design/FocusMoves.h"
 #include "Design/KeyboardFocus.h"
 #include "Design/ReturnKeyActivation.h"
 #include "LiveStream/QtWebSocketTransport.h"
@@ -73,7 +72,6 @@ AppObjects::AppObjects(Options options) {
     AppMenuIcon::installImageProviders(options.engine);
     ReturnKeyActivation::install(*QCoreApplication::instance());
     KeyboardFocus::install(*QCoreApplication::instance());
-    FocusMoves::install(*QCoreApplication::instance());
     const QString version = options.bundleInfo.value(QStringLiteral("CFBundleShortVersionString")).toString();
 
     preferences = std::make_unique<UserDefaultsPreferencesStore>(options.defaults);

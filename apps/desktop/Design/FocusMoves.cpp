@@ -1,6 +1,5 @@
 #include "Design/FocusMoves.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -52,8 +51,8 @@ QQuickItem* focusChainEnd(const QQuickWindow* window) {
     return item;
 }
 
-// A control that had the keyboard: where it was, what held it and the
-// screen it was on, to find what took its place once it has gone.
+// A popup's opener: where it was, what held it and the screen it was on, to
+// find what took its place once it has gone.
 struct ControlPlace {
     QPointer<QQuickItem> control;
     QRectF rect;
@@ -64,9 +63,12 @@ struct ControlPlace {
     QPointer<QQuickItem> screen;
 
     static ControlPlace of(QQuickItem* control) {
-        ControlPlace place{control, control ? sceneRect(control) : QRectF(), {}, nullptr};
+        ControlPlace place{control, {}, {}, nullptr};
+        // The keyboard on no control: nothing stands in for where it was.
+        if (!control || !control->activeFocusOnTab()) return place;
+        place.rect = sceneRect(control);
         QQuickItem* below = control;
-        for (auto* ancestor = control ? control->parentItem() : nullptr; ancestor && !ancestor->inherits("QQuickOverlay");
+        for (auto* ancestor = control->parentItem(); ancestor && !ancestor->inherits("QQuickOverlay");
              ancestor = ancestor->parentItem()) {
             place.ancestors.append(ancestor);
             if (ancestor->inherits("QQuickLoader")) place.screen = below;
@@ -75,7 +77,6 @@ struct ControlPlace {
         if (!place.screen) place.screen = below;
         return place;
     }
-    bool isHeldBy(const QQuickItem* item) const { return item && ancestors.contains(item); }
 
     // The control that took this one's place once it has gone, only from the
     // same pane of the same screen: the Tab stop covering most of where it
@@ -175,9 +176,6 @@ public:
     }
 
     QPointer<QQuickItem> waiting;
-    // The last Tab stop that had the keyboard: when it goes, Qt leaves the
-    // keyboard on the container that held it.
-    ControlPlace lastControl;
 
 private:
     explicit WindowPopups(QQuickWindow& window) : QObject(&window) {
@@ -213,32 +211,7 @@ private:
     QList<QMetaObject::Connection> m_returnWatch;
 };
 
-// Sees each control that takes the keyboard, to know its place once it goes.
-class FocusWatcher : public QObject {
-    Q_OBJECT
-public:
-    static void installOn(QCoreApplication& application) {
-        if (application.findChild<FocusWatcher*>(QString(), Qt::FindDirectChildrenOnly)) return;
-        application.installEventFilter(new FocusWatcher(&application));
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::FocusIn) return false;
-        auto* item = qobject_cast<QQuickItem*>(watched);
-        auto* window = item ? item->window() : nullptr;
-        if (window && window->activeFocusItem() == item && isTabStop(item))
-            WindowPopups::ensure(*window).lastControl = ControlPlace::of(item);
-        return false;
-    }
-
-private:
-    using QObject::QObject;
-};
-
 }  // namespace
-
-void FocusMoves::install(QCoreApplication& application) { FocusWatcher::installOn(application); }
 
 void FocusMoves::moveTo(QQuickItem* item) {
     if (!item) return;
@@ -271,11 +244,7 @@ QQuickItem* FocusMoves::popupOpening(QObject* popup, QQuickWindow* window) {
     auto& popups = WindowPopups::ensure(*window);
     QQuickItem* opener = popups.current();
     popups.cancelReturn();
-    // A control its pane swapped for another since it asked left the keyboard
-    // on its container: the popup goes back to the control in its place.
-    const ControlPlace& last = popups.lastControl;
-    const bool openerWent = !isTabStop(opener) && isGone(last.control, window) && last.isHeldBy(opener) && last.standIn(window);
-    popups.opening({popup, openerWent ? last : ControlPlace::of(opener)});
+    popups.opening({popup, ControlPlace::of(opener)});
     return opener;
 }
 

@@ -5,8 +5,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-class QCoreApplication;
-
 namespace tx {
 
 // Keyboard moves nobody keyed: a screen that shows, a check that ends, a form
@@ -15,11 +13,11 @@ namespace tx {
 // Return, Escape and Tab stay with the popup; the last move that waited is
 // made as the last popup closes, or as soon as the popups go without closing
 // (destroyed, or left behind with their screen or window). With no move
-// waiting, the keyboard goes back to where it was when the popup opened: to
-// a control hidden or disabled meanwhile once it can take it; when that
-// control has gone, to the one that took its place in the same pane of the
-// same screen, else nowhere. Popups report their opening and closing through
-// PopupFocusReturn.
+// waiting, the keyboard goes back to where it was as the popup opened, on
+// a control or on none: to a control hidden or disabled meanwhile once it can
+// take it; when that control has gone, to the one that took its place in the
+// same pane of the same screen, else nowhere. Popups report their opening and
+// closing through PopupFocusReturn.
 class FocusMoves : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,10 +25,6 @@ class FocusMoves : public QObject {
 
 public:
     using QObject::QObject;
-
-    // Follows the controls that take the keyboard; once per application,
-    // before its first window, later calls change nothing.
-    static void install(QCoreApplication& application);
 
     // Gives `item` the keyboard now, or once the popups over its window close.
     Q_INVOKABLE static void moveTo(QQuickItem* item);

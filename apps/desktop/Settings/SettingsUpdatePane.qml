@@ -14,10 +14,28 @@ ColumnLayout {
 
     SettingsSectionHeader { title: "Software update" }
 
+    // Swapped by hand rather than by a binding, so that the button it takes
+    // away can first tell whether it has the keyboard.
     Loader {
+        id: card
         Layout.fillWidth: true
         Layout.topMargin: TalvoranexMetrics.settingsSectionTopSpacing
-        sourceComponent: root.model.updateAvailable ? heroCard : upToDateCard
+        Component.onCompleted: show(root.model.updateAvailable)
+
+        // The button with the keyboard, even behind the check's answer,
+        // hands it to the one that takes its place.
+        function show(updateAvailable: bool) {
+            const next = updateAvailable ? heroCard : upToDateCard
+            if (next === sourceComponent) return
+            const hadKeyboard = item !== null && FocusMoves.isWithin(item)
+            sourceComponent = next
+            if (hadKeyboard) FocusMoves.moveTo(item.button)
+        }
+
+        Connections {
+            target: root.model
+            function onAvailableVersionChanged() { card.show(root.model.updateAvailable) }
+        }
     }
 
     SettingsCard {
@@ -36,6 +54,7 @@ ColumnLayout {
     Component {
         id: heroCard
         Item {
+            readonly property Item button: installButton
             implicitHeight: heroLine.implicitHeight + 2 * TalvoranexMetrics.settingsUpdateHeroPaddingVertical
             Rectangle {
                 anchors.fill: parent
@@ -84,6 +103,7 @@ ColumnLayout {
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
                 PreFlightPrimaryButtonStyle {
+                    id: installButton
                     Layout.alignment: Qt.AlignTop
                     objectName: "installButton"
                     text: "Install & relaunch"
@@ -97,6 +117,7 @@ ColumnLayout {
     Component {
         id: upToDateCard
         SettingsPlainCard {
+            readonly property Item button: checkNowButton
             paddingVertical: TalvoranexMetrics.settingsUpdateHeroPaddingVertical
             paddingHorizontal: TalvoranexMetrics.settingsUpdateHeroPaddingHorizontal
             RowLayout {
@@ -115,6 +136,7 @@ ColumnLayout {
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
                 SettingsActionButton {
+                    id: checkNowButton
                     objectName: "checkNowButton"
                     text: "Check now"
                     enabled: root.model.hasUpdater
