@@ -315,15 +315,6 @@ TEST_F(AppUpdateCheckTest, EachPlaceAnswersOverTheWindowThatAsked) {
     EXPECT_EQ(feed.requests, 4);
 }
 
-// The names of the focused item and of the items around it, innermost first.
-QStringList focusedNames(QQuickWindow* in) {
-    QStringList names;
-    for (QQuickItem* item = in->activeFocusItem(); item; item = item->parentItem())
-        if (!item->objectName().isEmpty()) names << item->objectName();
-    return names;
-}
-bool focusIsIn(QQuickWindow* in, const QString& name) { return focusedNames(in).contains(name); }
-
 // A user who has seen the welcome, passed the pre-flight check on this
 // machine and chose a script and the microphone alone before.
 class KeyboardWalkTest : public AppWindowTest {
@@ -346,9 +337,9 @@ protected:
     // Tab until the item named `name` has the focus; every stop is recorded.
     ::testing::AssertionResult tabTo(QQuickWindow* in, const QString& name) {
         for (int presses = 0; presses < 40; ++presses) {
-            if (focusIsIn(in, name)) return ::testing::AssertionSuccess();
+            if (test::focusIsIn(*in, name)) return ::testing::AssertionSuccess();
             press(in, Qt::Key_Tab);
-            stops << focusedNames(in).value(0);
+            stops << test::focusedNames(*in).value(0);
         }
         return ::testing::AssertionFailure() << "Tab never reached " << name.toStdString() << "; it went "
                                              << stops.join(", ").toStdString();
@@ -416,21 +407,21 @@ TEST_F(UpdateAnswerOverTheCallTest, ChangesUnderTheOpenAnswerWaitForItToClose) {
     ASSERT_TRUE(showsScreen(Root::Call, "endCallButton"));
     ASSERT_TRUE(test::waitUntil([&] { return objects->session->isActive(); }));
     settle();
-    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::focusIsIn(*window, "updateCheckAcceptButton")) << test::focusedNames(*window).join(' ').toStdString();
     press(window, Qt::Key_Escape);
     EXPECT_FALSE(answer.isOpen());
-    EXPECT_TRUE(focusIsIn(window, "coachingScroll")) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::focusIsIn(*window, "coachingScroll")) << test::focusedNames(*window).join(' ').toStdString();
 
     // The call ends behind the answer, as when the server or the auto-end ends it.
     ASSERT_TRUE(answerShown(answer));
     objects->session->requestEndCall();
     ASSERT_TRUE(test::waitUntil([&] { return card() && card()->isDetecting(); }, 20000));
     settle();
-    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::focusIsIn(*window, "updateCheckAcceptButton")) << test::focusedNames(*window).join(' ').toStdString();
     screenshot("answer-over-the-summary-as-it-shows");
     press(window, Qt::Key_Escape);
     EXPECT_FALSE(answer.isOpen());
-    EXPECT_TRUE(focusIsIn(window, "summaryCard")) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::focusIsIn(*window, "summaryCard")) << test::focusedNames(*window).join(' ').toStdString();
 
     // The detection ends behind the answer: Tab stays on it, Return closes
     // it, and the keyboard goes on to the detected form's Type choice.
@@ -438,15 +429,15 @@ TEST_F(UpdateAnswerOverTheCallTest, ChangesUnderTheOpenAnswerWaitForItToClose) {
     for (auto& call : backend.state().calls) call.followUp.proposalPendingCount = 0;
     ASSERT_TRUE(test::waitUntil([&] { return card()->isExpanded(); }, 15000));
     settle();
-    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::focusIsIn(*window, "updateCheckAcceptButton")) << test::focusedNames(*window).join(' ').toStdString();
     press(window, Qt::Key_Tab);
-    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::focusIsIn(*window, "updateCheckAcceptButton")) << test::focusedNames(*window).join(' ').toStdString();
     EXPECT_TRUE(test::focusRingShown(*window));
     screenshot("answer-over-the-detected-form");
     press(window, Qt::Key_Return);
     EXPECT_FALSE(answer.isOpen());
-    EXPECT_TRUE(test::waitUntil([&] { return focusIsIn(window, "pill-" + card()->kindWire()); }))
-        << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return test::focusIsIn(*window, "pill-" + card()->kindWire()); }))
+        << test::focusedNames(*window).join(' ').toStdString();
     EXPECT_EQ(card()->withName(), "Jordan Lee");
     screenshot("answer-closed-keyboard-on-the-form");
 
@@ -460,10 +451,10 @@ TEST_F(UpdateAnswerOverTheCallTest, ChangesUnderTheOpenAnswerWaitForItToClose) {
     ASSERT_TRUE(card()->isSubmitting());
     ASSERT_TRUE(test::waitUntil([&] { return card()->isBooked(); }, 10000));
     settle();
-    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::focusIsIn(*window, "updateCheckAcceptButton")) << test::focusedNames(*window).join(' ').toStdString();
     press(window, Qt::Key_Escape);
     EXPECT_FALSE(answer.isOpen());
-    EXPECT_TRUE(test::waitUntil([&] { return focusIsIn(window, "sendButton"); })) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return test::focusIsIn(*window, "sendButton"); })) << test::focusedNames(*window).join(' ').toStdString();
 }
 
 // The call and then its appointment check end under one open answer: the
@@ -485,12 +476,12 @@ TEST_F(UpdateAnswerOverTheCallTest, ACallAndItsDetectionEndingUnderOneAnswerLeav
     for (auto& call : backend.state().calls) call.followUp.proposalPendingCount = 0;
     ASSERT_TRUE(test::waitUntil([&] { return card()->isExpanded(); }, 15000));
     settle();
-    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::focusIsIn(*window, "updateCheckAcceptButton")) << test::focusedNames(*window).join(' ').toStdString();
     screenshot("one-answer-over-the-call-end-and-the-detection");
     press(window, Qt::Key_Escape);
     EXPECT_FALSE(answer.isOpen());
-    EXPECT_TRUE(test::waitUntil([&] { return focusIsIn(window, "pill-" + card()->kindWire()); }))
-        << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return test::focusIsIn(*window, "pill-" + card()->kindWire()); }))
+        << test::focusedNames(*window).join(' ').toStdString();
 }
 
 // A step that changes by itself under the open answer (its check passed)
@@ -521,11 +512,11 @@ TEST_F(UpdateAnswerOverTheCallTest, APreFlightStepThatChangesUnderTheAnswerWaits
     state->goToStep(PreFlightState::StepKind::ProcessPicker);
     ASSERT_TRUE(test::waitUntil([&] { return primaryAction() && primaryAction()->isVisible(); }));
     settle();
-    EXPECT_TRUE(focusIsIn(window, "updateCheckAcceptButton")) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::focusIsIn(*window, "updateCheckAcceptButton")) << test::focusedNames(*window).join(' ').toStdString();
     screenshot("answer-over-the-next-pre-flight-step");
     press(window, Qt::Key_Escape);
     EXPECT_FALSE(answer.isOpen());
-    EXPECT_TRUE(test::waitUntil(onPrimaryAction)) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::waitUntil(onPrimaryAction)) << test::focusedNames(*window).join(' ').toStdString();
 }
 
 bool menuOpen(QQuickWindow* in) {
@@ -545,14 +536,14 @@ protected:
     // control, and closed with Escape: the keyboard is on no control again.
     void statusPopoverByMouseThenEscape(const QString& shot) {
         settle();
-        ASSERT_EQ(test::focusedControl(*window), nullptr) << focusedNames(window).join(' ').toStdString();
+        ASSERT_EQ(test::focusedControl(*window), nullptr) << test::focusedNames(*window).join(' ').toStdString();
         click("statusPill");
         ASSERT_TRUE(test::waitUntil([&] { return shows("serverLine"); }));
         screenshot(shot + "-status-popover");
         press(window, Qt::Key_Escape);
         ASSERT_TRUE(test::waitUntil([&] { return !shows("serverLine"); }));
         settle();
-        EXPECT_EQ(test::focusedControl(*window), nullptr) << focusedNames(window).join(' ').toStdString();
+        EXPECT_EQ(test::focusedControl(*window), nullptr) << test::focusedNames(*window).join(' ').toStdString();
         screenshot(shot + "-status-popover-closed");
     }
 };
@@ -574,10 +565,10 @@ TEST_F(MouseFirstTest, APopupOverAScreenTheMouseChangedGivesBackNoControl) {
     EXPECT_EQ(objects->app->rootScreen(), Root::Home);
     press(window, Qt::Key_Tab);
     QQuickItem* firstStop = test::focusedControl(*window);
-    ASSERT_TRUE(firstStop) << focusedNames(window).join(' ').toStdString();
+    ASSERT_TRUE(firstStop) << test::focusedNames(*window).join(' ').toStdString();
     QQuickItem* screen = find("greeting");
     while (screen->parentItem() && screen->parentItem()->objectName() != "rootScreen") screen = screen->parentItem();
-    EXPECT_EQ(firstStop, screen->nextItemInFocusChain(true)) << focusedNames(window).join(' ').toStdString();
+    EXPECT_EQ(firstStop, screen->nextItemInFocusChain(true)) << test::focusedNames(*window).join(' ').toStdString();
 
     // A call by the mouse, then the summary's "Back to menu".
     ASSERT_TRUE(test::waitUntil([&] { return shows("consent-attestation-toggle"); }));
@@ -591,7 +582,7 @@ TEST_F(MouseFirstTest, APopupOverAScreenTheMouseChangedGivesBackNoControl) {
     click("backToMenu");
     ASSERT_TRUE(showsScreen(Root::Home, "greeting"));
     ASSERT_NO_FATAL_FAILURE(statusPopoverByMouseThenEscape("summary-to-home"));
-    EXPECT_FALSE(focusIsIn(window, "scriptRow"));
+    EXPECT_FALSE(test::focusIsIn(*window, "scriptRow"));
     press(window, Qt::Key_Return);
     settle();
     EXPECT_EQ(objects->app->rootScreen(), Root::Home);
@@ -619,7 +610,7 @@ TEST_F(KeyboardWalkTest, SigningOutUnderAnOpenMenuStillGivesTheSignInFieldTheKey
 
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    EXPECT_TRUE(test::waitUntil([&] { return focusIsIn(window, "emailField"); })) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return test::focusIsIn(*window, "emailField"); })) << test::focusedNames(*window).join(' ').toStdString();
     type(window, "rep@talvoranex.dev");
     ASSERT_TRUE(window->activeFocusItem());
     EXPECT_EQ(window->activeFocusItem()->property("text").toString(), "rep@talvoranex.dev");
@@ -627,14 +618,14 @@ TEST_F(KeyboardWalkTest, SigningOutUnderAnOpenMenuStillGivesTheSignInFieldTheKey
 
     // The application menu, opened by the mouse from the password field.
     press(window, Qt::Key_Tab);
-    ASSERT_TRUE(focusIsIn(window, "passwordField")) << focusedNames(window).join(' ').toStdString();
+    ASSERT_TRUE(test::focusIsIn(*window, "passwordField")) << test::focusedNames(*window).join(' ').toStdString();
     QQuickItem* menuTitle = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (menuTitle = test::shownButton(window->contentItem(), "Talvoranex")) != nullptr; }));
     QTest::mouseClick(window, Qt::LeftButton, {}, menuTitle->mapToScene(menuTitle->boundingRect().center()).toPoint());
     ASSERT_TRUE(test::waitUntil([&] { return test::shownButton(window->contentItem(), "Check for Updates\u2026") != nullptr; }));
     press(window, Qt::Key_Escape);
     settle();
-    EXPECT_TRUE(focusIsIn(window, "passwordField")) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::focusIsIn(*window, "passwordField")) << test::focusedNames(*window).join(' ').toStdString();
 }
 
 TEST_F(KeyboardWalkTest, SignInHomeCallSummaryAndSettingsFromTheKeyboardAlone) {
@@ -643,10 +634,10 @@ TEST_F(KeyboardWalkTest, SignInHomeCallSummaryAndSettingsFromTheKeyboardAlone) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
     // Sign-in: typing goes to the e-mail field at once, Tab moves on, Return signs in.
-    ASSERT_TRUE(test::waitUntil([&] { return focusIsIn(window, "emailField"); })) << focusedNames(window).join(' ').toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return test::focusIsIn(*window, "emailField"); })) << test::focusedNames(*window).join(' ').toStdString();
     type(window, "rep@talvoranex.dev");
     press(window, Qt::Key_Tab);
-    EXPECT_TRUE(focusIsIn(window, "passwordField")) << focusedNames(window).join(' ').toStdString();
+    EXPECT_TRUE(test::focusIsIn(*window, "passwordField")) << test::focusedNames(*window).join(' ').toStdString();
     type(window, "talvoranex-dev");
     screenshot("keyboard-sign-in");
     press(window, Qt::Key_Return);
